@@ -1,0 +1,207 @@
+#include "platform/file_services.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+
+#include "platform/runtime_error.h"
+#include "platform/text.h"
+
+namespace fs = std::filesystem;
+
+namespace zk {
+
+fs::path ResolveCaseInsensitive(const fs::path& path) {
+  std::error_code ec;
+  if (path.empty() || fs::exists(path, ec)) return path;
+  fs::path result = path.root_path();
+  bool searching = true;
+  for (const auto& part : path.relative_path()) {
+    if (!searching) { result /= part; continue; }
+    fs::path exact = result / part;
+    if (part == "." || part == ".." || fs::exists(exact, ec)) { result = exact; continue; }
+    const std::string want = part.string();
+    fs::path found;
+    const fs::path dir = result.empty() ? fs::path(".") : result;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+      if (EqualsIgnoreAsciiCase(it->path().filename().string(), want)) {
+        found = it->path().filename();
+        break;
+      }
+    }
+    if (found.empty()) {
+      searching = false;  // the rest is new: keep it as given
+      result = exact;
+    } else {
+      result /= found;
+    }
+  }
+  return result;
+}
+
+fs::path PathFromName(std::string_view name) {
+  std::string s = Cp1252ToUtf8(name);
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  return ResolveCaseInsensitive(fs::path(s));
+}
+
+std::string NameFromPath(const fs::path& path) { return Utf8ToCp1252(path.string()); }
+
+std::string AppendExtension(std::string_view name, std::string_view extension) {
+  std::string s(name);
+  s += extension;
+  return s;
+}
+
+bool HasExtension(std::string_view name) {
+  auto sep = name.find_last_of("/\\");
+  auto last = sep == std::string_view::npos ? name : name.substr(sep + 1);
+  auto dot = last.find_last_of('.');
+  return dot != std::string_view::npos && dot > 0 && dot + 1 < last.size();
+}
+
+bool FileExists(const fs::path& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::optional<std::string> ReadFileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+bool WriteFileAtomically(const fs::path& path, std::string_view bytes) {
+  fs::path tmp = path;
+  tmp += ".tmp~";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) {
+      std::error_code ec;
+      fs::remove(tmp, ec);
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(tmp, path, ec);
+  if (ec) {
+    fs::remove(tmp, ec);
+    return false;
+  }
+  return true;
+}
+
+BinaryFile::~BinaryFile() { Close(); }
+
+BinaryFile::BinaryFile(BinaryFile&& other) noexcept
+    : fd_(other.fd_), readOnly_(other.readOnly_), path_(std::move(other.path_)) {
+  other.fd_ = -1;
+}
+
+BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    readOnly_ = other.readOnly_;
+    path_ = std::move(other.path_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+bool BinaryFile::Open(const fs::path& path, Mode mode) {
+  Close();
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case Mode::Read: flags |= O_RDONLY; break;
+    case Mode::ReadWrite: flags |= O_RDWR; break;
+    case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case Mode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+  }
+  int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) return false;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return false;
+  }
+  fd_ = fd;
+  readOnly_ = mode == Mode::Read;
+  path_ = path;
+  return true;
+}
+
+void BinaryFile::OpenOrThrow(const fs::path& path, Mode mode) {
+  if (!Open(path, mode)) ThrowIoError("Cannot open file", path);
+}
+
+void BinaryFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) const {
+  auto* p = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t r = ::pread(fd_, p + done, n - done, static_cast<off_t>(offset + done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) ThrowIoError("Read error", path_);
+    if (r == 0) {
+      errno = 0;
+      ThrowIoError("Read beyond end of file", path_);
+    }
+    done += static_cast<std::size_t>(r);
+  }
+}
+
+long BinaryFile::ReadSome(std::uint64_t offset, void* buffer, std::size_t n) const {
+  for (;;) {
+    ssize_t r = ::pread(fd_, buffer, n, static_cast<off_t>(offset));
+    if (r < 0 && errno == EINTR) continue;
+    return static_cast<long>(r);
+  }
+}
+
+void BinaryFile::WriteAt(std::uint64_t offset, const void* buffer, std::size_t n) {
+  const auto* p = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t r = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(offset + done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) ThrowIoError("Write error", path_);
+    done += static_cast<std::size_t>(r);
+  }
+}
+
+std::uint64_t BinaryFile::Size() const {
+  struct stat st{};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) ThrowIoError("Cannot read file size", path_);
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+void BinaryFile::Truncate(std::uint64_t size) {
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) ThrowIoError("Cannot truncate file", path_);
+}
+
+void BinaryFile::Flush() {
+  if (fd_ >= 0) ::fsync(fd_);
+}
+
+bool BinaryFile::TryLock() { return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
+
+void BinaryFile::Close() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+}  // namespace zk

@@ -1,0 +1,80 @@
+// File services in place of the original run time's: names from scripts, lists
+// and dialogs use "\" or "/" as separator and were written for a case-insensitive
+// file system; paths are never cut to a string capacity.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zk {
+
+// A name as the program's text holds it (Windows-1252, "\" or "/") turned into a
+// path; when the exact path does not exist, an existing one that differs only in
+// case is taken, component by component. A new file keeps the name as given.
+std::filesystem::path PathFromName(std::string_view name);
+
+// The exact path if it exists, else the case-insensitive match, else the input.
+std::filesystem::path ResolveCaseInsensitive(const std::filesystem::path& path);
+
+// A path as program text (Windows-1252), for captions, messages and stored names.
+std::string NameFromPath(const std::filesystem::path& path);
+
+// The extension that a command appends (".DSF", ".GRD", ...).
+std::string AppendExtension(std::string_view name, std::string_view extension);
+// True when the last component of the name has an extension.
+bool HasExtension(std::string_view name);
+
+bool FileExists(const std::filesystem::path& path);
+
+// Whole-file helpers; nullopt / false on any failure (input/output checking off).
+std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);
+// Writes to a temporary beside the file and renames it over, so a failed write
+// leaves the old file as it was.
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// A random-access file of records (DSF, GRL, ...). The *OrThrow calls raise the
+// run time's error (checking on); Open reports failure by its result.
+class BinaryFile {
+ public:
+  enum class Mode {
+    Read,       // existing file, read only
+    ReadWrite,  // existing file
+    Create,     // create or truncate, read and write
+    CreateNew,  // create; fails when the file exists
+  };
+
+  BinaryFile() = default;
+  ~BinaryFile();
+  BinaryFile(BinaryFile&& other) noexcept;
+  BinaryFile& operator=(BinaryFile&& other) noexcept;
+  BinaryFile(const BinaryFile&) = delete;
+  BinaryFile& operator=(const BinaryFile&) = delete;
+
+  bool Open(const std::filesystem::path& path, Mode mode);
+  void OpenOrThrow(const std::filesystem::path& path, Mode mode);
+  bool IsOpen() const { return fd_ >= 0; }
+  bool IsReadOnly() const { return readOnly_; }
+  const std::filesystem::path& Path() const { return path_; }
+
+  // Reads or writes exactly n bytes at the offset, or throws RunTimeError.
+  void ReadAt(std::uint64_t offset, void* buffer, std::size_t n) const;
+  void WriteAt(std::uint64_t offset, const void* buffer, std::size_t n);
+  // Reads up to n bytes; returns how many were read (0 at the end), -1 on error.
+  long ReadSome(std::uint64_t offset, void* buffer, std::size_t n) const;
+  std::uint64_t Size() const;
+  void Truncate(std::uint64_t size);
+  void Flush();
+  // An advisory exclusive lock, so two programs don't append to one file at once.
+  bool TryLock();
+  void Close();
+
+ private:
+  int fd_ = -1;
+  bool readOnly_ = false;
+  std::filesystem::path path_;
+};
+
+}  // namespace zk

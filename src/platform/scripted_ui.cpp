@@ -1,0 +1,73 @@
+#include "platform/scripted_ui.h"
+
+namespace zk {
+
+namespace {
+const char* Word(Answer a) { return a == Answer::Yes ? "Yes" : a == Answer::No ? "No" : "Cancel"; }
+}  // namespace
+
+void ScriptedUi::ShowMessage(std::string_view text) { Record.push_back("message: " + std::string(text)); }
+void ScriptedUi::ShowError(std::string_view text) { Record.push_back("error: " + std::string(text)); }
+
+Answer ScriptedUi::Ask(std::string_view text, bool, Answer headlessAnswer) {
+  Answer a = headlessAnswer;
+  if (!Answers.empty()) {
+    a = Answers.front();
+    Answers.pop_front();
+  }
+  Record.push_back("ask: " + std::string(text) + " -> " + Word(a));
+  return a;
+}
+
+bool ScriptedUi::RunDialog(Dialog& dialog) {
+  bool ok = false;
+  if (!DialogAnswers.empty()) {
+    auto answer = std::move(DialogAnswers.front());
+    DialogAnswers.pop_front();
+    ok = answer ? answer(dialog) : false;
+  }
+  Record.push_back(std::string("dialog: ") + dialog.FormName() + (ok ? " -> OK" : " -> Cancel"));
+  return ok;
+}
+
+std::optional<std::filesystem::path> ScriptedUi::NextFile(const char* verb, const FileChoice& choice) {
+  std::optional<std::filesystem::path> p;
+  if (!FileAnswers.empty()) {
+    p = FileAnswers.front();
+    FileAnswers.pop_front();
+  }
+  Record.push_back(std::string(verb) + ": " + choice.Title + " -> " + (p ? p->string() : std::string("cancel")));
+  return p;
+}
+
+std::optional<std::filesystem::path> ScriptedUi::ChooseOpenFile(const FileChoice& choice) {
+  return NextFile("open", choice);
+}
+std::optional<std::filesystem::path> ScriptedUi::ChooseSaveFile(const FileChoice& choice) {
+  return NextFile("save", choice);
+}
+
+void ScriptedUi::Beep() { Record.push_back("beep"); }
+
+void ScriptedUi::SetCursor(Cursor cursor) {
+  if (RecordCursor) Record.push_back(cursor == Cursor::Hourglass ? "cursor: hourglass" : "cursor: default");
+}
+
+void ScriptedUi::ShowHelp(const HelpRequest& request) { Record.push_back("help: " + DescribeHelpRequest(request)); }
+
+std::vector<std::string> ScriptedUi::Messages() const {
+  std::vector<std::string> out;
+  const std::string prefix = "message: ";
+  for (const auto& line : Record)
+    if (line.compare(0, prefix.size(), prefix) == 0) out.push_back(line.substr(prefix.size()));
+  return out;
+}
+
+void ScriptedUi::Clear() {
+  Record.clear();
+  Answers.clear();
+  DialogAnswers.clear();
+  FileAnswers.clear();
+}
+
+}  // namespace zk

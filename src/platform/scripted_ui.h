@@ -1,0 +1,51 @@
+// For tests: answers questions, dialogs and file choices from queues and records
+// every interaction in order, so a test can assert the exact sequence.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ui.h"
+
+namespace zk {
+
+class ScriptedUi : public Ui {
+ public:
+  // Record lines, one per interaction:
+  //   "message: <text>"   "error: <text>"   "ask: <text> -> Yes|No|Cancel"
+  //   "dialog: <FormName> -> OK|Cancel"   "open: <title> -> <path>|cancel"
+  //   "save: <title> -> <path>|cancel"   "beep"   "cursor: hourglass|default"
+  //   "help: <description>"
+  std::vector<std::string> Record;
+
+  // Answers in order; an empty queue gives the headless answer.
+  std::deque<Answer> Answers;
+  // Each dialog answer may fill the dialog's fields; it returns OK (true) or not.
+  // An empty queue cancels.
+  std::deque<std::function<bool(Dialog&)>> DialogAnswers;
+  // File choices in order; nullopt cancels, an empty queue cancels.
+  std::deque<std::optional<std::filesystem::path>> FileAnswers;
+
+  bool RecordCursor = true;
+
+  void ShowMessage(std::string_view text) override;
+  void ShowError(std::string_view text) override;
+  Answer Ask(std::string_view text, bool withCancel, Answer headlessAnswer) override;
+  bool RunDialog(Dialog& dialog) override;
+  std::optional<std::filesystem::path> ChooseOpenFile(const FileChoice& choice) override;
+  std::optional<std::filesystem::path> ChooseSaveFile(const FileChoice& choice) override;
+  void Beep() override;
+  void SetCursor(Cursor cursor) override;
+  void ShowHelp(const HelpRequest& request) override;
+
+  // The texts of the "message: " lines only.
+  std::vector<std::string> Messages() const;
+  void Clear();
+
+ private:
+  std::optional<std::filesystem::path> NextFile(const char* verb, const FileChoice& choice);
+};
+
+}  // namespace zk

@@ -1,0 +1,40 @@
+#include "platform/ui.h"
+
+#include "platform/console_ui.h"
+
+namespace zk {
+
+namespace {
+Ui* current = nullptr;
+std::filesystem::path helpFile;
+
+Ui& Console() {
+  static ConsoleUi console;
+  return console;
+}
+}  // namespace
+
+Ui& CurrentUi() { return current ? *current : Console(); }
+void SetCurrentUi(Ui* ui) { current = ui; }
+
+ScopedUi::ScopedUi(Ui& ui) : previous_(current) { current = &ui; }
+ScopedUi::~ScopedUi() { current = previous_; }
+
+HourglassCursor::HourglassCursor() { CurrentUi().SetCursor(Cursor::Hourglass); }
+HourglassCursor::~HourglassCursor() { CurrentUi().SetCursor(Cursor::Default); }
+
+const std::filesystem::path& ApplicationHelpFile() { return helpFile; }
+void SetApplicationHelpFile(const std::filesystem::path& path) { helpFile = path; }
+
+std::string DescribeHelpRequest(const HelpRequest& request) {
+  std::string topic;
+  switch (request.What) {
+    case HelpRequest::Kind::Context: topic = "topic " + std::to_string(request.Context); break;
+    case HelpRequest::Kind::Contents: topic = "contents"; break;
+    case HelpRequest::Kind::Finder: topic = "finder"; break;
+  }
+  return "Help " + topic + " asked for; no help viewer is available (help file: " +
+         helpFile.string() + ")";
+}
+
+}  // namespace zk

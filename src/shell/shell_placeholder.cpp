@@ -1,0 +1,2 @@
+// The shell's library; its sources arrive file by file.
+namespace zk {}

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "platform/file_services.h"
+#include "platform/form.h"
+#include "platform/numbers.h"
+#include "platform/runtime_error.h"
+#include "platform/scripted_ui.h"
+#include "platform/text.h"
+
+namespace zk {
+namespace {
+
+TEST(ParseNumber, AcceptsTheDecimalForms) {
+  struct Case { const char* text; double value; };
+  const Case cases[] = {{"0", 0}, {"  12", 12}, {"-3.5", -3.5}, {"+2", 2}, {"1e3", 1000},
+                        {"2.5E-2", 0.025}, {".5", 0.5}, {"5.", 5}, {"-1.25e+1", -12.5}};
+  for (const auto& c : cases) {
+    auto v = ParseNumber(c.text);
+    ASSERT_TRUE(v.has_value()) << c.text;
+    EXPECT_DOUBLE_EQ(*v, c.value) << c.text;
+  }
+}
+
+TEST(ParseNumber, RefusesEverythingElse) {
+  for (const char* text : {"", " ", "abc", "1 ", "1,5", "1e", "--1", "1.2.3", "0x10", "e5", ".", "1e+", "nan", "inf"})
+    EXPECT_FALSE(ParseNumber(text).has_value()) << '"' << text << '"';
+}
+
+TEST(Rounding, HalvesGoToTheEvenNeighbour) {
+  EXPECT_EQ(RoundHalfEven(2.5), 2);
+  EXPECT_EQ(RoundHalfEven(3.5), 4);
+  EXPECT_EQ(RoundHalfEven(-2.5), -2);
+  EXPECT_EQ(RoundHalfEven(-0.4), 0);
+  EXPECT_EQ(Trunc(-2.7), -2);
+  EXPECT_FALSE(RoundToInt(3e9).has_value());
+  EXPECT_EQ(*RoundToInt(-3.5), -4);
+}
+
+TEST(Text, CutAndCase) {
+  EXPECT_EQ(CutTo("abcdef", 3), "abc");
+  EXPECT_EQ(CutTo("ab", 3), "ab");
+  EXPECT_EQ(UpperAscii("aZ\xe9"), "AZ\xe9");
+  EXPECT_TRUE(EqualsIgnoreAsciiCase("Abc", "aBC"));
+  EXPECT_FALSE(EqualsIgnoreAsciiCase("Abc", "aBC "));
+}
+
+TEST(Text, Cp1252RoundTripKeepsControlCharacters) {
+  std::string all;
+  for (int b = 1; b < 256; ++b)
+    if (b != 0x81 && b != 0x8D && b != 0x8F && b != 0x90 && b != 0x9D) all += static_cast<char>(b);
+  EXPECT_EQ(Utf8ToCp1252(Cp1252ToUtf8(all)), all);
+  EXPECT_EQ(Cp1252ToUtf8("\x80"), "\xE2\x82\xAC");
+  EXPECT_EQ(Utf8ToCp1252("\xE4\xB8\xAD"), "?");
+}
+
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("zk_platform_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_ / "Data");
+    std::ofstream(dir_ / "Data" / "Flow.DSF") << "x";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path dir_;
+};
+
+TEST_F(TempDir, NamesResolveCaseInsensitivelyWithBackslashes) {
+  std::string name = NameFromPath(dir_) + "\\DATA\\flow.dsf";
+  EXPECT_EQ(PathFromName(name), dir_ / "Data" / "Flow.DSF");
+  // A name that matches nothing keeps its own spelling.
+  EXPECT_EQ(PathFromName(NameFromPath(dir_) + "/DATA/New.GRD"), dir_ / "Data" / "New.GRD");
+  EXPECT_EQ(PathFromName(NameFromPath(dir_) + "/Nope/x"), dir_ / "Nope" / "x");
+}
+
+TEST_F(TempDir, BinaryFileReadsWritesAndRefusesShortReads) {
+  BinaryFile f;
+  ASSERT_TRUE(f.Open(dir_ / "r.bin", BinaryFile::Mode::Create));
+  const char data[4] = {1, 2, 3, 4};
+  f.WriteAt(128, data, 4);
+  EXPECT_EQ(f.Size(), 132u);
+  char back[4] = {};
+  f.ReadAt(128, back, 4);
+  EXPECT_EQ(back[3], 4);
+  EXPECT_THROW(f.ReadAt(130, back, 4), RunTimeError);
+  f.Close();
+  BinaryFile g;
+  EXPECT_FALSE(g.Open(dir_ / "r.bin", BinaryFile::Mode::CreateNew));
+  EXPECT_FALSE(g.Open(dir_ / "missing.bin", BinaryFile::Mode::Read));
+}
+
+TEST_F(TempDir, AtomicWriteReplacesWholeFile) {
+  auto p = dir_ / "a.txt";
+  ASSERT_TRUE(WriteFileAtomically(p, "first"));
+  ASSERT_TRUE(WriteFileAtomically(p, "2nd"));
+  EXPECT_EQ(*ReadFileBytes(p), "2nd");
+  EXPECT_FALSE(WriteFileAtomically(dir_ / "no" / "such" / "dir.txt", "x"));
+}
+
+TEST(Extensions, AppendAndDetect) {
+  EXPECT_EQ(AppendExtension("RUN", ".ZKS"), "RUN.ZKS");
+  EXPECT_TRUE(HasExtension("a\\b.GRD"));
+  EXPECT_FALSE(HasExtension("a.b\\c"));
+  EXPECT_FALSE(HasExtension("name."));
+}
+
+TEST(ScriptedUi, RecordsInOrderAndAnswersFromQueue) {
+  ScriptedUi ui;
+  ScopedUi scope(ui);
+  ui.Answers.push_back(Answer::Yes);
+  CurrentUi().ShowMessage("hello");
+  EXPECT_TRUE(AskYesNo("Sure?"));
+  EXPECT_FALSE(AskYesNo("Again?"));  // empty queue: the headless answer
+  {
+    HourglassCursor busy;
+  }
+  EXPECT_EQ(ui.Record, (std::vector<std::string>{"message: hello", "ask: Sure? -> Yes", "ask: Again? -> No",
+                                                 "cursor: hourglass", "cursor: default"}));
+}
+
+class CountingForm : public Form {
+ public:
+  CountingForm() : Form("TestFrm", "Test") {}
+  bool allow = true;
+  int queries = 0;
+
+ protected:
+  bool FormCloseQuery() override {
+    ++queries;
+    return allow;
+  }
+};
+
+TEST(FormLayer, CloseAsksAndMainFormEndsTheProgram) {
+  App().ResetForTests();
+  CountingForm main, other;
+  App().MainForm = &main;
+  other.Show();
+  other.allow = false;
+  EXPECT_FALSE(other.Close());
+  EXPECT_TRUE(other.Visible());
+  other.allow = true;
+  EXPECT_TRUE(other.Close());
+  EXPECT_FALSE(other.Visible());
+  EXPECT_FALSE(App().Terminated());
+  main.Close();
+  EXPECT_TRUE(App().Terminated());
+  App().ResetForTests();
+}
+
+}  // namespace
+}  // namespace zk
