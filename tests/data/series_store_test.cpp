@@ -485,6 +485,24 @@ TEST_F(SeriesStore, ChainOperationsForFileCode) {
   EXPECT_TRUE(chain.Empty());
 }
 
+TEST_F(SeriesStore, LayoutCheckForInstalledChains) {
+  ColumnRecord& r = MakeSeries(0, 0, {1});
+  PUTVAL(r, 70, 2);
+  EXPECT_TRUE(SeriesLayoutValid(r));
+  struct Case { int base, high, slot; std::size_t chunks; bool valid; };
+  const Case cases[] = {{0, 70, 0, 3, true},   {0, 70, 0, 2, false}, {0, 70, 0, 4, false},
+                        {0, 70, 31, 3, false}, {0, 70, -2, 3, false}, {0, 5, 6, 1, false},
+                        {0, 0, -1, 1, true},   {0, 0, -1, 0, false}, {-32768, 32767, 0, 2115, false}};
+  for (const auto& c : cases) {
+    r.Header->BaseIndex = static_cast<std::int16_t>(c.base);
+    r.Header->HighestIndex = static_cast<std::int16_t>(c.high);
+    r.Header->FirstSlot = static_cast<std::int8_t>(c.slot);
+    r.Chunks.Assign(std::vector<SeriesChunk>(c.chunks));
+    EXPECT_EQ(SeriesLayoutValid(r), c.valid) << c.base << " " << c.high << " " << c.slot << " " << c.chunks;
+  }
+  EXPECT_FALSE(SeriesLayoutValid(Col(1)));
+}
+
 // Random stores at both ends and inside, against a plain map.
 TEST_F(SeriesStore, RandomStoresAgreeWithAMap) {
   std::mt19937 rng(12345);
