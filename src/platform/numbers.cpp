@@ -28,13 +28,16 @@ std::optional<double> ParseNumber(std::string_view text) {
   if (i != text.size()) return std::nullopt;
 
   // from_chars takes no '+' and no bare leading '.', so hand it a tidied copy.
-  std::string body(text.substr(start));
+  std::string_view rest = text.substr(start);
   bool negative = false;
-  if (body[0] == '+' || body[0] == '-') {
-    negative = body[0] == '-';
-    body.erase(0, 1);
+  if (rest[0] == '+' || rest[0] == '-') {
+    negative = rest[0] == '-';
+    rest.remove_prefix(1);
   }
-  if (body[0] == '.') body.insert(0, "0");
+  std::string body;
+  body.reserve(rest.size() + 1);
+  if (rest[0] == '.') body += '0';
+  body += rest;
   double value = 0;
   auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
   if (ec == std::errc::result_out_of_range) {
