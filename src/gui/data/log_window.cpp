@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <functional>
 
 #include "data/log.h"
 #include "gui/form_view.h"
@@ -58,10 +59,10 @@ class LogWindow : public QtFormView {
     for (std::size_t i = static_cast<std::size_t>(from); i < lines.size(); ++i) list_->addItem(FromCp1252(lines[i]));
   }
 
-  void Item(QMenuBar* bar, const char* name, const char* caption, void (TLogFrm::*handler)()) {
+  void Item(QMenuBar* bar, const char* name, const char* caption, std::function<void(TLogFrm&)> handler) {
     auto* action = new QAction(caption, bar);
     action->setObjectName(name);
-    QObject::connect(action, &QAction::triggered, action, Guarded([this, handler] { (form_.*handler)(); }));
+    QObject::connect(action, &QAction::triggered, action, Guarded([this, handler = std::move(handler)] { handler(form_); }));
     bar->addAction(action);
   }
 

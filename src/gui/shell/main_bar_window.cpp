@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <functional>
 
 #include "gui/form_view.h"
 #include "gui/guarded.h"
@@ -44,13 +45,13 @@ class MainBarWindow : public QtFormView {
   void Refresh() override { showNavigationBar_->setChecked(form_.ShowNavigationBar1Checked); }
 
  private:
-  QAction* Item(QWidget* parent, const char* name, const char* caption, int key, void (TForm1::*handler)()) {
+  QAction* Item(QWidget* parent, const char* name, const char* caption, int key, std::function<void(TForm1&)> handler) {
     auto* action = new QAction(caption, parent);
     action->setObjectName(name);
     if (key) action->setShortcut(QKeySequence(key));
     // The check mark is the controller's: Qt's own toggle is undone by Refresh.
-    QObject::connect(action, &QAction::triggered, action, Guarded([this, handler] {
-      (form_.*handler)();
+    QObject::connect(action, &QAction::triggered, action, Guarded([this, handler = std::move(handler)] {
+      handler(form_);
       Refresh();
     }));
     parent->addAction(action);

@@ -1,6 +1,7 @@
 #include "gui/shell/navigation_bar_window.h"
 
 #include <QFont>
+#include <functional>
 #include <QPushButton>
 #include <QWidget>
 
@@ -40,7 +41,7 @@ class NavigationBarWindow : public QtFormView {
       button->setGeometry(b.left, b.top, b.width, b.height);
       button->setFocusPolicy(Qt::NoFocus);
       QObject::connect(button, &QPushButton::clicked, button,
-                       Guarded([this, handler = b.handler] { (form_.*handler)(); }));
+                       Guarded([this, handler = std::function<void(TNavFrm&)>(b.handler)] { handler(form_); }));
     }
     // A dialog border with only the system menu and the close box; always on top.
     window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
