@@ -1,7 +1,65 @@
-// zkvor: the GUI when a display exists, headless otherwise.
-#include <cstdio>
+// zkvor: the windows when a display exists; otherwise a headless run of the
+// command-line script with no Qt object at all.
+#include <cstdlib>
 
-int main(int, char**) {
-  std::fprintf(stderr, "zkvor: not yet assembled\n");
-  return 2;
+#include "platform/console_ui.h"
+#include "platform/process.h"
+#include "platform/ui.h"
+#include "shell/startup.h"
+
+#ifdef ZK_HAVE_GUI
+#include <QApplication>
+
+#include "gui/qt_application.h"
+#include "gui/qt_ui.h"
+#endif
+
+namespace {
+
+[[maybe_unused]] bool DisplayAvailable() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+#ifdef ZK_HAVE_GUI
+int RunWithWindows(char* programName) {
+  // Qt sees only the program name: the arguments are the script and its
+  // parameters, none of them Qt's options.
+  int qtArgc = 1;
+  char* qtArgv[] = {programName, nullptr};
+  QApplication app(qtArgc, qtArgv);
+  QApplication::setApplicationName("zkvor");
+  zk::gui::QtUi ui;
+  zk::SetCurrentUi(&ui);
+  zk::gui::InstallQtApplication();
+
+  int status = 0;
+  std::optional<zk::ScriptOutcome> outcome = zk::StartProgram();
+  if (zk::App().Terminated())
+    status = zk::ExitStatusOf(outcome);
+  else
+    zk::gui::RunMessageLoop();
+
+  zk::DestroyProgramWindows();
+  zk::gui::FlushDeletedWidgets();
+  zk::SetCurrentUi(nullptr);
+  return status;
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zk::SetCommandLine(argc, argv);
+#ifdef ZK_HAVE_GUI
+  if (DisplayAvailable()) return RunWithWindows(argv[0]);
+#endif
+  zk::ConsoleUi console;
+  zk::SetCurrentUi(&console);
+  int status = zk::RunHeadless();
+  zk::SetCurrentUi(nullptr);
+  return status;
 }

@@ -1,0 +1,51 @@
+// The Qt face of a top-level window: the controller decides, the widget follows.
+// The close box asks the controller (Form::Close) instead of closing the widget;
+// the widget is deleted only later, since its own handler may be on the stack
+// when its controller is freed.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include "platform/form.h"
+
+namespace zk::gui {
+
+class CloseBoxFilter;
+
+class QtFormView : public FormView {
+ public:
+  // Takes the top-level widget over; it gets the form's name as object name.
+  QtFormView(Form& form, QWidget* widget);
+  ~QtFormView() override;
+  QtFormView(const QtFormView&) = delete;
+  QtFormView& operator=(const QtFormView&) = delete;
+
+  void SetVisible(bool visible) override;
+  void SetWindowState(WindowState state) override;
+  void SetCaption(std::string_view caption) override;
+
+  QWidget* Widget() const { return widget_; }
+  Form& Controller() const { return form_; }
+
+ private:
+  Form& form_;
+  QPointer<QWidget> widget_;
+  CloseBoxFilter* filter_;
+};
+
+// Sends the widget's close events to the controller.
+class CloseBoxFilter : public QObject {
+ public:
+  CloseBoxFilter(Form* form, QObject* parent) : QObject(parent), form_(form) {}
+  void Detach() { form_ = nullptr; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  Form* form_;
+};
+
+}  // namespace zk::gui

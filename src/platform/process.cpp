@@ -1,0 +1,45 @@
+#include "platform/process.h"
+
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace zk {
+
+namespace {
+fs::path testExecutable;
+std::vector<std::string> arguments;
+
+fs::path ReadProcSelfExe() {
+  std::error_code ec;
+  fs::path p = fs::read_symlink("/proc/self/exe", ec);
+  if (ec || p.empty()) return fs::absolute("zkvor", ec);
+  return p;
+}
+}  // namespace
+
+const fs::path& ExecutablePath() {
+  static const fs::path real = ReadProcSelfExe();
+  return testExecutable.empty() ? real : testExecutable;
+}
+
+fs::path ExecutableFolder() { return ExecutablePath().parent_path(); }
+
+void SetExecutablePathForTests(const fs::path& path) { testExecutable = path; }
+
+void SetCommandLine(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
+  SetCommandLine(std::move(args));
+}
+
+void SetCommandLine(std::vector<std::string> args) { arguments = std::move(args); }
+
+int ParamCount() { return static_cast<int>(arguments.size()); }
+
+std::string ParamStr(int i) {
+  if (i < 1 || i > ParamCount()) return {};
+  return arguments[static_cast<std::size_t>(i - 1)];
+}
+
+}  // namespace zk

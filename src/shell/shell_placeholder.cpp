@@ -1,2 +1,0 @@
-// The shell's library; its sources arrive file by file.
-namespace zk {}

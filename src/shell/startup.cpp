@@ -1,0 +1,191 @@
+#include "shell/startup.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "data/batch_state.h"
+#include "data/log.h"
+#include "data/series_store.h"
+#include "platform/process.h"
+#include "platform/runtime_error.h"
+#include "platform/ui.h"
+#include "shell/main_bar.h"
+#include "shell/navigation_bar.h"
+#include "shell/window_hooks.h"
+
+namespace zk {
+
+namespace {
+
+const std::array<UnitInitialisation, 5> kUnitInitialisations{{
+    {"worksheet declarations", &InitWorksheetDeclarations},
+    {"curve-style shape table", nullptr},
+    {"plotter logarithm tables", nullptr},
+    {"regression model reset", nullptr},
+    {"series store reset", &ResetSeriesStore},
+}};
+
+// The windows this unit created, in creation order.
+std::vector<std::unique_ptr<Form>>& OwnedWindows() {
+  static std::vector<std::unique_ptr<Form>> windows;
+  return windows;
+}
+
+template <class T>
+T* Own(std::unique_ptr<T> form) {
+  T* raw = form.get();
+  OwnedWindows().push_back(std::move(form));
+  return raw;
+}
+
+Form* CreateForm1() {
+  Form1 = Own(std::make_unique<TForm1>());
+  App().MainForm = Form1;
+  return Form1;
+}
+
+Form* CreateLogFrm() {
+  LogFrm = Own(std::make_unique<TLogFrm>());
+  return LogFrm;
+}
+
+Form* CreateNavFrm() {
+  auto nav = std::make_unique<TNavFrm>();
+  nav->FormCreate();
+  NavFrm = Own(std::move(nav));
+  return NavFrm;
+}
+
+const std::array<WindowSlot, 32> kWindowCreationOrder{{
+    {1, "TForm1", true, &CreateForm1},
+    {2, "TWkFrm", true, nullptr},
+    {3, "TSerFrm", false, nullptr},
+    {4, "TLogFrm", false, &CreateLogFrm},
+    {5, "TBatFrm", false, nullptr},
+    {6, "TNameFrm", false, nullptr},
+    {7, "TDrFrm", true, nullptr},
+    {8, "TGrFrm", true, nullptr},
+    {9, "TFSelect", false, nullptr},
+    {10, "TLSelect", false, nullptr},
+    {11, "TRealEntry", false, nullptr},
+    {12, "TUseDlg", false, nullptr},
+    {13, "TCurNums", false, nullptr},
+    {14, "TRngDlg", false, nullptr},
+    {15, "TCurvS", false, nullptr},
+    {16, "TAxisS", false, nullptr},
+    {17, "TGraphS", false, nullptr},
+    {18, "TOKFrm", false, nullptr},
+    {19, "TMovNumFrm", false, nullptr},
+    {20, "TBlkBox1", false, nullptr},
+    {21, "TBlkBox2", false, nullptr},
+    {22, "TSimplFrm", false, nullptr},
+    {23, "TDecFrm", false, nullptr},
+    {24, "TFontFrm", false, nullptr},
+    {25, "TATFrm", false, nullptr},
+    {26, "TForFrm", false, nullptr},
+    {27, "TTutFrm", false, nullptr},
+    {28, "TRunImmFrm", false, nullptr},
+    {29, "TNavFrm", true, &CreateNavFrm},
+    {30, "TTVfrm", false, nullptr},
+    {31, "TStrEnt", false, nullptr},
+    {32, "TPdpifrm", false, nullptr},
+}};
+
+CommandLineScriptRunner& ScriptRunner() {
+  static CommandLineScriptRunner runner;
+  return runner;
+}
+
+}  // namespace
+
+std::span<const UnitInitialisation> UnitInitialisations() { return kUnitInitialisations; }
+
+void InitialiseUnits() {
+  for (const auto& unit : kUnitInitialisations)
+    if (unit.Run) unit.Run();
+}
+
+std::span<const WindowSlot> WindowCreationOrder() { return kWindowCreationOrder; }
+
+void CreateProgramWindows() {
+  for (const auto& slot : kWindowCreationOrder) {
+    if (slot.Create) {
+      if (Form* form = slot.Create()) {
+        if (App().ViewFactory) App().ViewFactory(*form);
+        if (slot.Visible) form->Show();
+      }
+    }
+    if (slot.Number == kWindowsBeforeStartUpSettings) ApplyStartUpSettings();
+  }
+}
+
+void DestroyProgramWindows() {
+  Form1 = nullptr;
+  NavFrm = nullptr;
+  LogFrm = nullptr;
+  App().MainForm = nullptr;
+  ClearHooks();
+  auto& windows = OwnedWindows();
+  while (!windows.empty()) windows.pop_back();
+}
+
+void ApplyStartUpSettings() {
+  // From the real executable, not from its name: the folder and the help file
+  // stay right whatever the program file is called.
+  ExePath = ExecutablePath();
+  SetApplicationHelpFile(ExecutableFolder() / "zkvor.hlp");
+  ProgramDir = ExecutableFolder() / "";
+}
+
+void SetCommandLineScriptRunner(CommandLineScriptRunner runner) { ScriptRunner() = std::move(runner); }
+
+std::optional<ScriptOutcome> RunCommandLineScript() {
+  if (ParamCount() < 1) return std::nullopt;
+  if (!ScriptRunner()) {
+    CurrentUi().ShowMessage("Scripts cannot run yet: this build has no batch interpreter");
+    return ScriptOutcome::Unavailable;
+  }
+  ScriptOutcome outcome = ScriptOutcome::NotRead;
+  if (!RunGuarded([&outcome] { outcome = ScriptRunner()(); })) outcome = ScriptOutcome::NotRead;
+  // Before the message loop an unreadable script ends the program after its message.
+  if (outcome == ScriptOutcome::NotRead) App().Terminate();
+  return outcome;
+}
+
+std::optional<ScriptOutcome> StartProgram() {
+  InitialiseUnits();
+  CreateProgramWindows();
+  return RunCommandLineScript();
+}
+
+int ExitStatusOf(const std::optional<ScriptOutcome>& outcome) {
+  if (!outcome) return 2;
+  switch (*outcome) {
+    case ScriptOutcome::Ended: return 0;
+    case ScriptOutcome::Failed: return 1;
+    case ScriptOutcome::NotRead:
+    case ScriptOutcome::Unavailable: return 2;
+  }
+  return 2;
+}
+
+int RunHeadless() {
+  std::optional<ScriptOutcome> outcome = StartProgram();
+  if (!outcome) CurrentUi().ShowMessage("No display and no script: nothing to run");
+  DestroyProgramWindows();
+  return ExitStatusOf(outcome);
+}
+
+void ResetProgramState() {
+  DestroyProgramWindows();
+  SetCommandLineScriptRunner(nullptr);
+  BatchStatementRunning = false;
+  App().ResetForTests();
+  ProgramDir.clear();
+  ExePath.clear();
+  SetApplicationHelpFile({});
+  InitialiseUnits();
+}
+
+}  // namespace zk
