@@ -244,6 +244,17 @@ void InitGraphDefs() {
   SavedGraphDefs = GraphDefs;
 }
 
+void ResetGraphDefsForTests() {
+  GraphDefs = SavedGraphDefs = GraphDefsRecord{};
+  CurveFlags = {};
+  DecimalComma = MmUnits = 0;
+  GRDFileName.clear();
+  PrintMode = 1;
+  PrintDpiX = PrintDpiY = 600;
+  FreezeScaling = 0;
+  GraphDefsHooks() = {};
+}
+
 bool GraphDefsChanged() { return EncodeGraphDefs(GraphDefs) != EncodeGraphDefs(SavedGraphDefs); }
 
 bool IsValidFontCode(int code) { return (code >= -2 && code <= 9) || (code >= 101 && code <= 122); }

@@ -241,6 +241,10 @@ void SaveGRD(const std::filesystem::path& name);
 // Loads StartUp.GRD from the executable's folder (any case) when it exists.
 void LoadStartupGRD();
 
+// Every global of this file back to its start-up value (zero record, no name,
+// Windows printing at 600 x 600 dpi, no hooks), for tests.
+void ResetGraphDefsForTests();
+
 // The caption the Graph definitions window gets after a load or save.
 std::string GraphDefsCaption(const std::filesystem::path& name);
 

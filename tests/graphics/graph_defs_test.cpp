@@ -90,21 +90,16 @@ class GrdTest : public ::testing::Test {
     fs::create_directories(dir_);
     ResetSeriesStore();
     ResetDrawingStateForTests();
-    MmUnits = DecimalComma = 0;
-    PrintMode = 1;
-    PrintDpiX = PrintDpiY = 600;
-    GRDFileName.clear();
-    GraphDefsHooks() = {};
+    ResetGraphDefsForTests();
     InitGraphDefs();
     ErrorFlag = false;
   }
   void TearDown() override {
     fs::remove_all(dir_);
-    GraphDefsHooks() = {};
     ExePath.clear();
     ResetSeriesStore();
     ResetDrawingStateForTests();
-    MmUnits = DecimalComma = 0;
+    ResetGraphDefsForTests();
   }
   fs::path File(const std::string& name) const { return dir_ / name; }
 
