@@ -86,7 +86,7 @@ bool WriteFileAtomically(const fs::path& path, std::string_view bytes) {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     if (!out) return false;
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
+    out.close();
     if (!out) {
       std::error_code ec;
       fs::remove(tmp, ec);
