@@ -223,6 +223,23 @@ TEST_F(DsfFileTest, RecordsAppendedByAnotherProgramAreNotOverwritten) {
   EXPECT_EQ(Bytes(p), before);
 }
 
+TEST_F(DsfFileTest, WritingTheHeaderChangesOnlyRecordCount) {
+  for (bool older : {false, true}) {
+    SCOPED_TRACE(older ? "older" : "current");
+    const DsfFixture f = SmallTree(older);
+    std::string bytes = f.Bytes();
+    bytes[older ? 6 : 8] = static_cast<char>(200);  // a damaged length byte of FileName
+    bytes[90] = 0x5A;                                // a byte nobody interprets
+    const auto p = PutBytes("h.dsf", bytes);
+    AttachOk(p);
+    MakeDSDir(".NEW");
+    ASSERT_FALSE(ErrorFlag);
+    std::string want = bytes.substr(0, 128);
+    want[4] = 8;  // RecordCount 7 -> 8, in either generation's field at offset 4
+    EXPECT_EQ(Bytes(p).substr(0, 128), want);
+  }
+}
+
 // ---- create and detach ----
 
 TEST_F(DsfFileTest, CreateWritesTheTwoRecordsOfANewDsf) {
