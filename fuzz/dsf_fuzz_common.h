@@ -22,8 +22,13 @@
 namespace zk::fuzz {
 
 inline const std::filesystem::path& FuzzFilePath() {
-  static const std::filesystem::path p =
-      std::filesystem::temp_directory_path() / ("zk_fuzz_dsf_" + std::to_string(::getpid()) + ".dsf");
+  static const std::filesystem::path p = [] {
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove(FuzzFilePath(), ec);
+    });
+    return std::filesystem::temp_directory_path() / ("zk_fuzz_dsf_" + std::to_string(::getpid()) + ".dsf");
+  }();
   return p;
 }
 
