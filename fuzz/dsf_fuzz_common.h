@@ -22,13 +22,8 @@
 namespace zk::fuzz {
 
 inline const std::filesystem::path& FuzzFilePath() {
-  static const std::filesystem::path p = [] {
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove(FuzzFilePath(), ec);
-    });
-    return std::filesystem::temp_directory_path() / ("zk_fuzz_dsf_" + std::to_string(::getpid()) + ".dsf");
-  }();
+  static const std::filesystem::path p =
+      std::filesystem::temp_directory_path() / ("zk_fuzz_dsf_" + std::to_string(::getpid()) + ".dsf");
   return p;
 }
 
@@ -63,6 +58,9 @@ inline void RunDsfInput(const std::string& bytes) {
   }
   ResetDsfState();
   ui.Clear();
+  // libFuzzer ends without running exit handlers: leave nothing behind per run.
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
 }
 
 }  // namespace zk::fuzz
