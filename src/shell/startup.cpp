@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "data/batch_state.h"
+#include "data/dsf_format.h"
+#include "graphics/drawing_state.h"
+#include "graphics/graph_defs.h"
 #include "data/log.h"
 #include "data/series_store.h"
 #include "platform/process.h"
@@ -185,6 +188,9 @@ void ResetProgramState() {
   ProgramDir.clear();
   ExePath.clear();
   SetApplicationHelpFile({});
+  ResetDsfState();
+  ResetGraphDefsForTests();
+  ResetDrawingStateForTests();
   InitialiseUnits();
 }
 
