@@ -99,8 +99,8 @@ TEST(RasterizeDots, DiagonalOfCode2IsWidenedToFiveDots) {
   EXPECT_EQ(page.RowRuns(505), "503-507");
   EXPECT_EQ(page.RowRuns(510), "508-510");
   EXPECT_EQ(page.RowRuns(511), "509-509");
-  // Steeper than 1.664 : 1 keeps n = 3: four-dot spans.
-  EXPECT_EQ(Draw(500, 500, 505, 510, CodeWidth(2)).RowRuns(505), "501-504");
+  // Steeper than 1.664 : 1 keeps n = 3: a five-dot span loses a dot.
+  EXPECT_EQ(Draw(500, 500, 505, 510, CodeWidth(2)).RowRuns(504), "500-503");
 }
 
 TEST(RasterizeDots, ZeroLengthSegmentIsOneRowWithItsUpperCap) {
