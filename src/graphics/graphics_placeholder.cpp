@@ -1,2 +1,0 @@
-// The drawing core's library; its sources arrive file by file.
-namespace zk {}
