@@ -1,0 +1,48 @@
+// Clipping a segment to an axis-aligned box in double precision (Liang-Barsky),
+// so that a line that leaves an image keeps its direction instead of bending
+// where its end is clamped.
+#pragma once
+
+#include <cmath>
+
+namespace zk {
+
+// Clips (x1, y1)-(x2, y2) to xMin..xMax, yMin..yMax in place. False when nothing
+// of the segment lies in the box or a value is not finite.
+inline bool ClipSegmentToBox(double& x1, double& y1, double& x2, double& y2, double xMin,
+                             double yMin, double xMax, double yMax) {
+  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
+    return false;
+  const double dx = x2 - x1;
+  const double dy = y2 - y1;
+  double t0 = 0.0;
+  double t1 = 1.0;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x1 - xMin, xMax - x1, y1 - yMin, yMax - y1};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0.0) {
+      if (q[i] < 0.0) return false;  // parallel to this edge and outside it
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0.0) {
+      if (t > t1) return false;
+      if (t > t0) t0 = t;
+    } else {
+      if (t < t0) return false;
+      if (t < t1) t1 = t;
+    }
+  }
+  // Ends inside the box stay exactly as given.
+  if (t1 < 1.0) {
+    x2 = x1 + t1 * dx;
+    y2 = y1 + t1 * dy;
+  }
+  if (t0 > 0.0) {
+    x1 += t0 * dx;
+    y1 += t0 * dy;
+  }
+  return true;
+}
+
+}  // namespace zk
