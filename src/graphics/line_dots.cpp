@@ -1,0 +1,289 @@
+#include "graphics/line_dots.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "platform/numbers.h"
+
+namespace zk {
+namespace {
+
+using Dot = std::int64_t;
+
+// Far beyond any image, yet small enough that sums of a few never overflow.
+constexpr double kDotLimit = 1.0e9;
+// Coordinates past this are nonsense from a broken caller; refusing them keeps
+// every product and quotient below finite.
+constexpr double kInputLimit = 1.0e100;
+// Ends further than this to the side used to drop the segment; they are clipped now.
+constexpr double kOldColumnLimit = 30000;
+// Extra dots around the widened page box, so the clipped end and its cap lie off the page.
+constexpr double kClipMargin = 4;
+
+// Round (halves to even) into a dot number, clamped first so the conversion is defined.
+inline Dot RoundDot(double x) {
+  if (!(x > -kDotLimit)) x = -kDotLimit;
+  if (!(x < kDotLimit)) x = kDotLimit;
+  return static_cast<Dot>(RoundHalfEven(x));
+}
+
+inline bool Usable(double x) { return std::fabs(x) <= kInputLimit; }  // false for NaN too
+
+// Liang-Barsky: cut the segment to the box; false when nothing of it is inside.
+// An end inside the box keeps its exact value.
+bool ClipToBox(double& x1, double& y1, double& x2, double& y2, double xMin, double xMax,
+               double yMin, double yMax) {
+  const double dx = x2 - x1, dy = y2 - y1;
+  double t0 = 0, t1 = 1;
+  auto edge = [&](double p, double q) {  // keeps the part with p * t <= q
+    if (p == 0) return q >= 0;
+    const double t = q / p;
+    if (p < 0) {
+      if (t > t1) return false;
+      if (t > t0) t0 = t;
+    } else {
+      if (t < t0) return false;
+      if (t < t1) t1 = t;
+    }
+    return true;
+  };
+  if (!edge(-dx, x1 - xMin) || !edge(dx, xMax - x1) || !edge(-dy, y1 - yMin) ||
+      !edge(dy, yMax - y1))
+    return false;
+  const double sx = x1, sy = y1;
+  if (t1 < 1) {
+    x2 = sx + t1 * dx;
+    y2 = sy + t1 * dy;
+  }
+  if (t0 > 0) {
+    x1 = sx + t0 * dx;
+    y1 = sy + t0 * dy;
+  }
+  return true;
+}
+
+// Dots a .. b of one row, in whole bytes between the two end bytes.
+inline void FillRowSpan(std::uint8_t* row, Dot a, Dot b, bool pen) {
+  if (b < a) return;
+  const Dot fa = a >> 3, fb = b >> 3;
+  const std::uint8_t ma = static_cast<std::uint8_t>(0xFFu >> (a & 7));
+  const std::uint8_t mb = static_cast<std::uint8_t>(0xFFu << (7 - (b & 7)));
+  if (fa == fb) {
+    const std::uint8_t m = ma & mb;
+    if (pen) row[fa] |= m; else row[fa] &= static_cast<std::uint8_t>(~m);
+    return;
+  }
+  if (pen) {
+    row[fa] |= ma;
+    row[fb] |= mb;
+  } else {
+    row[fa] &= static_cast<std::uint8_t>(~ma);
+    row[fb] &= static_cast<std::uint8_t>(~mb);
+  }
+  if (fb - fa > 1)
+    std::memset(row + fa + 1, pen ? 0xFF : 0x00, static_cast<std::size_t>(fb - fa - 1));
+}
+
+struct PageTarget {
+  const DotRowsView& Page;
+  Dot RowFirst, RowLast;  // rows RowFirst .. RowLast - 1 may be written
+  bool Pen;
+
+  std::uint8_t* Row(Dot r) const { return Page.Bits + r * Page.BytesPerRow; }
+
+  // Rows a .. b of dot column c, kept inside the writable rows.
+  void FillColumn(Dot c, Dot a, Dot b) const {
+    a = std::max(a, RowFirst);
+    b = std::min(b, RowLast - 1);
+    if (b < a) return;
+    std::uint8_t* p = Row(a) + (c >> 3);
+    const std::uint8_t mask = static_cast<std::uint8_t>(0x80u >> (c & 7));
+    if (Pen) {
+      for (Dot r = a; r <= b; ++r, p += Page.BytesPerRow) *p |= mask;
+    } else {
+      const std::uint8_t clear = static_cast<std::uint8_t>(~mask);
+      for (Dot r = a; r <= b; ++r, p += Page.BytesPerRow) *p &= clear;
+    }
+  }
+};
+
+// The nominal width in whole dots, corrected for diagonals: the spans of a
+// diagonal line are measured along the minor axis, so thin ones get one dot more
+// and thick ones are never narrowed.
+Dot NominalWidth(double w, double major, double minor) {
+  Dot n = RoundDot(Trunc(std::min(w, 8.0)));
+  if (n == 2 && 1.376 * minor > major) n = 3;
+  else if (n == 3 && 1.664 * minor > major) n = 4;
+  else if (n > 3) n = 2048;
+  return n;
+}
+
+// One horizontal span per row.
+void SteepLine(const PageTarget& t, double c1, double r1, double c2, double r2, double w,
+               Dot n) {
+  if (r2 < r1) {
+    std::swap(c1, c2);
+    std::swap(r1, r2);
+  }
+  const double m = r2 - r1 > 0 ? (c2 - c1) / (r2 - r1) : 0;
+  const double h = 0.5 * w * std::sqrt(m * m + 1);
+  const Dot first = std::max(RoundDot(r1), t.RowFirst);
+  Dot last = RoundDot(r2);
+  if (last >= t.RowLast) last = t.RowLast - 1;
+  if (first > last) return;
+  const Dot maxCol = t.Page.Width - 1;
+
+  for (Dot row = first; row <= last; ++row) {
+    const double centre = (static_cast<double>(row) - r1) * m + c1;
+    const Dot k = RoundDot(centre);
+    Dot a = RoundDot(centre - h), b = RoundDot(centre + h);
+    if (b - a > n) {
+      if (a + b < 2 * k) ++a; else --b;
+    }
+    a = std::max<Dot>(a, 0);
+    b = std::min(b, maxCol);
+    std::uint8_t* bytes = t.Row(row);
+    if (row == first) {
+      const Dot d = b - a;
+      if (d > 1) {
+        if (m > 0.14) ++a; else if (m < -0.13) --b;
+      }
+      if (d > 3) {
+        if (m > 0.14) ++a; else if (m < -0.14) --b;
+      }
+      // The cap tapers above the first row, one dot less on each side per row.
+      for (Dot j = 1; b - a - 2 * j >= 0 && row - j >= t.RowFirst; ++j)
+        FillRowSpan(t.Row(row - j), a + j, b - j, t.Pen);
+    } else if (row == last) {
+      const Dot d = b - a;
+      if (d > 1) {
+        if (m > 0.14) --b; else if (m < -0.14) ++a;
+      }
+      if (d > 3) {
+        if (m > 0.14) --b; else if (m < -0.14) ++a;
+      }
+      for (Dot j = 1; b - a - 2 * j >= 0 && row + j < t.RowLast; ++j)
+        FillRowSpan(t.Row(row + j), a + j, b - j, t.Pen);
+    }
+    FillRowSpan(bytes, a, b, t.Pen);
+  }
+}
+
+// One vertical span per column.
+void ShallowLine(const PageTarget& t, double c1, double r1, double c2, double r2, double w,
+                 Dot n) {
+  if (c2 < c1) {
+    std::swap(c1, c2);
+    std::swap(r1, r2);
+  }
+  const double m = r2 != r1 ? (r2 - r1) / (c2 - c1) : 0;
+  const double h = 0.5 * w * std::sqrt(m * m + 1);
+  const Dot width = t.Page.Width;
+  const Dot first = std::max<Dot>(RoundDot(c1), 0);
+  Dot last = RoundDot(c2);
+  if (last >= width) last = width - 1;
+  if (first > last) return;
+
+  for (Dot col = first; col <= last; ++col) {
+    const double centre = (static_cast<double>(col) - c1) * m + r1;
+    const Dot k = RoundDot(centre);
+    Dot a = RoundDot(centre - h), b = RoundDot(centre + h);
+    if (b - a > n) {
+      if (a + b < 2 * k) ++a; else --b;
+    }
+    if (col == first) {
+      const Dot d = b - a;
+      if (d > 1) {
+        if (m > 0.14) ++a; else if (m < -0.14) --b;
+      }
+      if (d > 3) {
+        if (m > 0.14) ++a; else if (m < -0.14) --b;
+      }
+      for (Dot j = 1; b - a - 2 * j >= 0 && col - j >= 0; ++j)
+        t.FillColumn(col - j, a + j, b - j);
+    } else if (col == last) {
+      const Dot d = b - a;
+      if (d > 1) {
+        if (m > 0.14) --b; else if (m < -0.14) ++a;
+      }
+      if (d > 3) {
+        if (m > 0.14) --b; else if (m < -0.14) ++a;
+      }
+      for (Dot j = 1; b - a - 2 * j >= 0 && col + j < width; ++j)
+        t.FillColumn(col + j, a + j, b - j);
+    }
+    t.FillColumn(col, a, b);
+  }
+}
+
+}  // namespace
+
+void RasterizeDots(const DotRowsView& page, int rowFirst, int rowLast, bool pen, double c1,
+                   double r1, double c2, double r2, double w) {
+  if (!page.Bits || page.Width <= 0) return;
+  if (!Usable(c1) || !Usable(r1) || !Usable(c2) || !Usable(r2) || !Usable(w)) return;
+  // Never write outside the rows that exist, whatever the row range says.
+  const Dot first = std::clamp<Dot>(rowFirst, 0, page.Height);
+  const Dot last = std::clamp<Dot>(rowLast, 0, page.Height);
+
+  if (std::fabs(c1) > kOldColumnLimit || std::fabs(c2) > kOldColumnLimit) {
+    const double margin = std::max(w, 0.0) + kClipMargin;
+    if (!ClipToBox(c1, r1, c2, r2, -margin, page.Width - 1 + margin,
+                   static_cast<double>(first) - margin, static_cast<double>(last) - 1 + margin))
+      return;
+  }
+  if (r1 < first - w && r2 < first - w) return;
+  if (r1 > last + w && r2 > last + w) return;
+
+  const double adx = std::fabs(c2 - c1), ady = std::fabs(r2 - r1);
+  const PageTarget target{page, first, last, pen};
+  if (ady >= adx)
+    SteepLine(target, c1, r1, c2, r2, w, NominalWidth(w, ady, adx));
+  else
+    ShallowLine(target, c1, r1, c2, r2, w, NominalWidth(w, adx, ady));
+}
+
+void DrawScreenDots(const DotRowsView& image, bool black, int penWidth, double col1,
+                    double row1, double col2, double row2) {
+  if (!image.Bits || image.Width <= 0 || image.Height <= 0) return;
+  if (!Usable(col1) || !Usable(row1) || !Usable(col2) || !Usable(row2)) return;
+  if (!ClipToBox(col1, row1, col2, row2, 0, image.Width - 1, 0, image.Height - 1)) return;
+  // The clipped ends lie inside the image, so their rounded values do too.
+  int x = static_cast<int>(RoundDot(col1)), y = static_cast<int>(RoundDot(row1));
+  const int x2 = static_cast<int>(RoundDot(col2)), y2 = static_cast<int>(RoundDot(row2));
+
+  const int dx = std::abs(x2 - x), dy = -std::abs(y2 - y);
+  const int sx = x < x2 ? 1 : -1, sy = y < y2 ? 1 : -1;
+  const bool xMajor = dx >= -dy;
+  const int pen = std::clamp(penWidth, 1, 8);
+  const int lowOffset = -(pen - 1) / 2;
+
+  auto plot = [&](int px, int py) {
+    if (px < 0 || py < 0 || px >= image.Width || py >= image.Height) return;
+    std::uint8_t& byte = image.Bits[py * image.BytesPerRow + (px >> 3)];
+    const std::uint8_t mask = static_cast<std::uint8_t>(0x80u >> (px & 7));
+    if (black) byte &= static_cast<std::uint8_t>(~mask); else byte |= mask;
+  };
+
+  int err = dx + dy;
+  for (;;) {
+    // A heavier pen stacks parallel lines across the major direction.
+    for (int o = lowOffset; o < lowOffset + pen; ++o) {
+      if (xMajor) plot(x, y + o); else plot(x + o, y);
+    }
+    if (x == x2 && y == y2) break;
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+}
+
+}  // namespace zk

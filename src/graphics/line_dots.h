@@ -1,0 +1,37 @@
+// The thick-line rasteriser and the screen line, in dot coordinates.
+//
+// These two routines know nothing of inches, orientation or the drawing state:
+// DrawLineSegment (rasteriser.h) converts a line to dots and calls them. They are
+// the hot loops of all drawing, so they allocate nothing and write whole bytes
+// where a span allows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zk {
+
+// 1-bit rows of contiguous bytes: dot d of a row is bit 7 - d % 8 of byte d / 8.
+struct DotRowsView {
+  std::uint8_t* Bits = nullptr;
+  std::ptrdiff_t BytesPerRow = 0;
+  int Width = 0;   // dots in a row
+  int Height = 0;  // rows
+};
+
+// The page's thick line from (c1, r1) to (c2, r2) in page dots (columns, rows of
+// the portrait page), w dots wide. Pen 1 sets dots (black), 0 clears them. Only
+// rows rowFirst .. rowLast - 1 are written. Non-finite input draws nothing; a
+// segment reaching far beyond the page is clipped to it first, so every segment
+// draws what lies on the page.
+void RasterizeDots(const DotRowsView& page, int rowFirst, int rowLast, bool pen,
+                   double c1, double r1, double c2, double r2, double w);
+
+// The screen line from (col1, row1) to (col2, row2) in screen pixels, before
+// rounding: clipped to the image, rounded, then drawn with both end pixels and a
+// pen of penWidth (1, or 2 for the heavy codes) pixels. The screen image has
+// inverted polarity: black clears a bit, white sets it.
+void DrawScreenDots(const DotRowsView& image, bool black, int penWidth,
+                    double col1, double row1, double col2, double row2);
+
+}  // namespace zk

@@ -1,0 +1,71 @@
+// DrawLineSegment, the one routine through which every line reaches the page
+// raster and the screen image, and the DrawPoint operations that shapes, curves
+// and text build on.
+//
+// Lines are given in page inches of the current orientation. The page line is
+// the thick-line rasteriser of line_dots.h in portrait page dots; the screen
+// line goes to the image in use (ScreenImage, or LandscapeImage in landscape)
+// with the width of that image's pen and the colour of the line's own pen, so
+// an eraser needs no separate screen pen. Without a page (the Drawing window
+// closed) nothing is drawn.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "graphics/drawing_state.h"
+
+namespace zk {
+
+// A point in page inches (X, Y) and in graph units (GX, GY), kept consistent
+// through the graph map of the drawing state.
+struct DrawPoint {
+  double X = 0, Y = 0;
+  double GX = 0, GY = 0;
+};
+
+// Pen 1 sets dots (black), 0 clears them; thickness in inches. Draws into the
+// page and the screen image and marks the drawing modified. A segment with a
+// value that is not finite draws nothing.
+void DrawLineSegment(std::uint8_t pen, double x1, double y1, double x2, double y2,
+                     double thickness);
+// Sees every DrawLineSegment call before it draws (tests watch what a routine
+// draws through it); an empty function removes it.
+using LineSegmentTap = std::function<void(std::uint8_t pen, double x1, double y1, double x2,
+                                          double y2, double thickness)>;
+void SetLineSegmentTap(LineSegmentTap tap);
+
+// The page part of DrawLineSegment alone.
+void RasterizeLine(std::uint8_t pen, double x1, double y1, double x2, double y2,
+                   double thickness);
+// A line on the screen image in use with that image's own pen (colour and width).
+void DrawScreenLine(double x1, double y1, double x2, double y2);
+
+// DrawLineSegment(PenDraw, p1, p2, LineThickness).
+void DrawSegment(const DrawPoint& p1, const DrawPoint& p2);
+
+void PointFromInches(DrawPoint& p, double x, double y);
+void PointFromGraph(DrawPoint& p, double gx, double gy);
+inline DrawPoint PointFromInches(double x, double y) {
+  DrawPoint p;
+  PointFromInches(p, x, y);
+  return p;
+}
+void MovePointInches(DrawPoint& p, double dx, double dy);
+void MovePointGraph(DrawPoint& p, double dgx, double dgy);
+
+// Offsets (u along the text baseline, v across it) turned by the text angle.
+inline double RotateX(double u, double v) { return u * TextAngleCos - v * TextAngleSin; }
+inline double RotateY(double u, double v) { return u * TextAngleSin + v * TextAngleCos; }
+// Moves p by u character sizes along the baseline and v double character sizes
+// across it; the graph units follow from the inches.
+void MovePointRotated(DrawPoint& p, double u, double v);
+
+// The segment cut into an odd number (at least 3) of equal pieces, the first,
+// third, ... and last drawn. A dash that is not positive draws nothing.
+void DrawDashedSegment(const DrawPoint& p1, const DrawPoint& p2, float dash);
+// A dash of factor units, a gap, a dot of one unit, a gap, ..., then a last dash
+// to p2. A unit that is not positive draws nothing.
+void DrawIntermittentSegment(const DrawPoint& p1, const DrawPoint& p2, float unit, float factor);
+
+}  // namespace zk
