@@ -59,8 +59,9 @@ def ring(cx, cy, rx, ry, n, e=2.0, start=90):
 
 
 def dot(x, y):
-    """A full stop sized dot: a small closed square centred on (x, y)."""
-    return [(x - 1, y - 1), (x + 1, y - 1), (x + 1, y + 1), (x - 1, y + 1), (x - 1, y - 1)]
+    """A full stop sized dot: a small closed square centred on (x, y), filled by
+    its diagonal, so that it stays solid in the hairline fonts."""
+    return [(x - 1, y - 1), (x + 1, y - 1), (x + 1, y + 1), (x - 1, y + 1), (x - 1, y - 1), (x + 1, y + 1)]
 
 
 def mirror(strokes, axis=14):
