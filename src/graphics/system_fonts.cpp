@@ -32,9 +32,35 @@ struct FaceFile {
   bool Italic = false;  // the file's own slant
 };
 
+// fontconfig's configuration, owned here so that it is freed at exit.
+class FontConfig {
+ public:
+  ~FontConfig() {
+    if (config_) FcConfigDestroy(config_);
+    FcFini();
+  }
+  FcConfig* Get() {
+    if (!config_ && !failed_) {
+      config_ = FcInitLoadConfigAndFonts();
+      failed_ = config_ == nullptr;
+    }
+    return config_;
+  }
+
+ private:
+  FcConfig* config_ = nullptr;
+  bool failed_ = false;
+};
+
+FcConfig* Config() {
+  static FontConfig config;
+  return config.Get();
+}
+
 FaceFile MatchFace(std::string_view slotName, int style) {
   FaceFile result;
-  if (!FcInit()) return result;
+  FcConfig* config = Config();
+  if (!config) return result;
   FcPattern* pattern = FcPatternCreate();
   const std::string family = SystemFontFamily(slotName);
   if (!family.empty())
@@ -42,10 +68,10 @@ FaceFile MatchFace(std::string_view slotName, int style) {
   FcPatternAddInteger(pattern, FC_WEIGHT, (style & 2) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern, FC_SLANT, (style & 1) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult status = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &status);
+  FcPattern* match = FcFontMatch(config, pattern, &status);
   if (match) {
     FcChar8* file = nullptr;
     int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
