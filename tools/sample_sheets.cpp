@@ -144,7 +144,8 @@ std::vector<std::string> GlyphSetLines(int perLine) {
   for (char c : std::string("DFIPRS")) cells.push_back("^A" + std::string(1, c));
   for (char c : std::string("()[]|")) cells.push_back("^B" + std::string(1, c));
   for (const char* acc : {"'", ".", "C", "E", "S", "^", "_", "`", "~"}) {
-    cells.push_back(std::string("^Re^P") + acc + "E^P" + acc);
+    const std::string key = std::string(acc) == "^" ? "^^" : acc;
+    cells.push_back("^Re^P" + key + "E^P" + key);
   }
   std::vector<std::string> lines(1);
   int n = 0;

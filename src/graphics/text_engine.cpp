@@ -102,7 +102,9 @@ void CopyTextPixels(const MonoImage& text, int lastI, int lastJ, Target&& target
 }
 
 int RoundedInt(double x) {
-  // Positions far off the image only need to stay far off it.
+  // Positions far off the image only need to stay far off it; a position that
+  // is not a number is off every image.
+  if (std::isnan(x)) return -1000000;
   const double r = RoundHalfEven(std::clamp(x, -1e6, 1e6));
   return static_cast<int>(r);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -502,6 +503,13 @@ TEST_F(WindowsFontTest, OversizedFontsStayInsideTheTextBitmaps) {
     Draw("Wg", 4, 5);
   }
   EXPECT_GT(PageBox().Count, 0);
+}
+
+TEST_F(WindowsFontTest, PositionsThatAreNotNumbersDrawNothing) {
+  Draw("Hi", std::nan(""), 5);
+  Draw("Hi", 1, std::numeric_limits<double>::infinity());
+  EXPECT_EQ(PageBox().Count, 0);
+  EXPECT_EQ(ScreenBox(ScreenImage).Count, 0);
 }
 
 TEST_F(WindowsFontTest, LandscapeTextInBothImages) {
