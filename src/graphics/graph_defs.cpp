@@ -1,8 +1,14 @@
 #include "graphics/graph_defs.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
+#include <system_error>
 
+#include "data/report.h"
+#include "data/series_store.h"
+#include "graphics/drawing_state.h"
 #include "platform/file_services.h"
 
 namespace zk {
@@ -238,12 +244,324 @@ void InitGraphDefs() {
   SavedGraphDefs = GraphDefs;
 }
 
+void ResetGraphDefsForTests() {
+  GraphDefs = SavedGraphDefs = GraphDefsRecord{};
+  CurveFlags = {};
+  DecimalComma = MmUnits = 0;
+  GRDFileName.clear();
+  PrintMode = 1;
+  PrintDpiX = PrintDpiY = 600;
+  FreezeScaling = 0;
+  GraphDefsHooks() = {};
+}
+
 bool GraphDefsChanged() { return EncodeGraphDefs(GraphDefs) != EncodeGraphDefs(SavedGraphDefs); }
 
 bool IsValidFontCode(int code) { return (code >= -2 && code <= 9) || (code >= 101 && code <= 122); }
 
 std::string GraphDefsCaption(const std::filesystem::path& name) {
   return "Current Graph Definitions -- " + NameFromPath(name);
+}
+
+// --- Curve validation --------------------------------------------------------------
+
+bool SeriesCoversRange(const ColumnRecord& record, int first, int last) {
+  const SeriesHeader* h = record.Header.get();
+  if (!record.StoreLink || !h || h->FirstSlot < 0) return false;
+  return first >= h->BaseIndex + h->FirstSlot && last <= h->HighestIndex;
+}
+
+void ValidateCurve(int n) {
+  if (n < 1 || n > kMaxCurves) return;
+  CurveDef& curve = GraphDefs.Curve(n);
+  const int y = curve.YColumn;
+  const ColumnRecord* yRecord = (y >= 0 && y < kColumnCount) ? &ColumnTable[static_cast<std::size_t>(y)] : nullptr;
+  const bool yDefined = yRecord && yRecord->StoreLink;
+  const ColumnRecord* xRecord = yDefined ? yRecord->XSeries : nullptr;
+  const bool xDefined = xRecord && xRecord->StoreLink;
+  if (xDefined) curve.XColumn = static_cast<std::int16_t>(ColumnIndexOf(*xRecord));
+  bool rangeOk = true;
+  if (xDefined)
+    rangeOk = SeriesCoversRange(*xRecord, curve.FirstIndex, curve.LastIndex) &&
+              SeriesCoversRange(*yRecord, curve.FirstIndex, curve.LastIndex);
+  CurveFlags.CurveYDefined[static_cast<std::size_t>(n - 1)] = yDefined;
+  CurveFlags.CurveXDefined[static_cast<std::size_t>(n - 1)] = xDefined;
+  CurveFlags.CurveRangeOK[static_cast<std::size_t>(n - 1)] = rangeOk;
+}
+
+void ValidateAllCurves() {
+  const int count = std::min<int>(GraphDefs.CurveCount, kMaxCurves);
+  for (int n = 1; n <= count; ++n) ValidateCurve(n);
+}
+
+// --- Sanitising a decoded record ----------------------------------------------------
+
+namespace {
+
+template <std::size_t N>
+void ClampLength(ShortString<N>& s, bool& clamped) {
+  if (s.Length > N) {
+    s.Length = static_cast<std::uint8_t>(N);
+    clamped = true;
+  }
+}
+
+void FixFontCode(std::int8_t& code, bool& clamped) {
+  if (!IsValidFontCode(code)) {
+    code = 3;
+    clamped = true;
+  }
+}
+
+template <typename T>
+void ClampInto(T& value, int lo, int hi, bool& clamped) {
+  const int v = value;
+  const int c = std::clamp(v, lo, hi);
+  if (c != v) {
+    value = static_cast<T>(c);
+    clamped = true;
+  }
+}
+
+bool AxisNumbersFinite(const AxisAttr& a) {
+  return std::isfinite(a.AxisMin) && std::isfinite(a.AxisMax) && std::isfinite(a.UnitsPerTick) &&
+         std::isfinite(a.TickLength) && std::isfinite(a.NominalTicks) &&
+         std::isfinite(a.TickIntervals);
+}
+
+void SanitizeAxis(AxisAttr& a, bool& clamped) {
+  FixFontCode(a.NumberFontCode, clamped);
+  FixFontCode(a.LabelFontCode, clamped);
+  ClampInto(a.AxisLineCode, 0, 4, clamped);
+  if (!(a.NominalTicks > 0)) {
+    a.NominalTicks = 14;  // the automatic scaling divides by it
+    clamped = true;
+  }
+  ClampLength(a.AxisLabel, clamped);
+}
+
+}  // namespace
+
+bool SanitizeGraphDefs(GraphDefsRecord& d, bool& clamped) {
+  clamped = false;
+  if (d.CurveCount > kMaxCurves) return false;
+  if (!AxisNumbersFinite(d.XAxis) || !AxisNumbersFinite(d.YAxis)) return false;
+  if (!std::isfinite(d.GraphPosAX) || !std::isfinite(d.GraphPosAY) ||
+      !std::isfinite(d.GraphPosBX) || !std::isfinite(d.GraphPosBY))
+    return false;
+  SanitizeAxis(d.XAxis, clamped);
+  SanitizeAxis(d.YAxis, clamped);
+  // All 32 curves: one beyond the count can be brought into use by a later edit.
+  for (CurveDef& c : d.Curves) {
+    for (std::int16_t* column : {&c.XColumn, &c.YColumn})
+      if (*column >= kColumnCount) {
+        *column = -1;  // no column to stand in for it: none
+        clamped = true;
+      }
+    if (c.CurveType > CurveTypeDots) {
+      c.CurveType = CurveTypeLine;
+      clamped = true;
+    }
+    if (c.CurveType == CurveTypePoints || c.CurveType == CurveTypeConnectedPoints)
+      ClampInto(c.SizeCode, -2, 9, clamped);
+    else
+      ClampInto(c.SizeCode, 0, 4, clamped);
+    if (c.BarCurve > kMaxCurves) {
+      c.BarCurve = 0;
+      clamped = true;
+    }
+  }
+  FixFontCode(d.TitleFontCode, clamped);
+  ClampLength(d.Title, clamped);
+  for (WinFontSlot& slot : d.FontSlots) ClampLength(slot.FontName, clamped);
+  return true;
+}
+
+// --- GRD files -------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint8_t kTagCurrent = 244;
+constexpr std::uint8_t kTagPrevious = 243;
+constexpr std::uint8_t kTagOlder242 = 242;
+constexpr std::uint8_t kTagOlder241 = 241;
+constexpr std::size_t kCurrentFileSize = 6 + kGraphDefsSize;
+constexpr std::size_t kPreviousFileSize = 2 + kGraphDefsSize;
+constexpr std::size_t kOlderFileSize = 2 + kOlderGraphDefsSize;
+
+std::int16_t GetI16(const std::uint8_t* p) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+}
+
+void PutI16(std::string& out, std::int16_t v) {
+  const auto u = static_cast<std::uint16_t>(v);
+  out.push_back(static_cast<char>(u & 0xFF));
+  out.push_back(static_cast<char>(u >> 8));
+}
+
+bool OlderManualScalingForm(GrdForm form) {
+  return form == GrdForm::Headerless || form == GrdForm::Older241;
+}
+
+}  // namespace
+
+GrdDecodeResult DecodeGrdFile(std::string_view bytes, const GraphDefsRecord& current) {
+  GrdDecodeResult r;
+  r.Defs = current;
+  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const std::size_t size = bytes.size();
+  if (size == 0) {
+    r.Outcome = GrdDecodeResult::Status::TooShort;
+    return r;
+  }
+  std::size_t need = 0;
+  switch (p[0]) {
+    case kTagCurrent: r.Form = GrdForm::Current; need = kCurrentFileSize; break;
+    case kTagPrevious: r.Form = GrdForm::Previous; need = kPreviousFileSize; break;
+    case kTagOlder242: r.Form = GrdForm::Older242; need = kOlderFileSize; break;
+    case kTagOlder241: r.Form = GrdForm::Older241; need = kOlderFileSize; break;
+    default: r.Form = GrdForm::Headerless; need = kOlderGraphDefsSize; break;
+  }
+  // The whole form must be there before anything is taken from it.
+  if (size < need) {
+    r.Outcome = GrdDecodeResult::Status::TooShort;
+    return r;
+  }
+  switch (r.Form) {
+    case GrdForm::Current:
+      r.HasPrintMode = r.HasDpi = true;
+      r.PrintMode = p[1] == 0 ? 1 : 0;
+      r.PrintDpiX = GetI16(p + 2);
+      r.PrintDpiY = GetI16(p + 4);
+      r.Defs = DecodeGraphDefs(p + 6);
+      break;
+    case GrdForm::Previous:
+      r.HasPrintMode = true;
+      r.PrintMode = p[1] == 0 ? 1 : 0;
+      r.Defs = DecodeGraphDefs(p + 2);
+      break;
+    case GrdForm::Older242:
+    case GrdForm::Older241:
+      DecodeOlderGraphDefs(p + 2, r.Defs);
+      break;
+    case GrdForm::Headerless:
+      DecodeOlderGraphDefs(p, r.Defs);
+      break;
+  }
+  if (r.Form == GrdForm::Headerless) {
+    // Headerless files numbered the curve types without the intermittent line:
+    // old 0, 1, 2, 3, 4 are 0, 1, 3, 4, 5. Converted first, so that the size
+    // code is checked against the type it belongs to.
+    const int count = std::min<int>(r.Defs.CurveCount, kMaxCurves);
+    for (int n = 1; n <= count; ++n) {
+      CurveDef& c = r.Defs.Curve(n);
+      if (c.CurveType >= 2 && c.CurveType < 255) ++c.CurveType;
+    }
+  }
+  if (!SanitizeGraphDefs(r.Defs, r.Clamped)) {
+    r.Outcome = GrdDecodeResult::Status::Damaged;
+    return r;
+  }
+  if (r.HasDpi) {
+    // The printed page size is computed from these.
+    if (r.PrintDpiX <= 0) { r.PrintDpiX = 600; r.Clamped = true; }
+    if (r.PrintDpiY <= 0) { r.PrintDpiY = 600; r.Clamped = true; }
+  }
+  return r;
+}
+
+std::string EncodeGrdFile(const GraphDefsRecord& defs, std::uint8_t printMode, std::int16_t dpiX,
+                          std::int16_t dpiY) {
+  std::string out;
+  out.reserve(kCurrentFileSize);
+  PutI16(out, printMode == 1 ? 244 : 500);
+  PutI16(out, dpiX);
+  PutI16(out, dpiY);
+  const GraphDefsImage image = EncodeGraphDefs(defs);
+  out.append(reinterpret_cast<const char*>(image.data()), image.size());
+  return out;
+}
+
+namespace {
+
+void PaintCurveList() {
+  if (GraphDefsHooks().PaintCurveList) GraphDefsHooks().PaintCurveList();
+}
+
+void ShowDefinitionsName(const std::filesystem::path& name) {
+  GRDFileName = name;
+  if (GraphDefsHooks().SetCaption) GraphDefsHooks().SetCaption(GraphDefsCaption(name));
+}
+
+}  // namespace
+
+void LoadGRD(const std::filesystem::path& name, bool quietWhenMissing) {
+  const std::filesystem::path path = ResolveCaseInsensitive(name);
+  // The whole file is read and checked before anything is changed, so a short or
+  // damaged file never leaves half a definition behind.
+  const std::optional<std::string> bytes = FileExists(path) ? ReadFileBytes(path) : std::nullopt;
+  if (!bytes) {
+    ErrorFlag = true;
+    PaintCurveList();
+    if (!quietWhenMissing) ReportWarning("Cannot open GRD file " + NameFromPath(name));
+    return;
+  }
+  const GrdDecodeResult r = DecodeGrdFile(*bytes, GraphDefs);
+  if (r.Outcome != GrdDecodeResult::Status::Ok) {
+    ErrorFlag = true;
+    ReportWarning(r.Outcome == GrdDecodeResult::Status::TooShort
+                      ? "GRD file is too short--definitions not changed"
+                      : "Not a GRD file or damaged--definitions not changed");
+    return;
+  }
+
+  GraphDefs = r.Defs;
+  if (r.HasPrintMode) PrintMode = r.PrintMode;
+  if (r.HasDpi) {
+    PrintDpiX = r.PrintDpiX;
+    PrintDpiY = r.PrintDpiY;
+  }
+  ShowDefinitionsName(path);
+  // Validation may rewrite X columns from the worksheet's links; doing it before
+  // the snapshot keeps a fresh load from counting as changed.
+  ValidateAllCurves();
+  SavedGraphDefs = GraphDefs;
+  if (r.Clamped) ReportWarning("GRD file values out of range were corrected");
+  if (OlderManualScalingForm(r.Form) &&
+      (GraphDefs.XAxis.ManualScaling || GraphDefs.YAxis.ManualScaling))
+    ShowPlainMessage("Fix the manual scaling--it's old format");
+  DecimalComma = GraphDefs.OptionFlags & 1;
+  MmUnits = (GraphDefs.OptionFlags >> 1) & 1;
+  ResetCursorSteps();
+  SnapCursorsToGrid();
+  PaintCurveList();
+  ErrorFlag = false;
+}
+
+void SaveGRD(const std::filesystem::path& name) {
+  const std::filesystem::path path = ResolveCaseInsensitive(name);
+  const std::string bytes = EncodeGrdFile(GraphDefs, PrintMode, PrintDpiX, PrintDpiY);
+  // Through a temporary file: a failed write leaves the old file whole.
+  if (!WriteFileAtomically(path, bytes)) {
+    ErrorFlag = true;
+    ReportWarning("File error");
+    return;
+  }
+  ErrorFlag = false;
+  SavedGraphDefs = GraphDefs;
+  ShowDefinitionsName(path);
+}
+
+void LoadStartupGRD() {
+  std::filesystem::path exe = ExePath;
+  if (exe.empty()) {
+    std::error_code ec;
+    exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return;
+  }
+  // Named on a case-insensitive system: any case of "StartUp.GRD" will do.
+  const std::filesystem::path path = ResolveCaseInsensitive(exe.parent_path() / "StartUp.GRD");
+  if (FileExists(path)) LoadGRD(path, true);
 }
 
 }  // namespace zk

@@ -184,10 +184,21 @@ GraphDefsWindowHooks& GraphDefsHooks();
 
 // --- Operations ----------------------------------------------------------------
 
+struct ColumnRecord;
+
 // Resets GraphDefs to the defaults and copies it to SavedGraphDefs.
 void InitGraphDefs();
 // True when GraphDefs differs from SavedGraphDefs in any of the 1570 bytes.
 bool GraphDefsChanged();
+
+// Recomputes the three CurveFlags of curve n (1..32) against the series store;
+// may rewrite the curve's XColumn from the Y series' X link.
+void ValidateCurve(int n);
+// ValidateCurve for 1..CurveCount.
+void ValidateAllCurves();
+// True when the column holds values and first..last lies inside its index range;
+// a series without values (FirstSlot -1) covers nothing.
+bool SeriesCoversRange(const ColumnRecord& record, int first, int last);
 
 // Font codes a record may hold: stroke fonts -2..9, Windows font slots 101..122.
 bool IsValidFontCode(int code);
@@ -229,6 +240,10 @@ void LoadGRD(const std::filesystem::path& name, bool quietWhenMissing = false);
 void SaveGRD(const std::filesystem::path& name);
 // Loads StartUp.GRD from the executable's folder (any case) when it exists.
 void LoadStartupGRD();
+
+// Every global of this file back to its start-up value (zero record, no name,
+// Windows printing at 600 x 600 dpi, no hooks), for tests.
+void ResetGraphDefsForTests();
 
 // The caption the Graph definitions window gets after a load or save.
 std::string GraphDefsCaption(const std::filesystem::path& name);
