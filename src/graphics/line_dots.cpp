@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "graphics/segment_clip.h"
 #include "platform/numbers.h"
 
 namespace zk {
@@ -14,10 +15,11 @@ using Dot = std::int64_t;
 
 // Far beyond any image, yet small enough that sums of a few never overflow.
 constexpr double kDotLimit = 1.0e9;
-// Coordinates past this are nonsense from a broken caller; refusing them keeps
-// every product and quotient below finite.
+// Coordinates past this come only from a broken caller; refusing them keeps
+// every sum and product below finite.
 constexpr double kInputLimit = 1.0e100;
-// Ends further than this to the side used to drop the segment; they are clipped now.
+// A segment with an end further than this to the side is clipped to the page box
+// first; nearer ones are rasterised exactly as given.
 constexpr double kOldColumnLimit = 30000;
 // Extra dots around the widened page box, so the clipped end and its cap lie off the page.
 constexpr double kClipMargin = 4;
@@ -30,39 +32,6 @@ inline Dot RoundDot(double x) {
 }
 
 inline bool Usable(double x) { return std::fabs(x) <= kInputLimit; }  // false for NaN too
-
-// Liang-Barsky: cut the segment to the box; false when nothing of it is inside.
-// An end inside the box keeps its exact value.
-bool ClipToBox(double& x1, double& y1, double& x2, double& y2, double xMin, double xMax,
-               double yMin, double yMax) {
-  const double dx = x2 - x1, dy = y2 - y1;
-  double t0 = 0, t1 = 1;
-  auto edge = [&](double p, double q) {  // keeps the part with p * t <= q
-    if (p == 0) return q >= 0;
-    const double t = q / p;
-    if (p < 0) {
-      if (t > t1) return false;
-      if (t > t0) t0 = t;
-    } else {
-      if (t < t0) return false;
-      if (t < t1) t1 = t;
-    }
-    return true;
-  };
-  if (!edge(-dx, x1 - xMin) || !edge(dx, xMax - x1) || !edge(-dy, y1 - yMin) ||
-      !edge(dy, yMax - y1))
-    return false;
-  const double sx = x1, sy = y1;
-  if (t1 < 1) {
-    x2 = sx + t1 * dx;
-    y2 = sy + t1 * dy;
-  }
-  if (t0 > 0) {
-    x1 = sx + t0 * dx;
-    y1 = sy + t0 * dy;
-  }
-  return true;
-}
 
 // Dots a .. b of one row, in whole bytes between the two end bytes.
 inline void FillRowSpan(std::uint8_t* row, Dot a, Dot b, bool pen) {
@@ -230,8 +199,8 @@ void RasterizeDots(const DotRowsView& page, int rowFirst, int rowLast, bool pen,
 
   if (std::fabs(c1) > kOldColumnLimit || std::fabs(c2) > kOldColumnLimit) {
     const double margin = std::max(w, 0.0) + kClipMargin;
-    if (!ClipToBox(c1, r1, c2, r2, -margin, page.Width - 1 + margin,
-                   static_cast<double>(first) - margin, static_cast<double>(last) - 1 + margin))
+    if (!ClipSegmentToBox(c1, r1, c2, r2, -margin, static_cast<double>(first) - margin,
+                          page.Width - 1 + margin, static_cast<double>(last) - 1 + margin))
       return;
   }
   if (r1 < first - w && r2 < first - w) return;
@@ -249,7 +218,7 @@ void DrawScreenDots(const DotRowsView& image, bool black, int penWidth, double c
                     double row1, double col2, double row2) {
   if (!image.Bits || image.Width <= 0 || image.Height <= 0) return;
   if (!Usable(col1) || !Usable(row1) || !Usable(col2) || !Usable(row2)) return;
-  if (!ClipToBox(col1, row1, col2, row2, 0, image.Width - 1, 0, image.Height - 1)) return;
+  if (!ClipSegmentToBox(col1, row1, col2, row2, 0, 0, image.Width - 1, image.Height - 1)) return;
   // The clipped ends lie inside the image, so their rounded values do too.
   int x = static_cast<int>(RoundDot(col1)), y = static_cast<int>(RoundDot(row1));
   const int x2 = static_cast<int>(RoundDot(col2)), y2 = static_cast<int>(RoundDot(row2));

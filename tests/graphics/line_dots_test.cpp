@@ -91,6 +91,18 @@ TEST(RasterizeDots, SteepFirstRowTrimsAlreadyAtSlopeMinus013) {
   EXPECT_EQ(page.RowRuns(2203), "");
 }
 
+TEST(RasterizeDots, DiagonalOfCode2IsWidenedToFiveDots) {
+  // At 45 degrees n goes from 3 to 4, so the five-dot spans are not narrowed.
+  DotImage page = Draw(500, 500, 510, 510, CodeWidth(2));
+  EXPECT_EQ(page.RowRuns(499), "501-501");
+  EXPECT_EQ(page.RowRuns(500), "500-502");
+  EXPECT_EQ(page.RowRuns(505), "503-507");
+  EXPECT_EQ(page.RowRuns(510), "508-510");
+  EXPECT_EQ(page.RowRuns(511), "509-509");
+  // Steeper than 1.664 : 1 keeps n = 3: a five-dot span loses a dot.
+  EXPECT_EQ(Draw(500, 500, 505, 510, CodeWidth(2)).RowRuns(504), "500-503");
+}
+
 TEST(RasterizeDots, ZeroLengthSegmentIsOneRowWithItsUpperCap) {
   const Span rows[] = {{500, 497, 503}, {499, 498, 502}, {498, 499, 501}, {497, 500, 500}};
   ExpectSame(Draw(500, 500, 500, 500, CodeWidth(4)),
