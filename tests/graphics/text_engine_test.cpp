@@ -25,6 +25,7 @@ struct Segment {
 class TextEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetGraphDefsForTests();
     ResetDrawingStateForTests();
     ResetTextEngineForTests();
     CreateDrawingDocument();
@@ -37,6 +38,7 @@ class TextEngineTest : public ::testing::Test {
     CloseDrawingDocument();
     ResetTextEngineForTests();
     ResetDrawingStateForTests();
+    ResetGraphDefsForTests();
   }
 
   // Draws text from (x, y); returns the point after it.
