@@ -1,0 +1,307 @@
+// Renders sample sheets of the drawing primitives for visual review: the whole
+// stroke glyph set in every font code, the twelve point symbols in every size
+// code, lines of every line code with the dash patterns, circles, arcs and
+// arrowheads, rotated text and Windows-font lines. Each sheet is written twice,
+// as the 300-dpi page raster and as the 100-dpi screen image, to PNG files.
+//
+//   build/tools/sample_sheets [output-folder]     (default: sample-sheets)
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "graphics/drawing_state.h"
+#include "graphics/graph_defs.h"
+#include "graphics/page.h"
+#include "graphics/rasteriser.h"
+#include "graphics/shapes.h"
+#include "graphics/text_engine.h"
+
+namespace {
+
+using namespace zk;
+
+// --- A 1-bit grey PNG without compression (stored deflate blocks) -------------
+
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t n, std::uint32_t crc = 0) {
+  static std::uint32_t table[256];
+  static bool ready = false;
+  if (!ready) {
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      table[i] = c;
+    }
+    ready = true;
+  }
+  crc = ~crc;
+  for (std::size_t i = 0; i < n; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(v >> s));
+}
+
+void Chunk(std::vector<std::uint8_t>& png, const char* type, const std::vector<std::uint8_t>& data) {
+  Put32(png, static_cast<std::uint32_t>(data.size()));
+  std::vector<std::uint8_t> body(type, type + 4);
+  body.insert(body.end(), data.begin(), data.end());
+  png.insert(png.end(), body.begin(), body.end());
+  Put32(png, Crc32(body.data(), body.size()));
+}
+
+// rows: height rows of stride bytes, bit 7 first, bit set = white.
+bool WritePng(const std::filesystem::path& path, int width, int height, int stride,
+              const std::vector<std::uint8_t>& rows) {
+  std::vector<std::uint8_t> raw;
+  for (int r = 0; r < height; ++r) {
+    raw.push_back(0);
+    raw.insert(raw.end(), rows.begin() + static_cast<std::ptrdiff_t>(r) * stride,
+               rows.begin() + static_cast<std::ptrdiff_t>(r + 1) * stride);
+  }
+  std::vector<std::uint8_t> z{0x78, 0x01};
+  std::uint32_t a = 1, b = 0;
+  for (std::uint8_t v : raw) {
+    a = (a + v) % 65521;
+    b = (b + a) % 65521;
+  }
+  for (std::size_t at = 0; at < raw.size() || at == 0;) {
+    const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
+    z.push_back(at + n >= raw.size() ? 1 : 0);
+    z.push_back(static_cast<std::uint8_t>(n));
+    z.push_back(static_cast<std::uint8_t>(n >> 8));
+    z.push_back(static_cast<std::uint8_t>(~n));
+    z.push_back(static_cast<std::uint8_t>(~n >> 8));
+    z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at), raw.begin() + static_cast<std::ptrdiff_t>(at + n));
+    at += n;
+    if (n == 0) break;
+  }
+  Put32(z, (b << 16) | a);
+  std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<std::uint8_t> ihdr;
+  Put32(ihdr, static_cast<std::uint32_t>(width));
+  Put32(ihdr, static_cast<std::uint32_t>(height));
+  ihdr.insert(ihdr.end(), {1, 0, 0, 0, 0});
+  Chunk(png, "IHDR", ihdr);
+  Chunk(png, "IDAT", z);
+  Chunk(png, "IEND", {});
+  std::ofstream f(path, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  return static_cast<bool>(f);
+}
+
+bool SaveSheet(const std::filesystem::path& folder, const std::string& name) {
+  // The page: bit set = black, so invert for PNG's 0 = black.
+  std::vector<std::uint8_t> page(PageRows.Data(), PageRows.Data() + kPageBytesPerRow * kPageDotsY);
+  for (auto& v : page) v = static_cast<std::uint8_t>(~v);
+  bool ok = WritePng(folder / (name + "-page.png"), kPageDotsX, kPageDotsY, kPageBytesPerRow, page);
+  // The screen image already has bit clear = black.
+  const MonoImage& screen = DrawDoc.CurrentScreen();
+  std::vector<std::uint8_t> bits(screen.Data(), screen.Data() + static_cast<std::size_t>(screen.BytesPerRow()) * screen.Height());
+  ok = WritePng(folder / (name + "-screen.png"), screen.Width(), screen.Height(), screen.BytesPerRow(), bits) && ok;
+  std::cout << (ok ? "wrote " : "FAILED ") << (folder / name).string() << "-{page,screen}.png\n";
+  return ok;
+}
+
+void NewSheet() {
+  CloseDrawingDocument();
+  CreateDrawingDocument();
+}
+
+void Text(double x, double y, const std::string& s) {
+  DrawPoint p = PointFromInches(x, y);
+  DrawTextString(p, s);
+}
+
+// --- Sheets ---------------------------------------------------------------------
+
+std::string Alphabet(char first) {
+  std::string s;
+  for (char c = first; c < first + 26; ++c) s += c;
+  return s;
+}
+
+// The whole glyph set in caret notation, cut into lines of at most `perLine`
+// cells, each string within the engine's 87 characters.
+std::vector<std::string> GlyphSetLines(int perLine) {
+  std::vector<std::string> cells;
+  auto plain = [&](const std::string& s) {
+    for (char c : s) cells.push_back(c == '^' ? "^^" : std::string(1, c));
+  };
+  plain(Alphabet('A'));
+  plain(Alphabet('a'));
+  plain("0123456789");
+  plain("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
+  for (char c : Alphabet('A')) cells.push_back("^G" + std::string(1, c));
+  for (char c : Alphabet('a')) cells.push_back("^G" + std::string(1, c));
+  for (char c : std::string("DFIPRS")) cells.push_back("^A" + std::string(1, c));
+  for (char c : std::string("()[]|")) cells.push_back("^B" + std::string(1, c));
+  for (const char* acc : {"'", ".", "C", "E", "S", "^", "_", "`", "~"}) {
+    const std::string key = std::string(acc) == "^" ? "^^" : acc;
+    cells.push_back("^Re^P" + key + "E^P" + key);
+  }
+  std::vector<std::string> lines(1);
+  int n = 0;
+  for (const auto& cell : cells) {
+    if (n == perLine || lines.back().size() + cell.size() > 87) {
+      lines.emplace_back();
+      n = 0;
+    }
+    lines.back() += cell;
+    ++n;
+  }
+  return lines;
+}
+
+void GlyphSheet(int firstCode, int lastCode) {
+  NewSheet();
+  double y = 9.6;
+  for (int code = firstCode; code <= lastCode; ++code) {
+    SetFontCode(3);
+    Text(0.2, y, "Font code " + std::to_string(code));
+    y -= 0.2;
+    SetFontCode(code);
+    const int perLine = static_cast<int>(7.4 / CharSize);
+    for (const auto& line : GlyphSetLines(perLine)) {
+      y -= CharSize * 1.2;
+      Text(0.3, y, line);
+      y -= CharSize * 1.1;
+    }
+    y -= 0.15;
+  }
+  // The tall root last: its bar runs over the two cells after it.
+  SetFontCode(7);
+  Text(0.3, std::max(y - 0.4, 0.4), "^ATab  ^B(x^B)  ^AS  x^U2^N+1  a^D1^N  ^GabgdeP^R text");
+}
+
+void SymbolSheet() {
+  NewSheet();
+  SetFontCode(3);
+  for (int size = -2; size <= 9; ++size) {
+    const double y = 9.3 - (size + 2) * 0.75;
+    Text(0.2, y - 0.05, "Size " + std::to_string(size));
+    for (int shape = 0; shape < 12; ++shape) DrawSymbol(PointFromInches(1.4 + shape * 0.55, y), static_cast<std::uint8_t>(shape), size);
+  }
+}
+
+void LineSheet() {
+  NewSheet();
+  SetFontCode(3);
+  for (int code = 0; code <= 4; ++code) {
+    SetLineCode(code);
+    const double y = 9.4 - code * 0.45;
+    Text(0.2, y - 0.04, "Line " + std::to_string(code));
+    DrawSegment(PointFromInches(1.0, y), PointFromInches(3.2, y));
+    DrawDashedSegment(PointFromInches(3.4, y), PointFromInches(5.6, y), DashTable[static_cast<std::size_t>(code)]);
+    DrawIntermittentSegment(PointFromInches(5.8, y), PointFromInches(7.8, y), DashTable[static_cast<std::size_t>(code)] * 0.5f, 4);
+    // A fan of directions.
+    for (int k = 0; k < 12; ++k) {
+      const double a = k * 3.14159265358979 / 12;
+      const double cx = 1.0 + code * 1.5, cy = 6.2;
+      DrawSegment(PointFromInches(cx, cy), PointFromInches(cx + 0.6 * std::cos(a), cy + 0.6 * std::sin(a)));
+    }
+    // Circles, arcs, arrowheads and nodes.
+    const double cx = 1.0 + code * 1.5;
+    DrawCircle(PointFromInches(cx, 4.6), 0.5);
+    DrawArc(PointFromInches(cx, 3.2), 0.5, 0.3, 2.8);
+    CursorA = {cx - 0.55, 0.6};
+    CursorB = {cx + 0.55, 1.4};
+    DrawRectangleAB();
+    SetLineCode(code);
+    CursorA = {cx - 0.3, 1.8};
+    CursorB = {cx + 0.4, 2.3};
+    DrawLineAB();
+    SetLineCode(code);
+    DrawArrowhead();
+    SetLineCode(code);
+    CursorA = {cx + 0.4, 2.3};
+    DrawNode();
+    SetLineCode(code);
+  }
+}
+
+void RotatedSheet() {
+  NewSheet();
+  SetFontCode(5);
+  for (double angle : {0.0, 30.0, 60.0, 90.0, 135.0, 180.0, 270.0, 330.0}) {
+    SetTextAngle(angle);
+    Text(4.0, 5.0, "   Angle " + std::to_string(static_cast<int>(angle)) + " x^U2^N ^Gab^R");
+  }
+  SetTextAngle(0);
+  // Windows fonts at 0 and 90 degrees, in the three stand-ins.
+  const char* names[] = {"Arial", "Times New Roman", "Courier New"};
+  for (int k = 0; k < 3; ++k) {
+    GraphDefs.Slot(k + 1).FontName.Set(names[k]);
+    GraphDefs.Slot(k + 1).PointSize = static_cast<std::uint8_t>(12 + 6 * k);
+    GraphDefs.Slot(k + 4).FontName.Set(names[k]);
+    GraphDefs.Slot(k + 4).PointSize = 14;
+    GraphDefs.Slot(k + 4).FontStyle = static_cast<std::uint8_t>(k + 1);
+  }
+  SetFontCode(3);
+  Text(0.3, 2.2, "Windows fonts (slots A..F):");
+  double y = 1.9;
+  for (int slot = 1; slot <= 6; ++slot) {
+    SetFontCode(100 + slot);
+    Text(0.3, y, "Slot ^F" + std::string(1, static_cast<char>('A' + slot - 1)) +
+                     "x^U2^N + a^P^^ e^P_ E^P. ^E41^E42 1_2 - ^FAArial again");
+    y -= 0.3;
+  }
+  SetFontCode(101);
+  SetTextAngle(90);
+  Text(7.5, 0.5, "Arial at 90 degrees x^U2^N");
+  SetFontCode(103);
+  Text(7.8, 0.5, "Courier New at 450 degrees");
+  SetTextAngle(0);
+}
+
+void LandscapeSheet() {
+  NewSheet();
+  SetLandscape();
+  GraphDefs.Slot(1).FontName.Set("Arial");
+  GraphDefs.Slot(1).PointSize = 16;
+  SetFontCode(7);
+  Text(0.5, 7.2, "Landscape: stroke font 7, x^U2^N, ^GabgdQ");
+  SetFontCode(101);
+  Text(0.5, 6.5, "Landscape: Arial 16 pt at 0 degrees");
+  SetTextAngle(90);
+  Text(9.5, 0.5, "Arial at 90 degrees");
+  SetFontCode(7);
+  Text(9.0, 0.5, "Stroke at 90");
+  SetTextAngle(0);
+  SetLineCode(3);
+  CursorA = {0.5, 0.5};
+  CursorB = {9.5, 6.0};
+  DrawRectangleAB();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::filesystem::path folder = argc > 1 ? argv[1] : "sample-sheets";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  bool ok = true;
+  GlyphSheet(-2, 4);
+  ok = SaveSheet(folder, "glyphs-small") && ok;
+  GlyphSheet(5, 8);
+  ok = SaveSheet(folder, "glyphs-large") && ok;
+  GlyphSheet(9, 9);
+  ok = SaveSheet(folder, "glyphs-9") && ok;
+  SymbolSheet();
+  ok = SaveSheet(folder, "symbols") && ok;
+  LineSheet();
+  ok = SaveSheet(folder, "lines") && ok;
+  RotatedSheet();
+  ok = SaveSheet(folder, "text") && ok;
+  LandscapeSheet();
+  ok = SaveSheet(folder, "landscape") && ok;
+  CloseDrawingDocument();
+  return ok ? 0 : 1;
+}
