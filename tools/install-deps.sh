@@ -10,6 +10,7 @@ packages=(
   libjpeg62-turbo-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2
   libcups2-dev
+  python3
 )
 
 missing=()
