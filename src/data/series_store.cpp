@@ -1,0 +1,341 @@
+#include "data/series_store.h"
+
+#include <cmath>
+#include <limits>
+
+#include "data/report.h"
+#include "platform/clock.h"
+#include "platform/text.h"
+
+namespace zk {
+
+std::array<ColumnRecord, kColumnCount> ColumnTable;
+ColumnRecord* UsedListHead = nullptr;
+ColumnRecord* UsedListTail = nullptr;
+ColumnRecord* UsedListCurrent = nullptr;
+
+bool ErrorFlag = false;
+std::int16_t RowUseLow = 0;
+std::int16_t RowUseHigh = 400;
+std::int16_t LastColumnIndex = kColumnCount - 1;
+std::int16_t NextLoadColumn = 0;
+std::string CurrentDSDirPath;
+std::filesystem::path AttachedDsfPath;
+std::filesystem::path ExePath;
+double DivisionEpsilon = 1.0 / static_cast<double>(MissingValue);
+
+// ---- SeriesChain ----
+
+void SeriesChain::AppendChunks(std::size_t n) { chunks_.resize(chunks_.size() + n, EmptyChunkTemplate); }
+
+void SeriesChain::PrependChunks(std::size_t n) {
+  if (n == 0) return;
+  if (front_ < n) {
+    // Leave as much room in front as the chain is long, so repeated prepends stay cheap.
+    const std::size_t room = n + Count();
+    std::vector<SeriesChunk> grown(room + Count(), EmptyChunkTemplate);
+    std::copy(chunks_.begin() + static_cast<std::ptrdiff_t>(front_), chunks_.end(),
+              grown.begin() + static_cast<std::ptrdiff_t>(room));
+    chunks_ = std::move(grown);
+    front_ = room;
+  }
+  front_ -= n;
+  std::fill(chunks_.begin() + static_cast<std::ptrdiff_t>(front_),
+            chunks_.begin() + static_cast<std::ptrdiff_t>(front_ + n), EmptyChunkTemplate);
+}
+
+void SeriesChain::RemoveFirstChunk() {
+  if (Empty()) return;
+  ++front_;
+  if (Empty()) Clear();
+}
+
+void SeriesChain::RemoveLastChunk() {
+  if (Empty()) return;
+  chunks_.pop_back();
+  if (Empty()) Clear();
+}
+
+void SeriesChain::Clear() {
+  chunks_.clear();
+  chunks_.shrink_to_fit();
+  front_ = 0;
+}
+
+void SeriesChain::Assign(std::vector<SeriesChunk> chunks) {
+  chunks_ = std::move(chunks);
+  front_ = 0;
+}
+
+std::vector<SeriesChunk> SeriesChain::ToVector() const {
+  return std::vector<SeriesChunk>(chunks_.begin() + static_cast<std::ptrdiff_t>(front_), chunks_.end());
+}
+
+// ---- start-up ----
+
+namespace {
+
+void ReleaseSeries(ColumnRecord& r) {
+  r.StoreLink.reset();
+  r.Header.reset();
+  r.Chunks.Clear();
+}
+
+void ClearXLinksTo(const ColumnRecord& target) {
+  for (ColumnRecord* r = UsedListHead; r; r = r->Next)
+    if (r->XSeries == &target) r->XSeries = nullptr;
+}
+
+}  // namespace
+
+void InitWorksheetDeclarations() {
+  for (auto& r : ColumnTable) r = ColumnRecord{};
+  UsedListHead = UsedListTail = UsedListCurrent = nullptr;
+  LastColumnIndex = kColumnCount - 1;
+}
+
+void ResetSeriesStore() {
+  for (auto& r : ColumnTable) {
+    ReleaseSeries(r);
+    r.Next = nullptr;
+    r.XSeries = nullptr;
+  }
+  UsedListHead = UsedListTail = UsedListCurrent = nullptr;
+  ErrorFlag = false;
+  AttachedDsfPath.clear();
+  RowUseLow = 0;
+  RowUseHigh = 400;
+  DivisionEpsilon = 1.0 / static_cast<double>(MissingValue);
+}
+
+// ---- list ----
+
+SeriesPredecessor FindSeriesPred(const ColumnRecord& record) {
+  ColumnRecord* pred = nullptr;
+  for (ColumnRecord* r = UsedListHead; r; pred = r, r = r->Next)
+    if (r == &record) return {true, pred};
+  return {false, nullptr};
+}
+
+SeriesPair SeriesPairInList(const ColumnRecord& a, const ColumnRecord& b) {
+  SeriesPair p;
+  for (ColumnRecord* r = UsedListHead; r && !(p.AInList && p.BInList); r = r->Next) {
+    if (r == &a) p.AInList = true;
+    if (r == &b) p.BInList = true;
+  }
+  return p;
+}
+
+bool SelectColumnInUse(const ColumnRecord& record) {
+  if (!UsedListHead) return false;
+  if (!UsedListCurrent) UsedListCurrent = UsedListHead;
+  ColumnRecord* start = UsedListCurrent;
+  ColumnRecord* r = start;
+  do {
+    if (r == &record) {
+      UsedListCurrent = r;
+      return true;
+    }
+    r = r->Next ? r->Next : UsedListHead;
+  } while (r != start);
+  return false;
+}
+
+// ---- series lifetime ----
+
+void NewSeries(ColumnRecord& record, std::string_view description) {
+  // A second series on a used column would leave the first one linked twice.
+  if (record.StoreLink) FreeSeries(record);
+  ErrorFlag = false;
+  record.Next = nullptr;
+
+  auto link = std::make_unique<ColumnStoreLink>();
+  link->SeriesPath = std::string(kNoNameSeriesPath);
+  record.StoreLink = std::move(link);
+  record.Modified = false;
+
+  auto header = std::make_unique<SeriesHeader>();
+  header->Description = CutTo(description, kDescriptionCapacity);
+  record.Header = std::move(header);
+  record.XSeries = nullptr;
+
+  record.Chunks.Clear();
+  record.Chunks.AppendChunks(1);
+
+  if (!UsedListHead) {
+    UsedListHead = UsedListTail = UsedListCurrent = &record;
+  } else {
+    UsedListTail->Next = &record;
+    UsedListTail = &record;
+  }
+}
+
+void FreeSeries(ColumnRecord& record) {
+  const SeriesPredecessor found = FindSeriesPred(record);
+  if (!found.Found) return;
+  if (found.Predecessor)
+    found.Predecessor->Next = record.Next;
+  else
+    UsedListHead = record.Next;
+  UsedListCurrent = UsedListHead;
+  if (UsedListTail == &record) UsedListTail = found.Predecessor;
+  ReleaseSeries(record);
+  ClearXLinksTo(record);
+}
+
+void CopySeries(ColumnRecord& destination, ColumnRecord& source) {
+  const SeriesPair inList = SeriesPairInList(destination, source);
+  ErrorFlag = !inList.BInList;
+  if (ErrorFlag || &destination == &source) return;
+
+  std::string keptPath;
+  const bool destinationHeld = inList.AInList;
+  if (destinationHeld) {
+    keptPath = destination.StoreLink->SeriesPath;
+    FreeSeries(destination);
+  }
+  NewSeries(destination, {});
+  *destination.Header = *source.Header;
+  ClearSaveStamp(destination.Header->LastSave);
+  destination.Modified = true;
+  destination.Chunks.Assign(source.Chunks.ToVector());
+  if (destinationHeld) destination.StoreLink->SeriesPath = std::move(keptPath);
+}
+
+void MoveSeries(ColumnRecord& destination, ColumnRecord& source) {
+  ErrorFlag = !SelectColumnInUse(source);
+  if (ErrorFlag || &destination == &source) return;
+  if (destination.StoreLink) FreeSeries(destination);
+
+  const SeriesPredecessor found = FindSeriesPred(source);
+  destination.Next = source.Next;
+  destination.StoreLink = std::move(source.StoreLink);
+  destination.Modified = source.Modified;
+  destination.Header = std::move(source.Header);
+  destination.XSeries = source.XSeries;
+  destination.Chunks = std::move(source.Chunks);
+  source.Chunks.Clear();
+
+  if (found.Predecessor) found.Predecessor->Next = &destination;
+  if (UsedListHead == &source) UsedListHead = &destination;
+  if (UsedListTail == &source) UsedListTail = &destination;
+  if (UsedListCurrent == &source) UsedListCurrent = &destination;
+
+  for (ColumnRecord* r = UsedListHead; r; r = r->Next)
+    if (r->XSeries == &source) r->XSeries = &destination;
+}
+
+// ---- values ----
+
+float GetValOutOfRange(const ColumnRecord& record, std::int16_t index) {
+  (void)index;
+  ErrorFlag = true;
+  std::string message = "Warning, GETVAL beyond range for ";
+  if (record.StoreLink) message += record.StoreLink->SeriesPath;
+  ReportWarning(message);
+  return MissingValue;
+}
+
+void PUTVAL(ColumnRecord& record, std::int16_t index, double x) {
+  if (!record.StoreLink || !record.Header) {
+    ErrorFlag = true;
+    return;
+  }
+  if (std::fabs(x) < TinyValueLimit) x = 0;
+  if (!std::isfinite(x) || std::fabs(x) > static_cast<double>(std::numeric_limits<float>::max()))
+    x = static_cast<double>(MissingValue);
+  const float stored = static_cast<float>(x);
+
+  SeriesHeader& h = *record.Header;
+  if (h.FirstSlot < 0) {
+    if (record.Chunks.Empty()) record.Chunks.AppendChunks(1);
+    h.BaseIndex = index;
+    h.HighestIndex = index;
+    h.FirstSlot = 0;
+    record.Chunks.At(0) = stored;
+    record.Modified = true;
+    return;
+  }
+
+  const int d = int{index} - h.BaseIndex;
+  if (d < 0) {
+    const int n = (-d + kChunkSlots - 1) / kChunkSlots;
+    const int newBase = h.BaseIndex - kChunkSlots * n;
+    // Every index of the series must stay a 16-bit distance from a 16-bit BaseIndex.
+    if (newBase < std::numeric_limits<std::int16_t>::min() ||
+        h.HighestIndex - newBase > std::numeric_limits<std::int16_t>::max()) {
+      ErrorFlag = true;
+      return;
+    }
+    record.Chunks.PrependChunks(static_cast<std::size_t>(n));
+    h.BaseIndex = static_cast<std::int16_t>(newBase);
+    h.FirstSlot = static_cast<std::int8_t>(d + kChunkSlots * n);
+    record.Chunks.At(h.FirstSlot) = stored;
+    record.Modified = true;
+    return;
+  }
+
+  if (d > std::numeric_limits<std::int16_t>::max()) {
+    ErrorFlag = true;
+    return;
+  }
+  if (d < h.FirstSlot) h.FirstSlot = static_cast<std::int8_t>(d);
+  if (index > h.HighestIndex) h.HighestIndex = index;
+  const std::size_t c = static_cast<std::size_t>(d) / kChunkSlots;
+  if (c >= record.Chunks.Count()) {
+    record.Chunks.AppendChunks(c + 1 - record.Chunks.Count());
+    record.Modified = true;
+  } else if (static_cast<double>(record.Chunks.At(d)) != x) {
+    record.Modified = true;
+  }
+  record.Chunks.At(d) = stored;
+}
+
+SeriesBounds GetSeriesBounds(const ColumnRecord& record) {
+  if (!record.StoreLink || !record.Header) {
+    ErrorFlag = true;
+    return {};
+  }
+  ErrorFlag = false;
+  const SeriesHeader& h = *record.Header;
+  if (h.FirstSlot < 0) return {};
+  return {static_cast<std::int16_t>(h.BaseIndex + h.FirstSlot), h.HighestIndex};
+}
+
+std::string GetSeriesName(const ColumnRecord& record) {
+  ErrorFlag = !record.StoreLink;
+  return record.StoreLink ? record.StoreLink->SeriesPath : std::string();
+}
+
+// ---- helpers ----
+
+void SetSaveStampNow(SaveStamp& stamp) {
+  const LocalDateTime now = NowLocal();
+  stamp.Year = static_cast<std::uint16_t>(now.Year);
+  stamp.Month = static_cast<std::uint8_t>(now.Month);
+  stamp.Day = static_cast<std::uint8_t>(now.Day);
+  stamp.Hour = static_cast<std::uint8_t>(now.Hour);
+  stamp.Minute = static_cast<std::uint8_t>(now.Minute);
+}
+
+void ClearSaveStamp(SaveStamp& stamp) { stamp = SaveStamp{}; }
+
+bool SameSeriesName(std::string_view a, std::string_view b) { return EqualsIgnoreAsciiCase(a, b); }
+
+void FirstWord(std::string& text) {
+  const std::size_t begin = text.find_first_not_of(' ');
+  if (begin == std::string::npos) {
+    text.clear();
+    return;
+  }
+  const std::size_t end = text.find(' ', begin);
+  text = text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+bool CheckDSFAttached() {
+  ErrorFlag = AttachedDsfPath.empty();
+  if (ErrorFlag) ReportWarning("No DSF attached");
+  return ErrorFlag;
+}
+
+}  // namespace zk
