@@ -1,0 +1,498 @@
+#include "data/dsf_file.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+#include "data/report.h"
+#include "platform/clock.h"
+#include "platform/runtime_error.h"
+#include "platform/text.h"
+
+namespace fs = std::filesystem;
+
+namespace zk {
+
+namespace {
+
+bool HasPatternCharacter(std::string_view name) { return name.find_first_of("&*?") != std::string_view::npos; }
+
+// What an attach reads and checks before it changes anything.
+struct Candidate {
+  BinaryFile File;
+  bool ReadOnly = false;
+  DsfGeneration Generation = DsfGeneration::Current;
+  std::uint64_t SizeRecords = 0;
+};
+
+// Record 1 must look like a directory record: the cheap test that keeps an
+// arbitrary file from being taken for a DSF and "repaired". The older generation
+// marks its directory records with Kind 0.
+bool LooksLikeRootRecord(const DsfCodec& codec, const DsfRecord& r) {
+  if (codec.Generation() == DsfGeneration::Older) {
+    if (r[3] != 0) return false;
+  } else if (codec.DecodeLink(r) < 0) {
+    return false;
+  }
+  for (int slot = 0; slot < kDsfSlotsPerRecord; ++slot) {
+    const DsfDirEntry e = codec.DecodeSlot(r, slot);
+    if (e.IsFree()) continue;
+    if (e.Record <= 0 || e.IsDir > 1) return false;
+  }
+  return true;
+}
+
+void NotADsf(const std::string& shown) {
+  ErrorFlag = true;
+  ReportWarning(shown + " is not a DSF");
+}
+
+// The highest record number below `limit` that a link reachable from the root
+// names past the end of the file (0 if none). Every record in the file is read at
+// most once, so a cyclic or cross-linked file ends the scan too.
+std::int64_t HighestLinkPastEnd(const DsfCodec& codec, std::int64_t limit, std::int64_t sizeRecords) {
+  std::vector<bool> seen(static_cast<std::size_t>(sizeRecords), false);
+  std::int64_t highest = 0;
+  auto follow = [&](std::int64_t link) {
+    if (link < 1 || link >= limit) return false;
+    if (link >= sizeRecords) {
+      highest = std::max(highest, link);
+      return false;
+    }
+    if (seen[static_cast<std::size_t>(link)]) return false;
+    seen[static_cast<std::size_t>(link)] = true;
+    return true;
+  };
+  std::vector<std::int32_t> dirs;
+  if (follow(1)) dirs.push_back(1);
+  DsfRecord r{};
+  while (!dirs.empty()) {
+    std::int32_t current = dirs.back();
+    dirs.pop_back();
+    for (;;) {
+      ReadDsfRecord(current, r);
+      for (int slot = 0; slot < kDsfSlotsPerRecord; ++slot) {
+        const DsfDirEntry e = codec.DecodeSlot(r, slot);
+        if (e.IsFree() || !follow(e.Record)) continue;
+        if (e.IsDirectory()) {
+          dirs.push_back(e.Record);
+          continue;
+        }
+        DsfRecord s{};
+        ReadDsfRecord(e.Record, s);
+        for (std::int64_t d = codec.DecodeLink(s); follow(d); d = codec.DecodeLink(s))
+          ReadDsfRecord(static_cast<std::int32_t>(d), s);
+      }
+      const std::int64_t next = codec.DecodeLink(r);
+      if (!follow(next)) break;
+      current = static_cast<std::int32_t>(next);
+    }
+  }
+  return highest;
+}
+
+// The damage check: the file's size in whole records against RecordCount. A file
+// cut short keeps the record numbers its links still name, so that records
+// allocated later cannot alias them; the missing records read as zeros.
+void CheckAttachedSize() {
+  const std::int64_t sizeRecords = static_cast<std::int64_t>(DsfFile.Size() / kDsfRecordSize);
+  const std::int64_t stated = RecordCount();
+  if (sizeRecords == stated) return;
+  ReportWarning(kDsfDamageFixMessage);
+  std::int64_t count = sizeRecords;
+  if (stated > sizeRecords) {
+    // Links are checked against the stated count while the scan runs.
+    const std::int64_t highest = HighestLinkPastEnd(ActiveDsfCodec(), stated, sizeRecords);
+    count = std::max(count, highest + 1);
+  }
+  DsfHeaderBuffer.RecordCount = static_cast<std::int32_t>(count);
+  if (DsfReadOnly) return;
+  if (count > sizeRecords) DsfFile.Truncate(static_cast<std::uint64_t>(count) * kDsfRecordSize);
+  WriteDSFHeader();
+}
+
+// Recursive level walk of a plain path: at each level the entries that match are
+// tried in directory order, a series only at the last level.
+class PathSearch {
+ public:
+  explicit PathSearch(const std::vector<std::string>& components) : components_(components) {}
+
+  bool Run(DsfDirEntry& found) {
+    onPath_.push_back(RootDirEntry.Record);
+    return Search(RootDirEntry.Record, 0, found);
+  }
+  bool Damaged() const { return damaged_; }
+  const std::vector<std::string>& Names() const { return names_; }
+
+ private:
+  bool Search(std::int32_t dirRecord, std::size_t level, DsfDirEntry& found) {
+    const DsfCodec& codec = ActiveDsfCodec();
+    DsfDirChain chain(dirRecord);
+    while (chain.Next()) {
+      // The chain's buffer is reused when the search descends.
+      const DsfRecord buffer = chain.Buffer;
+      for (int slot = 0; slot < kDsfSlotsPerRecord; ++slot) {
+        const DsfDirEntry e = codec.DecodeSlot(buffer, slot);
+        if (e.IsFree() || UpcaseName(e.Name) != components_[level]) continue;
+        names_.push_back(e.Name);
+        if (level + 1 == components_.size()) {
+          found = e;
+          return true;
+        }
+        if (e.IsDirectory()) {
+          if (std::find(onPath_.begin(), onPath_.end(), e.Record) != onPath_.end()) {
+            // A DSDir inside itself.
+            ReportDsfDamage();
+            damaged_ = true;
+            return false;
+          }
+          onPath_.push_back(e.Record);
+          const bool hit = Search(e.Record, level + 1, found);
+          onPath_.pop_back();
+          if (hit) return true;
+          if (damaged_) return false;
+        }
+        names_.pop_back();
+      }
+    }
+    if (chain.Damaged()) damaged_ = true;
+    return false;
+  }
+
+  const std::vector<std::string>& components_;
+  std::vector<std::int32_t> onPath_;
+  std::vector<std::string> names_;
+  bool damaged_ = false;
+};
+
+void NameSyntaxError() {
+  ErrorFlag = true;
+  ReportWarning(kNameSyntaxErrMessage);
+}
+
+}  // namespace
+
+// ---- attach, create, detach ----
+
+void AttachDSF(const fs::path& path) {
+  DsfOperationScope scope;
+  const std::string shown = NameFromPath(path);
+  Candidate c;
+  if (!c.File.Open(path, BinaryFile::Mode::ReadWrite)) {
+    if (!c.File.Open(path, BinaryFile::Mode::Read)) {
+      ErrorFlag = true;
+      ReportWarning(shown + " not found");
+      return;
+    }
+    c.ReadOnly = true;
+  }
+  ErrorFlag = false;
+
+  // Both records must exist: a header and the root's first directory record.
+  const std::uint64_t size = c.File.Size();
+  if (size < 2 * kDsfRecordSize) return NotADsf(shown);
+  DsfRecord header{}, root{};
+  c.File.ReadAt(0, header.data(), kDsfRecordSize);
+  c.File.ReadAt(kDsfRecordSize, root.data(), kDsfRecordSize);
+  const std::uint32_t magic = static_cast<std::uint32_t>(header[0]) | (static_cast<std::uint32_t>(header[1]) << 8) |
+                              (static_cast<std::uint32_t>(header[2]) << 16) |
+                              (static_cast<std::uint32_t>(header[3]) << 24);
+  c.Generation = magic == kDsfMagic ? DsfGeneration::Current : DsfGeneration::Older;
+  const DsfCodec& codec = CodecFor(c.Generation);
+  c.SizeRecords = size / kDsfRecordSize;
+  // More records than 16-bit numbers can name: not a file of the older generation.
+  if (static_cast<std::int64_t>(c.SizeRecords) > codec.MaxRecordCount()) return NotADsf(shown);
+  if (!LooksLikeRootRecord(codec, root)) return NotADsf(shown);
+
+  // Everything checked: switch over. The old file is closed first, so that
+  // attaching the same DSF again does not meet its own lock.
+  DsfFile.Close();
+  DsfFile = std::move(c.File);
+  // Another program holding the file keeps it from being written here.
+  if (!c.ReadOnly && !DsfFile.TryLock()) c.ReadOnly = true;
+  OldFormatFlag = c.Generation == DsfGeneration::Older;
+  DsfReadOnly = c.ReadOnly;
+  DsfHeaderBuffer = codec.DecodeHeader(header);
+  AttachedDsfPath = path;
+  ResetCurrentDSDir();
+  CheckAttachedSize();
+}
+
+std::string DsfFileNameFor(std::string_view pathText) {
+  const auto sep = pathText.find_last_of("/\\");
+  if (sep == std::string_view::npos) return CutTo(pathText, kDsfFileNameCapacity);
+  std::string name = "\\";
+  name += pathText.substr(sep + 1);
+  return CutTo(name, kDsfFileNameCapacity);
+}
+
+void CreateDSF(const fs::path& path) {
+  DsfOperationScope scope;
+  // Existence by stat, not by "can it be opened": a file that exists but cannot be
+  // opened must not be taken for absent and emptied.
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) == 0) {
+    ErrorFlag = true;
+    ReportWarning("DSF already exists");
+    return;
+  }
+  BinaryFile file;
+  if (!file.Open(path, BinaryFile::Mode::CreateNew)) {
+    if (errno == EEXIST) {
+      ErrorFlag = true;
+      ReportWarning("DSF already exists");
+      return;
+    }
+    ThrowIoError("Cannot create file", path);
+  }
+  ErrorFlag = false;
+  file.TryLock();
+
+  const DsfCodec& codec = CodecFor(DsfGeneration::Current);
+  DsfHeader header;
+  header.Magic = kDsfMagic;
+  header.RecordCount = 2;
+  header.FileName = DsfFileNameFor(NameFromPath(path));
+  SetSaveStampNow(header.Created);
+  codec.EncodeHeader(header);
+  const DsfRecord root = codec.NewDirRecord();
+  try {
+    file.WriteAt(kDsfRecordSize, root.data(), kDsfRecordSize);
+    file.WriteAt(0, header.Raw.data(), kDsfRecordSize);
+  } catch (const RunTimeError&) {
+    // The file is ours (created exclusively): don't leave half a DSF behind.
+    file.Close();
+    std::error_code ec;
+    fs::remove(path, ec);
+    throw;
+  }
+
+  DetachDSF();
+  DsfFile = std::move(file);
+  OldFormatFlag = false;
+  DsfReadOnly = false;
+  DsfHeaderBuffer = header;
+  AttachedDsfPath = path;
+  ResetCurrentDSDir();
+}
+
+void DetachDSF() {
+  if (!AttachedDsfPath.empty() || DsfFile.IsOpen()) {
+    DsfFile.Close();
+    AttachedDsfPath.clear();
+  }
+  DsfReadOnly = false;
+}
+
+// ---- names and paths ----
+
+std::string UpcaseName(std::string_view name) {
+  return UpperAscii(name.substr(0, std::min(name.size(), kDsfCompareNameCapacity)));
+}
+
+DsfPathLookup LookUpDsfPath(std::string_view path) {
+  DsfPathLookup result;
+  result.Entry.Record = -1;
+  if (CheckDSFAttached()) {
+    result.Failed = true;
+    return result;
+  }
+  const auto first = path.find_first_not_of(' ');
+  if (first == std::string_view::npos) path = {};
+  else path = path.substr(first, path.find_last_not_of(' ') - first + 1);
+  if (path.empty() || path == ".") {
+    result.Entry = RootDirEntry;
+    return result;
+  }
+  std::string full;
+  if (path.front() == '.') {
+    full = path;
+  } else {
+    full = CurrentDSDirPath + "." + std::string(path);
+  }
+  // A cut path would name another DSDir.
+  if (full.size() > kSeriesPathCapacity || full.find(' ') != std::string::npos || HasPatternCharacter(full) ||
+      full.size() < 2) {
+    NameSyntaxError();
+    result.Failed = true;
+    return result;
+  }
+  std::vector<std::string> components;
+  std::size_t start = 1;
+  for (;;) {
+    const std::size_t dot = full.find('.', start);
+    const std::string_view part = std::string_view(full).substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    if (part.empty()) {
+      NameSyntaxError();
+      result.Failed = true;
+      return result;
+    }
+    components.push_back(UpcaseName(part));
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  PathSearch search(components);
+  DsfDirEntry found;
+  if (search.Run(found)) {
+    result.Entry = found;
+    for (const std::string& name : search.Names()) result.CanonicalPath += "." + name;
+  } else if (search.Damaged()) {
+    result.Failed = true;
+  }
+  return result;
+}
+
+ParentDSDir ResolveParentDSDir(std::string_view path) {
+  ParentDSDir r;
+  const auto dot = path.rfind('.');
+  if (dot == std::string_view::npos) {
+    r.Name = CutTo(path, kDsfCompareNameCapacity);
+    r.Parent = CurrentDSDirEntry;
+    return r;
+  }
+  r.Name = CutTo(path.substr(dot + 1), kDsfCompareNameCapacity);
+  if (dot == 0) {
+    r.Parent = RootDirEntry;
+    return r;
+  }
+  const DsfPathLookup parent = LookUpDsfPath(path.substr(0, dot));
+  if (parent.Failed) {
+    r.Failed = true;
+    return r;
+  }
+  // A series is no place to file entries in: its records are no directory records.
+  if (parent.Entry.IsFree() || !parent.Entry.IsDirectory()) {
+    ReportWarning(kPathDoesNotExistMessage);
+    r.Failed = true;
+    return r;
+  }
+  r.Parent = parent.Entry;
+  return r;
+}
+
+// ---- directory primitives ----
+
+DirEntryAddition AddDirEntry(const DsfDirEntry& dir, std::string_view name, bool isDir) {
+  DirEntryAddition a;
+  const DsfCodec& codec = ActiveDsfCodec();
+  // A current-generation slot holds 25 characters: a longer name would be stored
+  // cut and never found again under its own.
+  if (HasPatternCharacter(name) ||
+      (codec.Generation() == DsfGeneration::Current && name.size() > codec.NameCapacity())) {
+    NameSyntaxError();
+    a.Refused = true;
+    return a;
+  }
+  const std::string wanted = UpcaseName(name);
+  bool haveFree = false;
+  std::int32_t freeRecord = 0, lastRecord = 0;
+  int freeSlot = 0;
+  DsfRecord freeImage{}, lastImage{};
+  DsfDirChain chain(dir.Record);
+  while (chain.Next()) {
+    for (int slot = 0; slot < kDsfSlotsPerRecord; ++slot) {
+      const DsfDirEntry e = codec.DecodeSlot(chain.Buffer, slot);
+      if (e.IsFree()) {
+        if (!haveFree) {
+          haveFree = true;
+          freeRecord = chain.Record();
+          freeSlot = slot;
+          freeImage = chain.Buffer;
+        }
+        continue;
+      }
+      if (UpcaseName(e.Name) == wanted) {
+        a.Record = e.Record;
+        a.Entry = e;
+        return a;
+      }
+    }
+    lastRecord = chain.Record();
+    lastImage = chain.Buffer;
+  }
+  if (chain.Damaged()) {
+    a.Refused = true;
+    return a;
+  }
+  DsfDirEntry entry;
+  entry.Name = CutTo(name, codec.NameCapacity());
+  entry.IsDir = isDir ? 1 : 0;
+  if (haveFree) {
+    entry.Record = RecordCount();
+    codec.EncodeSlot(freeImage, freeSlot, entry);
+    a.PublishRecord = freeRecord;
+    a.PublishImage = freeImage;
+  } else {
+    // The new directory record is written now but stays unreachable until the
+    // chain's last record is linked to it.
+    const std::int32_t appended = AllocateDsfRecords(1);
+    entry.Record = RecordCount();
+    DsfRecord fresh = codec.NewDirRecord();
+    codec.EncodeSlot(fresh, 0, entry);
+    WriteDsfRecord(appended, fresh);
+    codec.EncodeLink(lastImage, appended);
+    a.PublishRecord = lastRecord;
+    a.PublishImage = lastImage;
+  }
+  a.Added = true;
+  a.Record = entry.Record;
+  a.Entry = entry;
+  return a;
+}
+
+void PublishDirEntry(const DirEntryAddition& addition) {
+  if (addition.Added) WriteDsfRecord(addition.PublishRecord, addition.PublishImage);
+}
+
+bool RemoveDirEntry(const DsfDirEntry& dir, std::string_view name, std::uint8_t isDir) {
+  const DsfCodec& codec = ActiveDsfCodec();
+  DsfDirChain chain(dir.Record);
+  while (chain.Next()) {
+    for (int slot = 0; slot < kDsfSlotsPerRecord; ++slot) {
+      const DsfDirEntry e = codec.DecodeSlot(chain.Buffer, slot);
+      if (e.IsFree() || e.Name != name || e.IsDir != isDir) continue;
+      codec.EncodeSlotRecord(chain.Buffer, slot, -1);
+      WriteDsfRecord(chain.Record(), chain.Buffer);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IsDSDirEmpty(const DsfDirEntry& dir) {
+  const DsfCodec& codec = ActiveDsfCodec();
+  DsfDirChain chain(dir.Record);
+  while (chain.Next()) {
+    for (int slot = 0; slot < kDsfSlotsPerRecord; ++slot)
+      if (!codec.DecodeSlot(chain.Buffer, slot).IsFree()) return false;
+  }
+  return !chain.Damaged();
+}
+
+void MakeDSDir(std::string_view path) {
+  DsfOperationScope scope;
+  if (CheckDSFAttached()) return;
+  std::string text(path);
+  FirstWord(text);
+  const ParentDSDir parent = ResolveParentDSDir(text);
+  ErrorFlag = parent.Failed || parent.Name.empty() || HasPatternCharacter(parent.Name);
+  if (ErrorFlag) return;
+  // At most a directory record for the parent's chain and the new DSDir's own.
+  if (!CheckDsfWritable(2)) return;
+  const DirEntryAddition a = AddDirEntry(parent.Parent, parent.Name, true);
+  if (a.Refused) return;
+  if (!a.Added) {
+    ErrorFlag = true;
+    ReportWarning("Directory already exists");
+    return;
+  }
+  const DsfCodec& codec = ActiveDsfCodec();
+  WriteDsfRecord(AllocateDsfRecords(1), codec.NewDirRecord());
+  PublishDirEntry(a);
+  WriteDSFHeader();
+}
+
+}  // namespace zk
