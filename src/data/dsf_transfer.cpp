@@ -1,0 +1,421 @@
+#include "data/dsf_transfer.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "data/dsf_file.h"
+#include "data/report.h"
+#include "data/worksheet_display_hooks.h"
+#include "platform/runtime_error.h"
+#include "platform/text.h"
+
+namespace zk {
+
+namespace {
+
+// Records read or written in one transfer at most (64 KiB).
+constexpr std::int64_t kRecordsPerTransfer = 512;
+
+// A series read from the DSF and checked, not yet in a column.
+struct SeriesImage {
+  SeriesHeader Header;
+  std::vector<SeriesChunk> Chunks;
+};
+
+std::optional<SeriesImage> ReadSeriesImage(std::int32_t headerRecord) {
+  const DsfCodec& codec = ActiveDsfCodec();
+  DsfRecord h;
+  if (!ReadLinkedRecord(headerRecord, h)) return std::nullopt;
+  SeriesImage image;
+  image.Header = codec.DecodeSeriesHeader(h);
+  const std::int64_t count = ChunkCountFor(image.Header);
+  if (count == 0) {
+    ReportDsfDamage();
+    return std::nullopt;
+  }
+  image.Chunks.resize(static_cast<std::size_t>(count));
+
+  // Chains are written in runs of consecutive records, so read a run at a time and
+  // follow the links inside it. The count bounds the loop, whatever the links say.
+  std::vector<DsfRecord> block;
+  std::int64_t got = 0;
+  std::int32_t p = codec.DecodeLink(h);
+  while (got < count) {
+    if (!IsValidDsfRecord(p)) break;
+    const std::int64_t m = std::min({count - got, std::int64_t{RecordCount()} - p, kRecordsPerTransfer});
+    block.resize(static_cast<std::size_t>(m));
+    DsfFile.ReadAt(static_cast<std::uint64_t>(p) * kDsfRecordSize, block.data(),
+                   static_cast<std::size_t>(m) * kDsfRecordSize);
+    std::int64_t j = 0;
+    for (;;) {
+      const DsfRecord& r = block[static_cast<std::size_t>(j)];
+      codec.DecodeValues(r, image.Chunks[static_cast<std::size_t>(got)].Values.data());
+      ++got;
+      const std::int32_t next = codec.DecodeLink(r);
+      if (got == count) break;
+      if (next == p + j + 1 && j + 1 < m) {
+        ++j;
+        continue;
+      }
+      p = next;
+      break;
+    }
+  }
+  // A short chain keeps what it has; the rest reads as missing.
+  if (got < count) ReportDsfDamage();
+  return image;
+}
+
+// Columns are found by path without regard to case, so one series never lands in
+// two columns.
+ColumnRecord* FindColumnByPath(std::string_view path) {
+  for (ColumnRecord* c = UsedListHead; c; c = c->Next)
+    if (c->StoreLink && SameSeriesName(c->StoreLink->SeriesPath, path)) return c;
+  return nullptr;
+}
+
+void InstallSeriesImage(ColumnRecord& column, std::int32_t headerRecord, std::string_view path, SeriesImage image) {
+  const std::int32_t x = image.Header.XLinkRecord;
+  if (x != 0) {
+    ColumnRecord* found = nullptr;
+    for (ColumnRecord* c = UsedListHead; c && !found; c = c->Next) {
+      const ColumnStoreLink* l = c->StoreLink.get();
+      if (l && l->HeaderRecord == x && l->DsfName == DsfHeaderBuffer.FileName && l->DsfCreated == DsfHeaderBuffer.Created)
+        found = c;
+    }
+    if (!found) ReportWarning(std::string(kXNotAvailPrefix) + std::string(path));
+    column.XSeries = found;
+  }
+  ColumnStoreLink& link = *column.StoreLink;
+  link.HeaderRecord = headerRecord;
+  link.SeriesPath = CutTo(path, kSeriesPathCapacity);
+  link.DsfName = CutTo(DsfHeaderBuffer.FileName, kDsfNameCapacity);
+  link.DsfCreated = DsfHeaderBuffer.Created;
+  *column.Header = std::move(image.Header);
+  column.Modified = false;
+  column.Chunks.Assign(std::move(image.Chunks));
+}
+
+// Writes consecutive records in one transfer.
+void WriteRun(std::int32_t first, const std::vector<DsfRecord>& records, std::size_t from, std::size_t n) {
+  if (DsfReadOnly) ThrowIoError("DSF is read-only", DsfFile.Path());
+  DsfFile.WriteAt(static_cast<std::uint64_t>(first) * kDsfRecordSize, records[from].data(), n * kDsfRecordSize);
+}
+
+// Writes the records in the order given, joining neighbours into one transfer.
+void WriteInOrder(const std::vector<std::int32_t>& numbers, const std::vector<DsfRecord>& records) {
+  std::size_t i = 0;
+  while (i < numbers.size()) {
+    std::size_t n = 1;
+    while (i + n < numbers.size() && numbers[i + n] == numbers[i] + static_cast<std::int32_t>(n) && n < 4096) ++n;
+    WriteRun(numbers[i], records, i, n);
+    i += n;
+  }
+}
+
+// The column's data over the series' chain and its header at R. isNew: nothing
+// reaches R yet, so every record may go in one run. publish runs after the series'
+// own records and before record 0. Returns the stamp written.
+template <class Publish>
+void WriteSeries(ColumnRecord& column, std::int32_t r, DsfRecord& h, DsfRecord& d, bool isNew, Publish publish) {
+  const DsfCodec& codec = ActiveDsfCodec();
+  SaveStamp stamp;
+  SetSaveStampNow(stamp);
+  SeriesHeader header = *column.Header;
+  header.XLinkRecord = 0;
+  header.LastSave = stamp;
+  codec.EncodeSeriesHeader(h, header);
+
+  const SeriesChain& chunks = column.Chunks;
+  const std::size_t n = std::max<std::size_t>(chunks.Count(), 1);
+  auto valuesOf = [&](std::size_t k) { return k < chunks.Count() ? chunks.Values(k).data() : EmptyChunkTemplate.Values.data(); };
+
+  std::vector<std::int32_t> overNumbers, newNumbers;
+  std::vector<DsfRecord> overRecords, newRecords;
+  std::int32_t p = codec.DecodeLink(h);
+  if (!IsValidDsfRecord(p)) {
+    // A header without a usable chain gets a new one.
+    p = AllocateDsfRecords(1);
+    codec.EncodeLink(h, p);
+    d = codec.NewDataRecord();
+    codec.EncodeLink(d, 0);
+  }
+  DsfSeenRecords seen;
+  seen.Insert(p);
+  for (std::size_t k = 0;; ++k) {
+    codec.EncodeValues(d, valuesOf(k));
+    if (k + 1 == n) {
+      codec.EncodeLink(d, 0);
+      overNumbers.push_back(p);
+      overRecords.push_back(d);
+      break;
+    }
+    const std::int32_t next = codec.DecodeLink(d);
+    // An invalid or repeated link ends the old chain: the rest is appended, never
+    // written over another series.
+    if (next == 0 || !IsValidDsfRecord(next) || !seen.Insert(next)) {
+      const auto more = static_cast<std::int32_t>(n - 1 - k);
+      const std::int32_t first = AllocateDsfRecords(more);
+      codec.EncodeLink(d, first);
+      overNumbers.push_back(p);
+      overRecords.push_back(d);
+      DsfRecord img = d;
+      for (std::int32_t j = 0; j < more; ++j) {
+        codec.EncodeValues(img, valuesOf(k + 1 + static_cast<std::size_t>(j)));
+        codec.EncodeLink(img, j + 1 == more ? 0 : first + j + 1);
+        newNumbers.push_back(first + j);
+        newRecords.push_back(img);
+      }
+      break;
+    }
+    overNumbers.push_back(p);
+    overRecords.push_back(d);
+    p = next;
+    ReadDsfRecord(p, d);
+  }
+
+  std::vector<std::int32_t> numbers;
+  std::vector<DsfRecord> records;
+  numbers.reserve(n + 1);
+  records.reserve(n + 1);
+  auto add = [&](const std::vector<std::int32_t>& ns, const std::vector<DsfRecord>& rs) {
+    numbers.insert(numbers.end(), ns.begin(), ns.end());
+    records.insert(records.end(), rs.begin(), rs.end());
+  };
+  if (isNew) {
+    numbers.push_back(r);
+    records.push_back(h);
+    add(overNumbers, overRecords);
+    add(newNumbers, newRecords);
+  } else {
+    // What nothing reaches yet first, then the records that reach it.
+    add(newNumbers, newRecords);
+    add(overNumbers, overRecords);
+    numbers.push_back(r);
+    records.push_back(h);
+  }
+  WriteInOrder(numbers, records);
+  publish();
+  WriteDSFHeader();
+  // Only now is the column saved.
+  column.Modified = false;
+  column.Header->LastSave = stamp;
+}
+
+// Where a save puts the series, the column's tie to it follows; a DSF identity of
+// another file would let a later load link X series to the wrong column.
+void TieColumnToRecord(ColumnRecord& column, std::int32_t r) {
+  ColumnStoreLink& link = *column.StoreLink;
+  link.HeaderRecord = r;
+  if (link.DsfName != DsfHeaderBuffer.FileName || link.DsfCreated != DsfHeaderBuffer.Created) {
+    link.DsfName.clear();
+    ClearSaveStamp(link.DsfCreated);
+  }
+}
+
+// The header record at r and the first data record it names, for a rewrite.
+bool ReadSeriesRecords(std::int32_t r, DsfRecord& h, DsfRecord& d) {
+  if (!ReadLinkedRecord(r, h)) return false;
+  const std::int32_t p = ActiveDsfCodec().DecodeLink(h);
+  if (IsValidDsfRecord(p)) ReadDsfRecord(p, d);  // else WriteSeries gives it a new chain
+  return true;
+}
+
+std::int64_t RecordsNeededFor(const ColumnRecord& column) {
+  return static_cast<std::int64_t>(std::max<std::size_t>(column.Chunks.Count(), 1)) + 2;
+}
+
+std::string CompletedPath(std::string_view path) {
+  if (!path.empty() && path[0] == '.') return std::string(path);
+  return CurrentDSDirPath + "." + std::string(path);
+}
+
+}  // namespace
+
+bool ReadSeriesToColumn(ColumnRecord& column, std::int32_t headerRecord, std::string_view path) {
+  std::optional<SeriesImage> image = ReadSeriesImage(headerRecord);
+  if (!image) return false;
+  InstallSeriesImage(column, headerRecord, path, std::move(*image));
+  return true;
+}
+
+void WriteColumnToSeries(ColumnRecord& column, std::int32_t headerRecord, DsfRecord& h, DsfRecord& d) {
+  WriteSeries(column, headerRecord, h, d, false, [] {});
+}
+
+void SaveColumnAsSeries(ColumnRecord& column, std::string_view path) {
+  DsfOperationScope scope;
+  if (CheckDSFAttached()) return;
+  std::string text(path);
+  FirstWord(text);
+  ErrorFlag = !SelectColumnInUse(column);
+  if (ErrorFlag) return;
+  const ParentDSDir parent = ResolveParentDSDir(text);
+  if (parent.Failed) {
+    ErrorFlag = true;
+    return;
+  }
+  // An empty name could never be addressed again, and a cut completed path could
+  // equal another series' path.
+  const std::string seriesPath = CompletedPath(text);
+  if (parent.Name.empty() || seriesPath.size() > kSeriesPathCapacity) {
+    ErrorFlag = true;
+    ReportWarning(kNameSyntaxErrMessage);
+    return;
+  }
+  if (!CheckDsfWritable(RecordsNeededFor(column))) return;
+  const DirEntryAddition a = AddDirEntry(parent.Parent, parent.Name, false);
+  if (a.Refused) {
+    ErrorFlag = true;
+    return;
+  }
+  const DsfCodec& codec = ActiveDsfCodec();
+  DsfRecord h, d;
+  std::int32_t r;
+  if (a.Added) {
+    r = AllocateDsfRecords(2);
+    h = codec.NewSeriesHeaderRecord();
+    codec.EncodeLink(h, r + 1);
+    d = codec.NewDataRecord();
+    codec.EncodeLink(d, 0);
+  } else {
+    // The save must never treat a DSDir's directory records as a series.
+    if (a.Entry.IsDirectory()) {
+      ErrorFlag = true;
+      ReportWarning(text + std::string(kNotASeriesSuffix));
+      return;
+    }
+    r = a.Record;
+    if (!ReadSeriesRecords(r, h, d)) return;
+  }
+  column.StoreLink->SeriesPath = seriesPath;
+  TieColumnToRecord(column, r);
+  if (a.Added)
+    WriteSeries(column, r, h, d, true, [&] { PublishDirEntry(a); });
+  else
+    WriteSeries(column, r, h, d, false, [] {});
+}
+
+void LoadSeriesToColumn(ColumnRecord& column, std::string_view path) {
+  DsfOperationScope scope;
+  const FoundSeriesEntry found = FindSeriesEntry(path);
+  ErrorFlag = found.Failed;
+  if (ErrorFlag) return;
+  if (found.Entry.IsFree() || found.Entry.IsDirectory()) {
+    ErrorFlag = true;
+    ReportWarning(std::string(path) + std::string(kNotASeriesSuffix));
+    return;
+  }
+  // Read before the column gives up its series, so a damaged one costs nothing.
+  std::optional<SeriesImage> image = ReadSeriesImage(found.Entry.Record);
+  if (!image) return;
+  const bool damaged = ErrorFlag;  // a short chain was reported
+  FreeSeries(column);
+  NewSeries(column, "");
+  ErrorFlag = damaged;
+  column.StoreLink->SeriesPath.clear();
+  std::string text(path);
+  FirstWord(text);
+  // A wildcard found the series: the column keeps the series' own path, not the
+  // pattern, so that later loads and saves find it.
+  const std::string seriesPath =
+      text.find_first_of("?*") != std::string::npos ? found.Path : CompletedPath(text);
+  InstallSeriesImage(column, found.Entry.Record, seriesPath, std::move(*image));
+}
+
+void LoadSeriesToColumns(int startColumn, std::string_view pattern) {
+  NextLoadColumn = static_cast<std::int16_t>(std::clamp(startColumn, 0, kColumnCount));
+  const bool failed = WalkSeries(pattern, WalkAction::Load, ColumnTable);
+  ErrorFlag = ErrorFlag || failed;
+}
+
+bool LoadWalkVisit(ColumnBase& columns, const DsfDirEntry& entry, const std::string& path) {
+  if (ErrorFlag) return false;
+  if (ColumnRecord* c = FindColumnByPath(path)) {
+    const int index = static_cast<int>(c - columns.data());
+    CallClearColumnDisplay(index);
+    ReadSeriesToColumn(*c, entry.Record, path);
+    CallRefreshColumn(index);
+    return true;
+  }
+  int col = NextLoadColumn;
+  while (col <= LastColumnIndex && columns[static_cast<std::size_t>(col)].StoreLink) ++col;
+  if (col > LastColumnIndex) {
+    NextLoadColumn = static_cast<std::int16_t>(col);
+    ErrorFlag = true;
+    ReportWarning(kLoadOverflowMessage);
+    return false;
+  }
+  std::optional<SeriesImage> image = ReadSeriesImage(entry.Record);
+  if (!image) return false;
+  ColumnRecord& target = columns[static_cast<std::size_t>(col)];
+  const bool damaged = ErrorFlag;
+  NewSeries(target, "");
+  ErrorFlag = damaged;
+  InstallSeriesImage(target, entry.Record, path, std::move(*image));
+  CallRefreshColumn(col);
+  NextLoadColumn = static_cast<std::int16_t>(col + 1);
+  return true;
+}
+
+void ReplaceLoadedSeries(std::string_view pattern) {
+  const bool failed = WalkSeries(pattern, WalkAction::Replace, ColumnTable);
+  if (failed) ErrorFlag = true;
+}
+
+bool ReplaceWalkVisit(const DsfDirEntry& entry, const std::string& path) {
+  ColumnRecord* c = FindColumnByPath(path);
+  if (!c) return true;
+  if (!CheckDsfWritable(RecordsNeededFor(*c))) return false;
+  DsfRecord h, d;
+  if (!ReadSeriesRecords(entry.Record, h, d)) return true;
+  TieColumnToRecord(*c, entry.Record);
+  WriteSeries(*c, entry.Record, h, d, false, [] {});
+  return true;
+}
+
+void EraseSeries(std::string_view pattern) {
+  const bool failed = WalkSeries(pattern, WalkAction::EraseSeries, ColumnTable);
+  if (failed) ErrorFlag = true;
+}
+
+bool EraseSeriesWalkVisit(const DsfDirEntry& parent, const DsfDirEntry& entry) {
+  if (!CheckDsfWritable(0)) return false;
+  RemoveDirEntry(parent, entry.Name, entry.IsDir);
+  return true;
+}
+
+void SetXSeriesLink(std::string_view xPath, std::string_view yPattern) {
+  DsfOperationScope scope;
+  if (CheckDSFAttached()) return;
+  DsfDirEntry x;
+  x.Record = 0;
+  if (!xPath.empty()) {
+    const FoundSeriesEntry found = FindSeriesEntry(xPath);
+    // Only a series can be an X: a DSDir's record is no series header.
+    ErrorFlag = found.Failed || found.Entry.IsFree() || found.Entry.IsDirectory();
+    if (ErrorFlag) {
+      ReportWarning(kXSeriesMissingMessage);
+      return;
+    }
+    x.Record = found.Entry.Record;
+  }
+  std::string path;
+  if (RunSeriesWalk(yPattern, WalkAction::SetX, x, path, ColumnTable)) {
+    ReportWarning(kYSeriesNameErrorMessage);
+    ErrorFlag = true;
+  }
+}
+
+bool SetXWalkVisit(const DsfDirEntry& entry, std::int32_t xRecord) {
+  if (!CheckDsfWritable(0)) return false;
+  DsfRecord h;
+  if (!ReadLinkedRecord(entry.Record, h)) return true;
+  ActiveDsfCodec().EncodeXLink(h, xRecord);
+  WriteDsfRecord(entry.Record, h);
+  return true;
+}
+
+}  // namespace zk
