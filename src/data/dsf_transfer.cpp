@@ -1,6 +1,9 @@
 #include "data/dsf_transfer.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -17,6 +20,21 @@ namespace {
 
 // Records read or written in one transfer at most (64 KiB).
 constexpr std::int64_t kRecordsPerTransfer = 512;
+
+// The 31 values of a data record lie at offset 4 in both generations, little-
+// endian: on a little-endian host they are copied as they are.
+void PutChunkValues(const DsfCodec& codec, DsfRecord& r, const float* values) {
+  if constexpr (std::endian::native == std::endian::little)
+    std::memcpy(r.data() + 4, values, kChunkSlots * sizeof(float));
+  else
+    codec.EncodeValues(r, values);
+}
+void GetChunkValues(const DsfCodec& codec, const DsfRecord& r, float* values) {
+  if constexpr (std::endian::native == std::endian::little)
+    std::memcpy(values, r.data() + 4, kChunkSlots * sizeof(float));
+  else
+    codec.DecodeValues(r, values);
+}
 
 // A series read from the DSF and checked, not yet in a column.
 struct SeriesImage {
@@ -35,23 +53,24 @@ std::optional<SeriesImage> ReadSeriesImage(std::int32_t headerRecord) {
     ReportDsfDamage();
     return std::nullopt;
   }
-  image.Chunks.resize(static_cast<std::size_t>(count));
+  image.Chunks.reserve(static_cast<std::size_t>(count));
 
   // Chains are written in runs of consecutive records, so read a run at a time and
   // follow the links inside it. The count bounds the loop, whatever the links say.
-  std::vector<DsfRecord> block;
+  static const std::unique_ptr<DsfRecord[]> block(new DsfRecord[kRecordsPerTransfer]);
   std::int64_t got = 0;
   std::int32_t p = codec.DecodeLink(h);
+  SeriesChunk chunk;  // decoded here, then copied in whole
   while (got < count) {
     if (!IsValidDsfRecord(p)) break;
     const std::int64_t m = std::min({count - got, std::int64_t{RecordCount()} - p, kRecordsPerTransfer});
-    block.resize(static_cast<std::size_t>(m));
-    DsfFile.ReadAt(static_cast<std::uint64_t>(p) * kDsfRecordSize, block.data(),
+    DsfFile.ReadAt(static_cast<std::uint64_t>(p) * kDsfRecordSize, block.get(),
                    static_cast<std::size_t>(m) * kDsfRecordSize);
     std::int64_t j = 0;
     for (;;) {
       const DsfRecord& r = block[static_cast<std::size_t>(j)];
-      codec.DecodeValues(r, image.Chunks[static_cast<std::size_t>(got)].Values.data());
+      GetChunkValues(codec, r, chunk.Values.data());
+      image.Chunks.push_back(chunk);
       ++got;
       const std::int32_t next = codec.DecodeLink(r);
       if (got == count) break;
@@ -64,7 +83,10 @@ std::optional<SeriesImage> ReadSeriesImage(std::int32_t headerRecord) {
     }
   }
   // A short chain keeps what it has; the rest reads as missing.
-  if (got < count) ReportDsfDamage();
+  if (got < count) {
+    image.Chunks.resize(static_cast<std::size_t>(count));
+    ReportDsfDamage();
+  }
   return image;
 }
 
@@ -98,26 +120,23 @@ void InstallSeriesImage(ColumnRecord& column, std::int32_t headerRecord, std::st
   column.Chunks.Assign(std::move(image.Chunks));
 }
 
-// Writes consecutive records in one transfer.
-void WriteRun(std::int32_t first, const std::vector<DsfRecord>& records, std::size_t from, std::size_t n) {
+// Writes records [from, to) of the list in order, joining neighbours into one
+// transfer.
+void WriteInOrder(const std::vector<std::int32_t>& numbers, const std::vector<DsfRecord>& records, std::size_t from,
+                  std::size_t to) {
   if (DsfReadOnly) ThrowIoError("DSF is read-only", DsfFile.Path());
-  DsfFile.WriteAt(static_cast<std::uint64_t>(first) * kDsfRecordSize, records[from].data(), n * kDsfRecordSize);
-}
-
-// Writes the records in the order given, joining neighbours into one transfer.
-void WriteInOrder(const std::vector<std::int32_t>& numbers, const std::vector<DsfRecord>& records) {
-  std::size_t i = 0;
-  while (i < numbers.size()) {
+  std::size_t i = from;
+  while (i < to) {
     std::size_t n = 1;
-    while (i + n < numbers.size() && numbers[i + n] == numbers[i] + static_cast<std::int32_t>(n) && n < 4096) ++n;
-    WriteRun(numbers[i], records, i, n);
+    while (i + n < to && numbers[i + n] == numbers[i] + static_cast<std::int32_t>(n)) ++n;
+    DsfFile.WriteAt(static_cast<std::uint64_t>(numbers[i]) * kDsfRecordSize, records[i].data(), n * kDsfRecordSize);
     i += n;
   }
 }
 
 // The column's data over the series' chain and its header at R. isNew: nothing
-// reaches R yet, so every record may go in one run. publish runs after the series'
-// own records and before record 0. Returns the stamp written.
+// reaches R yet, so header and chain go out in one run. publish runs after the
+// series' own records and before record 0.
 template <class Publish>
 void WriteSeries(ColumnRecord& column, std::int32_t r, DsfRecord& h, DsfRecord& d, bool isNew, Publish publish) {
   const DsfCodec& codec = ActiveDsfCodec();
@@ -132,8 +151,18 @@ void WriteSeries(ColumnRecord& column, std::int32_t r, DsfRecord& h, DsfRecord& 
   const std::size_t n = std::max<std::size_t>(chunks.Count(), 1);
   auto valuesOf = [&](std::size_t k) { return k < chunks.Count() ? chunks.Values(k).data() : EmptyChunkTemplate.Values.data(); };
 
-  std::vector<std::int32_t> overNumbers, newNumbers;
-  std::vector<DsfRecord> overRecords, newRecords;
+  // The records in the order they are written: a new series' header first (one
+  // run), an existing one's last; then the chain as it is written over, then the
+  // records appended to it.
+  static std::vector<std::int32_t> numbers;
+  static std::vector<DsfRecord> records;
+  numbers.clear();
+  records.clear();
+  if (isNew) {
+    numbers.push_back(r);
+    records.push_back(h);
+  }
+  const std::size_t overFrom = records.size();
   std::int32_t p = codec.DecodeLink(h);
   if (!IsValidDsfRecord(p)) {
     // A header without a usable chain gets a new one.
@@ -144,12 +173,14 @@ void WriteSeries(ColumnRecord& column, std::int32_t r, DsfRecord& h, DsfRecord& 
   }
   DsfSeenRecords seen;
   seen.Insert(p);
+  std::size_t appendFrom = 0;
   for (std::size_t k = 0;; ++k) {
-    codec.EncodeValues(d, valuesOf(k));
+    PutChunkValues(codec, d, valuesOf(k));
     if (k + 1 == n) {
       codec.EncodeLink(d, 0);
-      overNumbers.push_back(p);
-      overRecords.push_back(d);
+      numbers.push_back(p);
+      records.push_back(d);
+      appendFrom = records.size();
       break;
     }
     const std::int32_t next = codec.DecodeLink(d);
@@ -159,44 +190,33 @@ void WriteSeries(ColumnRecord& column, std::int32_t r, DsfRecord& h, DsfRecord& 
       const auto more = static_cast<std::int32_t>(n - 1 - k);
       const std::int32_t first = AllocateDsfRecords(more);
       codec.EncodeLink(d, first);
-      overNumbers.push_back(p);
-      overRecords.push_back(d);
-      DsfRecord img = d;
+      numbers.push_back(p);
+      records.push_back(d);
+      appendFrom = records.size();
+      // Appended records are copies of the last one written over, with their own
+      // values and link.
       for (std::int32_t j = 0; j < more; ++j) {
-        codec.EncodeValues(img, valuesOf(k + 1 + static_cast<std::size_t>(j)));
+        numbers.push_back(first + j);
+        DsfRecord& img = records.emplace_back(d);
+        PutChunkValues(codec, img, valuesOf(k + 1 + static_cast<std::size_t>(j)));
         codec.EncodeLink(img, j + 1 == more ? 0 : first + j + 1);
-        newNumbers.push_back(first + j);
-        newRecords.push_back(img);
       }
       break;
     }
-    overNumbers.push_back(p);
-    overRecords.push_back(d);
+    numbers.push_back(p);
+    records.push_back(d);
     p = next;
     ReadDsfRecord(p, d);
   }
 
-  std::vector<std::int32_t> numbers;
-  std::vector<DsfRecord> records;
-  numbers.reserve(n + 1);
-  records.reserve(n + 1);
-  auto add = [&](const std::vector<std::int32_t>& ns, const std::vector<DsfRecord>& rs) {
-    numbers.insert(numbers.end(), ns.begin(), ns.end());
-    records.insert(records.end(), rs.begin(), rs.end());
-  };
   if (isNew) {
-    numbers.push_back(r);
-    records.push_back(h);
-    add(overNumbers, overRecords);
-    add(newNumbers, newRecords);
+    WriteInOrder(numbers, records, 0, records.size());
   } else {
     // What nothing reaches yet first, then the records that reach it.
-    add(newNumbers, newRecords);
-    add(overNumbers, overRecords);
-    numbers.push_back(r);
-    records.push_back(h);
+    WriteInOrder(numbers, records, appendFrom, records.size());
+    WriteInOrder(numbers, records, overFrom, appendFrom);
+    WriteDsfRecord(r, h);
   }
-  WriteInOrder(numbers, records);
   publish();
   WriteDSFHeader();
   // Only now is the column saved.
