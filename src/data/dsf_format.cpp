@@ -70,6 +70,14 @@ void PutValues(DsfRecord& r, const float* values) {
     Put32(r, 4 + 4 * static_cast<std::size_t>(i), std::bit_cast<std::uint32_t>(values[i]));
 }
 
+// FileName and Created are written only when they changed, so that rewriting the
+// header of an attached file changes RecordCount alone (a clamped length byte of a
+// damaged name stays as it was).
+void PutHeaderIdentity(DsfHeader& h, std::size_t nameAt, std::size_t capacity, std::size_t stampAt) {
+  if (GetShortString(h.Raw, nameAt, capacity) != h.FileName) PutShortString(h.Raw, nameAt, capacity, h.FileName);
+  if (!(GetStamp(h.Raw, stampAt) == h.Created)) PutStamp(h.Raw, stampAt, h.Created);
+}
+
 constexpr std::size_t kSlotBase = 4;
 constexpr std::size_t kSlotSize = 31;
 constexpr std::size_t SlotAt(int slot) { return kSlotBase + kSlotSize * static_cast<std::size_t>(slot); }
@@ -95,8 +103,7 @@ class CurrentCodec final : public DsfCodec {
   void EncodeHeader(DsfHeader& h) const override {
     Put32(h.Raw, 0, h.Magic);
     Put32(h.Raw, 4, static_cast<std::uint32_t>(h.RecordCount));
-    PutShortString(h.Raw, 8, kDsfFileNameCapacity, h.FileName);
-    PutStamp(h.Raw, 34, h.Created);
+    PutHeaderIdentity(h, 8, kDsfFileNameCapacity, 34);
   }
 
   std::int32_t DecodeLink(const DsfRecord& r) const override { return static_cast<std::int32_t>(Get32(r, 0)); }
@@ -179,8 +186,7 @@ class OlderCodec final : public DsfCodec {
   // Bytes 0..3 are the file's own: kept as read.
   void EncodeHeader(DsfHeader& h) const override {
     Put16(h.Raw, 4, To16(h.RecordCount));
-    PutShortString(h.Raw, 6, kOldDsfFileNameCapacity, h.FileName);
-    PutStamp(h.Raw, 16, h.Created);
+    PutHeaderIdentity(h, 6, kOldDsfFileNameCapacity, 16);
   }
 
   std::int32_t DecodeLink(const DsfRecord& r) const override { return Get16(r, 0); }
