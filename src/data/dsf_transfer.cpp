@@ -296,6 +296,12 @@ void SaveColumnAsSeries(ColumnRecord& column, std::string_view path) {
   std::int32_t r;
   if (a.Added) {
     r = AllocateDsfRecords(2);
+    // The slot names the next record to allocate; anything else would publish a
+    // record that this save does not write.
+    if (r != a.Record) {
+      ReportDsfDamage();
+      return;
+    }
     h = codec.NewSeriesHeaderRecord();
     codec.EncodeLink(h, r + 1);
     d = codec.NewDataRecord();
