@@ -332,6 +332,16 @@ void FirstWord(std::string& text) {
   text = text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
 }
 
+bool SeriesLayoutValid(const ColumnRecord& record) {
+  if (!record.StoreLink || !record.Header) return false;
+  const SeriesHeader& h = *record.Header;
+  if (h.FirstSlot < -1 || h.FirstSlot >= kChunkSlots) return false;
+  if (h.FirstSlot == -1) return record.Chunks.Count() == 1;
+  const int span = int{h.HighestIndex} - h.BaseIndex;
+  if (span < h.FirstSlot || span > std::numeric_limits<std::int16_t>::max()) return false;
+  return record.Chunks.Count() == static_cast<std::size_t>(span / kChunkSlots + 1);
+}
+
 bool CheckDSFAttached() {
   ErrorFlag = AttachedDsfPath.empty();
   if (ErrorFlag) ReportWarning("No DSF attached");

@@ -196,6 +196,12 @@ bool SameSeriesName(std::string_view a, std::string_view b);
 // Drops the leading blanks and everything from the next blank on.
 void FirstWord(std::string& text);
 
+// Do the header's indices and the chain agree (FirstSlot -1..30, first valid index
+// not above HighestIndex, HighestIndex - BaseIndex within 32767, exactly the chunks
+// from BaseIndex to HighestIndex)? Value access relies on it: file code checks an
+// installed series with this.
+bool SeriesLayoutValid(const ColumnRecord& record);
+
 // ErrorFlag := no DSF attached, with the warning "No DSF attached". Returns ErrorFlag.
 bool CheckDSFAttached();
 

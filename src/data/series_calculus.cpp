@@ -1,0 +1,374 @@
+#include "data/series_calculus.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "data/report.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+
+namespace zk {
+
+namespace {
+
+constexpr double kMissing = static_cast<double>(MissingValue);
+constexpr double kLargestSingle = static_cast<double>(std::numeric_limits<float>::max());
+
+struct RowRange {
+  int First = 0;
+  int Last = -1;
+};
+
+RowRange OperationRows(const ColumnRecord& source) {
+  const SeriesBounds b = GetSeriesBounds(source);
+  return {std::max<int>(b.First, RowUseLow), std::min<int>(b.Last, RowUseHigh)};
+}
+
+RowRange OperationRows(const ColumnRecord& c1, const ColumnRecord& c2) {
+  const SeriesBounds b1 = GetSeriesBounds(c1);
+  const SeriesBounds b2 = GetSeriesBounds(c2);
+  return {std::max({int{b1.First}, int{b2.First}, int{RowUseLow}}),
+          std::min({int{b1.Last}, int{b2.Last}, int{RowUseHigh}})};
+}
+
+// A computed value that a single cannot hold counts as missing.
+bool Overflows(double r) { return !std::isfinite(r) || std::fabs(r) > kLargestSingle; }
+
+// Stores through PUTVAL and remembers whether the store refused the index, so the
+// operation's own final ErrorFlag does not hide it.
+class Writer {
+ public:
+  explicit Writer(ColumnRecord& destination) : destination_(destination) {}
+  void Put(int index, double value) {
+    ErrorFlag = false;
+    PUTVAL(destination_, static_cast<std::int16_t>(index), value);
+    refused_ = refused_ || ErrorFlag;
+  }
+  bool Refused() const { return refused_; }
+
+ private:
+  ColumnRecord& destination_;
+  bool refused_ = false;
+};
+
+void NoSource(const char* operation, char op) {
+  ErrorFlag = true;
+  std::string message = "No source for ";
+  message += operation;
+  message += ' ';
+  message += op;
+  ReportWarning(message);
+}
+
+// The in-place store: rounded to single, tiny magnitudes as 0; marks the series
+// modified when the stored value changes.
+void StoreInPlace(ColumnRecord& a, int d, double r) {
+  if (std::fabs(r) < TinyValueLimit) r = 0;
+  const float value = static_cast<float>(r);
+  float& slot = a.Chunks.At(d);
+  if (slot != value) {
+    slot = value;
+    a.Modified = true;
+  }
+}
+
+}  // namespace
+
+void UNARYCALCS(char op, ColumnRecord& destination, ColumnRecord& source) {
+  if (!source.StoreLink) {
+    NoSource("UNARYCALCS", op);
+    return;
+  }
+  if (!destination.StoreLink) NewSeries(destination, {});
+  const char code = UpCaseAscii(op);
+  const RowRange rows = OperationRows(source);
+  bool missingMark = false;
+  double runningSum = 0;
+  Writer out(destination);
+  Ui& ui = CurrentUi();
+  ui.SetCursor(Cursor::Hourglass);
+  for (int i = rows.First; i <= rows.Last; ++i) {
+    const double v = GETVAL(source, static_cast<std::int16_t>(i));
+    double r = kMissing;
+    if (IsMissing(v)) {
+      missingMark = true;
+    } else {
+      switch (code) {
+        case 'N': r = -v; break;
+        case 'I':
+          if (std::fabs(v) >= DivisionEpsilon) {
+            r = 1.0 / v;
+          } else {
+            ui.SetCursor(Cursor::Default);
+            ReportWarning("Inverse OVFL");
+            ui.SetCursor(Cursor::Hourglass);
+          }
+          break;
+        case 'L': if (v > 0) r = std::log(v); break;
+        case 'E': if (v <= kExponentLimit) r = std::exp(v); break;
+        case 'C':
+          if (!missingMark) {
+            runningSum += v;
+            r = runningSum;
+          }
+          break;
+        default: r = v; break;
+      }
+    }
+    out.Put(i, r);
+  }
+  ErrorFlag = missingMark || out.Refused();
+  ui.SetCursor(Cursor::Default);
+}
+
+void CONSTCALCS(char op, ColumnRecord& destination, ColumnRecord& source, double c) {
+  if (!source.StoreLink) {
+    NoSource("CONSTCALCS", op);
+    return;
+  }
+  if (!destination.StoreLink) NewSeries(destination, {});
+  const char code = UpCaseAscii(op);
+  const RowRange rows = OperationRows(source);
+  bool missingMark = false;
+  if (code == '/' && !(std::fabs(c) >= DivisionEpsilon)) {
+    ErrorFlag = true;
+    ReportWarning("Div by const zero");
+    return;
+  }
+  Ui& ui = CurrentUi();
+  Writer out(destination);
+
+  if (code == 'S') {
+    const double k = RoundHalfEven(c);
+    // A target row outside the 16-bit index range would wrap onto some other row:
+    // refuse the whole shift before anything is written.
+    if (rows.First <= rows.Last &&
+        !(rows.First + k >= std::numeric_limits<std::int16_t>::min() &&
+          rows.Last + k <= std::numeric_limits<std::int16_t>::max())) {
+      ErrorFlag = true;
+      return;
+    }
+    const int shift = rows.First <= rows.Last ? static_cast<int>(k) : 0;
+    ui.SetCursor(Cursor::Hourglass);
+    // Order the rows so a shift onto the same series reads each value before it is overwritten.
+    if (shift <= 0) {
+      for (int i = rows.First; i <= rows.Last; ++i)
+        out.Put(i + shift, GETVAL(source, static_cast<std::int16_t>(i)));
+    } else {
+      for (int i = rows.Last; i >= rows.First; --i)
+        out.Put(i + shift, GETVAL(source, static_cast<std::int16_t>(i)));
+    }
+    ErrorFlag = out.Refused();
+    ui.SetCursor(Cursor::Default);
+    return;
+  }
+
+  ui.SetCursor(Cursor::Hourglass);
+  for (int i = rows.First; i <= rows.Last; ++i) {
+    const double v = GETVAL(source, static_cast<std::int16_t>(i));
+    double r = kMissing;
+    if (!IsMissing(v)) {
+      switch (code) {
+        case '*': r = v * c; break;
+        case '+': r = v + c; break;
+        case '/': r = v / c; break;
+        case 'X':
+          if (v > 0)
+            r = std::exp(c * std::log(v));
+          else if (v == 0 && c >= 0)
+            r = 0;
+          break;
+        default: r = v; break;
+      }
+      if (Overflows(r)) r = kMissing;
+    }
+    if (IsMissing(r)) missingMark = true;
+    out.Put(i, r);
+  }
+  ErrorFlag = missingMark || out.Refused();
+  ui.SetCursor(Cursor::Default);
+}
+
+void BINARYCALCS(char op, ColumnRecord& destination, ColumnRecord& c1, ColumnRecord& c2) {
+  if (!c1.StoreLink || !c2.StoreLink) {
+    NoSource("BINARYCALCS", op);
+    return;
+  }
+  if (!destination.StoreLink) NewSeries(destination, {});
+  const char code = UpCaseAscii(op);
+  const RowRange rows = OperationRows(c1, c2);
+  bool missingMark = false;
+  Writer out(destination);
+  Ui& ui = CurrentUi();
+  ui.SetCursor(Cursor::Hourglass);
+  for (int i = rows.First; i <= rows.Last; ++i) {
+    const double a = GETVAL(c1, static_cast<std::int16_t>(i));
+    const double b = GETVAL(c2, static_cast<std::int16_t>(i));
+    double r = kMissing;
+    if (!IsMissing(a) && !IsMissing(b)) {
+      switch (code) {
+        case '*': r = a * b; break;
+        case '+': r = a + b; break;
+        case '-': r = a - b; break;
+        case '/': if (std::fabs(b) >= DivisionEpsilon) r = a / b; break;
+        default: r = a; break;
+      }
+      if (Overflows(r)) r = kMissing;
+    }
+    if (IsMissing(r)) missingMark = true;
+    out.Put(i, r);
+  }
+  ErrorFlag = missingMark || out.Refused();
+  ui.SetCursor(Cursor::Default);
+}
+
+void NewNamedSeries(ColumnRecord& column, std::string_view name, std::string_view description) {
+  if (column.StoreLink) FreeSeries(column);
+  NewSeries(column, CutTo(description, kDescriptionCapacity));
+  column.StoreLink->SeriesPath = CutTo(name, kSeriesPathCapacity);
+}
+
+std::string IndexTag(int index) {
+  return (index < 0 ? "M" : "P") + std::to_string(index < 0 ? -static_cast<long>(index) : index);
+}
+
+void MakeIndexSeries(ColumnRecord& column) {
+  NewNamedSeries(column, "ix" + IndexTag(RowUseLow) + "to" + IndexTag(RowUseHigh), "Index series");
+  for (int i = RowUseLow; i <= RowUseHigh; ++i) PUTVAL(column, static_cast<std::int16_t>(i), i);
+}
+
+void MakeDifferenceSeries(ColumnRecord& column, double start, double step) {
+  if (column.StoreLink) FreeSeries(column);
+  NewSeries(column, {});
+  double x = start;
+  for (int i = RowUseLow; i <= RowUseHigh; ++i) {
+    PUTVAL(column, static_cast<std::int16_t>(i), x);
+    x += step;
+  }
+}
+
+void FillSeries(ColumnRecord& column, double c) {
+  if (!column.StoreLink) NewSeries(column, {});
+  for (int i = RowUseLow; i <= RowUseHigh; ++i) PUTVAL(column, static_cast<std::int16_t>(i), c);
+}
+
+std::optional<ValueSlot> GETVPT(const ColumnRecord& record, std::int16_t index) {
+  const SeriesHeader* h = record.Header.get();
+  const int d = h ? int{index} - h->BaseIndex : 0;
+  const bool outOfRange = !record.StoreLink || !h || h->FirstSlot < 0 || index > h->HighestIndex || d < h->FirstSlot;
+  ErrorFlag = outOfRange;
+  if (outOfRange) {
+    std::string message = "GETVPT beyond rnge";
+    if (record.StoreLink) message += record.StoreLink->SeriesPath;
+    ReportWarning(message);
+    return std::nullopt;
+  }
+  return ValueSlot{static_cast<std::size_t>(d) / kChunkSlots, d % kChunkSlots};
+}
+
+void MODIFYBIN(char op, ColumnRecord& a, ColumnRecord& b) {
+  if (!b.StoreLink) {
+    NoSource("MODIFYBIN", op);
+    return;
+  }
+  if (!a.StoreLink) {
+    ErrorFlag = false;
+    return;
+  }
+  const SeriesBounds bb = GetSeriesBounds(b);
+  if (RowUseLow < bb.First || RowUseHigh > bb.Last) {
+    NoSource("MODIFYBIN", op);
+    return;
+  }
+  const RowRange rows = OperationRows(a);
+  const int base = a.Header->BaseIndex;
+  bool missingMark = false;
+  for (int i = rows.First; i <= rows.Last; ++i) {
+    const double bv = GETVAL(b, static_cast<std::int16_t>(i));
+    const double av = a.Chunks.At(i - base);
+    double r = kMissing;
+    if (!IsMissing(av) && !IsMissing(bv)) {
+      switch (op) {
+        case '*': r = av * bv; break;
+        case '+': r = av + bv; break;
+        case '-': r = av - bv; break;
+        case '/': if (std::fabs(bv) >= DivisionEpsilon) r = av / bv; break;
+        default: r = av; break;
+      }
+      if (Overflows(r)) r = kMissing;
+    }
+    if (IsMissing(r)) missingMark = true;
+    StoreInPlace(a, i - base, r);
+  }
+  ErrorFlag = missingMark;
+}
+
+void MODIFYUN(char op, ColumnRecord& a) {
+  if (!a.StoreLink) return;
+  const char code = UpCaseAscii(op);
+  const RowRange rows = OperationRows(a);
+  const int base = a.Header->BaseIndex;
+  bool missingMark = false;
+  for (int i = rows.First; i <= rows.Last; ++i) {
+    const double v = a.Chunks.At(i - base);
+    double r = kMissing;
+    if (!IsMissing(v)) {
+      switch (code) {
+        case 'E': if (v <= kExponentLimit) r = std::exp(v); break;
+        case 'I':
+          if (std::fabs(v) >= DivisionEpsilon)
+            r = 1.0 / v;
+          else
+            ReportWarning("Inverse OVFL");
+          break;
+        case 'L': if (v > 0) r = std::log(v); break;
+        case 'N': r = -v; break;
+        default: r = v; break;
+      }
+      if (Overflows(r)) r = kMissing;
+    }
+    if (IsMissing(r)) missingMark = true;
+    StoreInPlace(a, i - base, r);
+  }
+  ErrorFlag = missingMark;
+}
+
+bool ConfirmValueDeletion() { return AskYesNo("Data value deletion---Are you sure?", Answer::No); }
+
+bool DeleteEndValue(ColumnRecord& record, std::int16_t index) {
+  if (!record.StoreLink || !record.Header) return false;
+  const SeriesBounds bounds = GetSeriesBounds(record);
+  if (bounds.Last <= bounds.First) return false;
+  SeriesHeader& h = *record.Header;
+  if (index == bounds.First) {
+    if (!ConfirmValueDeletion()) return false;
+    // A deleted value must not come back when the range widens over its slot again.
+    record.Chunks.At(h.FirstSlot) = MissingValue;
+    if (h.FirstSlot < kChunkSlots - 1) {
+      ++h.FirstSlot;
+    } else {
+      record.Chunks.RemoveFirstChunk();
+      h.FirstSlot = 0;
+      h.BaseIndex = static_cast<std::int16_t>(h.BaseIndex + kChunkSlots);
+    }
+    record.Modified = true;
+    return true;
+  }
+  if (index == bounds.Last) {
+    if (!ConfirmValueDeletion()) return false;
+    const int d = int{h.HighestIndex} - h.BaseIndex;
+    record.Chunks.At(d) = MissingValue;
+    h.HighestIndex = static_cast<std::int16_t>(h.HighestIndex - 1);
+    if (d % kChunkSlots == 0) {
+      const std::size_t keep = static_cast<std::size_t>(d) / kChunkSlots;
+      while (record.Chunks.Count() > keep) record.Chunks.RemoveLastChunk();
+    }
+    record.Modified = true;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace zk
