@@ -48,7 +48,8 @@ std::optional<SeriesImage> ReadSeriesImage(std::int32_t headerRecord) {
   if (!ReadLinkedRecord(headerRecord, h)) return std::nullopt;
   SeriesImage image;
   image.Header = codec.DecodeSeriesHeader(h);
-  const std::int64_t count = ChunkCountFor(image.Header);
+  // A series without values is one chunk in the store, whatever its indices say.
+  const std::int64_t count = image.Header.FirstSlot == -1 ? 1 : ChunkCountFor(image.Header);
   if (count == 0) {
     ReportDsfDamage();
     return std::nullopt;

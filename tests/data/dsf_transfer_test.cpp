@@ -281,6 +281,16 @@ TEST_P(Transfer, DamagedSeriesAreNotInstalled) {
   EXPECT_TRUE(IsMissing(c.Chunks.At(31)));
 }
 
+TEST_P(Transfer, ASeriesWithoutValuesLoadsAsOneChunk) {
+  WalkTree t(Older());
+  t.F.SetSeriesHeader(t.Y, t.Y + 1, {0, 40, -1, "", {}, 0});
+  Attach(t.F);
+  LoadSeriesToColumn(ColumnTable[0], ".A.C.Y");
+  EXPECT_FALSE(ErrorFlag);
+  EXPECT_EQ(ColumnTable[0].Chunks.Count(), 1u);
+  EXPECT_TRUE(SeriesLayoutValid(ColumnTable[0]));
+}
+
 TEST_P(Transfer, ReplaceWritesLoadedColumnsBack) {
   WalkTree t(Older());
   Attach(t.F);
@@ -403,6 +413,7 @@ TEST_P(Transfer, RoundTripOfRandomSeries) {
   ASSERT_FALSE(ErrorFlag);
   LoadSeriesToColumns(0, "&");
   ASSERT_FALSE(ErrorFlag);
+  for (ColumnRecord* r = UsedListHead; r; r = r->Next) EXPECT_TRUE(SeriesLayoutValid(*r));
   for (int n = 0; n < kColumns; ++n) {
     const std::string path = (n % 2 ? ".D.R" : ".R") + std::to_string(n);
     ColumnRecord* c = nullptr;
@@ -448,6 +459,8 @@ class TransferRobustness : public DsfWalkBothTest {
     guarded([&] { ListSeriesToLog("&"); });
     guarded([&] { ShowSeriesDetails("&"); });
     guarded([&] { LoadSeriesToColumns(0, "&"); });
+    for (ColumnRecord* c = UsedListHead; c; c = c->Next)
+      EXPECT_TRUE(SeriesLayoutValid(*c)) << c->StoreLink->SeriesPath;
     guarded([&] {
       ColumnRecord& c = ColumnTable[300];
       if (!c.StoreLink) NewSeries(c, "");
