@@ -15,6 +15,9 @@
 
 #include "data/dsf_file.h"
 #include "data/dsf_format.h"
+#include "data/dsf_transfer.h"
+#include "data/dsf_walk.h"
+#include "data/log.h"
 #include "data/series_store.h"
 #include "platform/runtime_error.h"
 #include "platform/scripted_ui.h"
@@ -30,7 +33,10 @@ inline const std::filesystem::path& FuzzFilePath() {
 inline void RunDsfInput(const std::string& bytes) {
   static ScriptedUi ui;
   static ScopedUi scope(ui);
+  static TLogFrm log;
+  LogFrm = &log;
   ui.Clear();
+  ResetSeriesStore();
   ResetDsfState();
   ErrorFlag = false;
   const auto& path = FuzzFilePath();
@@ -46,6 +52,25 @@ inline void RunDsfInput(const std::string& bytes) {
       IsDSDirEmpty(RootDirEntry);
       const DsfPathLookup a = LookUpDsfPath(".A");
       if (a.Entry.IsDirectory()) IsDSDirEmpty(a.Entry);
+      // The walks and the transfers over whatever the tree holds.
+      log.ClearLog();
+      ListSeriesToLog("&");
+      ShowSeriesDetails("&");
+      ListDSFTree();
+      LoadSeriesToColumns(0, "&");
+      ErrorFlag = false;
+      ColumnRecord& c = ColumnTable[500];
+      NewSeries(c, "fuzz");
+      for (int i = -40; i < 80; i += 7) PUTVAL(c, static_cast<std::int16_t>(i), 1.5);
+      SaveColumnAsSeries(c, ".A.S2");
+      SaveColumnAsSeries(c, ".Z");
+      ReplaceLoadedSeries("&");
+      SetXSeriesLink(".Z", "&.S?");
+      LoadSeriesToColumns(0, "&");
+      EraseSeries("&.S1");
+      EraseDSDir("&");
+      DsfTreeNode tree;
+      FillDSFTreeView(true, tree);
       MakeDSDir(".A.NEW");
       MakeDSDir(".N1");
       RemoveDirEntry(RootDirEntry, "S1", 0);
@@ -57,6 +82,8 @@ inline void RunDsfInput(const std::string& bytes) {
     std::abort();
   }
   ResetDsfState();
+  ResetSeriesStore();
+  log.ClearLog();
   ui.Clear();
   // libFuzzer ends without running exit handlers: leave nothing behind per run.
   std::error_code ec;

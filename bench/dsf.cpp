@@ -1,0 +1,139 @@
+// Saving and loading a full worksheet (510 columns of 12,401 values, rows
+// -400..12000) to and from a DSF, beside a plain write and read of as many bytes.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/dsf_file.h"
+#include "data/dsf_format.h"
+#include "data/dsf_transfer.h"
+#include "data/series_store.h"
+#include "platform/file_services.h"
+#include "platform/scripted_ui.h"
+
+namespace zk {
+namespace {
+
+constexpr int kFirstRow = -400;
+constexpr int kLastRow = 12000;
+
+struct Folder {
+  std::filesystem::path Dir;
+  Folder() {
+    Dir = std::filesystem::temp_directory_path() / ("zk_bench_dsf_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(Dir);
+  }
+  ~Folder() {
+    std::error_code ec;
+    std::filesystem::remove_all(Dir, ec);
+  }
+};
+
+Folder& TheFolder() {
+  static Folder f;
+  return f;
+}
+
+void FillWorksheet() {
+  ResetSeriesStore();
+  for (int c = 0; c < kColumnCount; ++c) {
+    ColumnRecord& col = ColumnTable[static_cast<std::size_t>(c)];
+    NewSeries(col, "bench");
+    for (int i = kFirstRow; i <= kLastRow; ++i)
+      PUTVAL(col, static_cast<std::int16_t>(i), static_cast<double>(c) * 0.25 + i);
+  }
+}
+
+std::string ColumnPath(int c) { return ".C" + std::to_string(c); }
+
+void SaveAll(const std::filesystem::path& path) {
+  std::filesystem::remove(path);
+  CreateDSF(path);
+  for (int c = 0; c < kColumnCount; ++c) SaveColumnAsSeries(ColumnTable[static_cast<std::size_t>(c)], ColumnPath(c));
+  DetachDSF();
+}
+
+std::size_t DsfDataBytes() {
+  std::size_t records = 0;
+  for (int c = 0; c < kColumnCount; ++c) records += ColumnTable[static_cast<std::size_t>(c)].Chunks.Count() + 1;
+  return records * kDsfRecordSize;
+}
+
+void BM_DsfSaveAll(benchmark::State& state) {
+  ScriptedUi ui;
+  ScopedUi scope(ui);
+  FillWorksheet();
+  const auto path = TheFolder().Dir / "SAVE.DSF";
+  for (auto _ : state) SaveAll(path);
+  if (ErrorFlag || !ui.Messages().empty()) state.SkipWithError("save failed");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * DsfDataBytes()));
+}
+BENCHMARK(BM_DsfSaveAll)->Unit(benchmark::kMillisecond);
+
+void BM_DsfLoadAll(benchmark::State& state) {
+  ScriptedUi ui;
+  ScopedUi scope(ui);
+  FillWorksheet();
+  const auto path = TheFolder().Dir / "LOAD.DSF";
+  SaveAll(path);
+  const std::size_t bytes = DsfDataBytes();
+  for (auto _ : state) {
+    state.PauseTiming();
+    ResetSeriesStore();
+    state.ResumeTiming();
+    AttachDSF(path);
+    LoadSeriesToColumns(0, "&");
+    DetachDSF();
+  }
+  if (ErrorFlag || !ui.Messages().empty() || !ColumnTable[509].StoreLink) state.SkipWithError("load failed");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_DsfLoadAll)->Unit(benchmark::kMillisecond);
+
+// The yardsticks: the same number of bytes written and read in one go.
+std::size_t PlainBytes() {
+  static const std::size_t bytes = [] {
+    FillWorksheet();
+    const std::size_t b = DsfDataBytes();
+    ResetSeriesStore();
+    return b;
+  }();
+  return bytes;
+}
+
+void BM_PlainWrite(benchmark::State& state) {
+  const std::string data(PlainBytes(), 'x');
+  const auto path = TheFolder().Dir / "PLAIN.BIN";
+  for (auto _ : state) {
+    std::filesystem::remove(path);
+    BinaryFile f;
+    f.OpenOrThrow(path, BinaryFile::Mode::CreateNew);
+    f.WriteAt(0, data.data(), data.size());
+    f.Close();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+}
+BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond);
+
+void BM_PlainRead(benchmark::State& state) {
+  const std::string data(PlainBytes(), 'x');
+  const auto path = TheFolder().Dir / "PLAIN.BIN";
+  WriteFileAtomically(path, data);
+  std::string buffer(data.size(), '\0');
+  for (auto _ : state) {
+    BinaryFile f;
+    f.OpenOrThrow(path, BinaryFile::Mode::Read);
+    f.ReadAt(0, buffer.data(), buffer.size());
+    f.Close();
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+}
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+
+
+}  // namespace
+}  // namespace zk

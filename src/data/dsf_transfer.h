@@ -1,0 +1,62 @@
+// Moving series between worksheet columns (the series store) and the attached DSF
+// of either generation: saving, loading by path and by pattern, writing loaded
+// columns back, erasing series and recording X links.
+//
+// A series is read into memory and checked (FirstSlot, index span, the data chain
+// against the chunk count its header needs) before it is installed in a column, so
+// a damaged series never breaks the store's chain and a failed read leaves the
+// column as it was. A save writes the records it appends first, then the records
+// it overwrites, then the header, then the slot that publishes a new series and
+// record 0 last; the column counts as saved only when all of it is written.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "data/dsf_format.h"
+#include "data/dsf_walk.h"
+#include "data/series_store.h"
+
+namespace zk {
+
+inline constexpr std::string_view kNotASeriesSuffix = " is not a series";
+inline constexpr std::string_view kLoadOverflowMessage = "LOAD ovflow";
+inline constexpr std::string_view kXNotAvailPrefix = "Warning, x not avail for ";
+inline constexpr std::string_view kXSeriesMissingMessage = "X series missing";
+inline constexpr std::string_view kYSeriesNameErrorMessage = "Y series name error";
+
+// ErrorFlag := no DSF, the column holds no series (silently), the parent DSDir is
+// missing, the name is refused (empty, pattern characters, too long, a completed
+// path over 87 characters), a DSDir of that name exists ("<path> is not a series"),
+// or the DSF cannot be written.
+void SaveColumnAsSeries(ColumnRecord& column, std::string_view path);
+// ErrorFlag := the path names no series ("<path> is not a series"), the walk
+// fails, or the series is damaged (the column then keeps what it held).
+void LoadSeriesToColumn(ColumnRecord& column, std::string_view path);
+// Every matching series into the column that holds its path (case-insensitive) or
+// else the next empty column from startColumn on. ErrorFlag := the walk failed or
+// the columns ran out ("LOAD ovflow").
+void LoadSeriesToColumns(int startColumn, std::string_view pattern);
+// Writes the loaded column of each matching series back into it.
+void ReplaceLoadedSeries(std::string_view pattern);
+// Frees the slots of the matching series; their records stay in the file.
+void EraseSeries(std::string_view pattern);
+// Stores the X series' header record (0 for an empty X path) as the X link of every
+// matching Y series. The X must be a series ("X series missing").
+void SetXSeriesLink(std::string_view xPath, std::string_view yPattern);
+
+// Reads the series whose header record is R into the column, which holds a series.
+// Returns false (damage reported, column unchanged) when the series is unreadable.
+bool ReadSeriesToColumn(ColumnRecord& column, std::int32_t headerRecord, std::string_view path);
+// Writes the column over the series whose header record image (read from R, or new)
+// is h and whose first data record image is d (read from h's link, or new).
+void WriteColumnToSeries(ColumnRecord& column, std::int32_t headerRecord, DsfRecord& h, DsfRecord& d);
+
+// The walk actions (dsf_walk.cpp calls them for each series visited); each returns
+// whether the walk goes on.
+bool LoadWalkVisit(ColumnBase& columns, const DsfDirEntry& entry, const std::string& path);
+bool ReplaceWalkVisit(const DsfDirEntry& entry, const std::string& path);
+bool SetXWalkVisit(const DsfDirEntry& entry, std::int32_t xRecord);
+bool EraseSeriesWalkVisit(const DsfDirEntry& parent, const DsfDirEntry& entry);
+
+}  // namespace zk

@@ -1,0 +1,7 @@
+#include "data/worksheet_display_hooks.h"
+
+namespace zk {
+
+WorksheetDisplayHooks WorksheetDisplay;
+
+}  // namespace zk

@@ -1,0 +1,540 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "data/dsf_transfer.h"
+#include "data/dsf_walk.h"
+#include "data/dsf_walk_env.h"
+#include "data/worksheet_display_hooks.h"
+#include "platform/runtime_error.h"
+
+namespace zk::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+FxStamp Now() { return {2024, 5, 6, 7, 8}; }  // the tests' clock
+
+// A column with the given values from index `first` on.
+ColumnRecord& Column(int n, int first, const std::vector<float>& values, const std::string& description = "") {
+  ColumnRecord& c = ColumnTable[static_cast<std::size_t>(n)];
+  NewSeries(c, description);
+  for (std::size_t i = 0; i < values.size(); ++i) PUTVAL(c, static_cast<std::int16_t>(first + static_cast<int>(i)), values[i]);
+  return c;
+}
+
+std::vector<float> Values(const ColumnRecord& c) {
+  std::vector<float> out;
+  const SeriesBounds b = GetSeriesBounds(c);
+  for (int i = b.First; i <= b.Last; ++i) out.push_back(GETVAL(c, static_cast<std::int16_t>(i)));
+  return out;
+}
+
+// 31-value slices of a column's values as a DSF data chain holds them.
+std::vector<std::vector<float>> Chunks(const ColumnRecord& c) {
+  std::vector<std::vector<float>> out;
+  for (std::size_t k = 0; k < c.Chunks.Count(); ++k)
+    out.emplace_back(c.Chunks.Values(k).begin(), c.Chunks.Values(k).end());
+  return out;
+}
+
+class Transfer : public DsfWalkBothTest {};
+
+TEST_P(Transfer, SaveNewGrowShrink) {
+  DsfFixture expected = DsfFixture::Empty(Older());
+  Attach(expected);
+  ColumnRecord& c = Column(0, 0, {1, 2, 3}, "first\\second");
+  SaveColumnAsSeries(c, " S  extra");
+  EXPECT_FALSE(ErrorFlag);
+  EXPECT_TRUE(Ui.Messages().empty());
+  EXPECT_FALSE(c.Modified);
+  EXPECT_EQ(c.StoreLink->HeaderRecord, 2);
+  EXPECT_EQ(c.StoreLink->SeriesPath, ".S");
+  EXPECT_EQ(c.Header->LastSave, (SaveStamp{2024, 5, 6, 7, 8}));
+  expected.SetDir(1, 0, {{2, "S", 0}});
+  expected.SeriesHeader(3, {0, 2, 0, "first\\second", Now(), 0});
+  expected.Data(0, {1, 2, 3});
+  EXPECT_EQ(FileBytes(), expected.Bytes());
+
+  // Grow to three chunks: record 3 is written over, two records appended.
+  PUTVAL(c, 70, 9);
+  SaveColumnAsSeries(c, ".s");
+  EXPECT_FALSE(ErrorFlag);
+  expected.SetSeriesHeader(2, 3, {0, 70, 0, "first\\second", Now(), 0});
+  const auto grown = Chunks(c);
+  expected.SetData(3, 4, grown[0]);
+  expected.Data(5, grown[1]);
+  expected.Data(0, grown[2]);
+  EXPECT_EQ(FileBytes(), expected.Bytes());
+
+  // Shrink to one chunk: the chain ends at record 3, 4 and 5 stay unreferenced.
+  ColumnRecord& d = Column(1, 5, {4, 5}, "first\\second");
+  SaveColumnAsSeries(d, ".S");
+  expected.SetSeriesHeader(2, 3, {5, 6, 0, "first\\second", Now(), 0});
+  expected.SetData(3, 0, Chunks(d)[0]);
+  EXPECT_EQ(FileBytes(), expected.Bytes());
+}
+
+TEST_P(Transfer, SaveWithoutValuesAndIntoAFullDSDir) {
+  WalkTree t(Older());
+  t.F.SetDir(t.Root2, 0, {{t.Pressure, "Pressure", 0}, {t.S1, "Q1", 0}, {t.S1, "Q2", 0}, {t.S1, "Q3", 0}});
+  t.F.SetDir(t.Root, t.Root2, {{t.A, "A", 1}, {t.S1, "S1", 0}, {t.B, "B", 1}, {t.S1, "Q0", 0}});
+  Attach(t.F);
+  ColumnRecord& c = Column(0, 0, {});
+  SaveColumnAsSeries(c, "NEW");
+  EXPECT_FALSE(ErrorFlag);
+  // Directory record, header, first data record, in that order.
+  const int dir = t.F.Count();
+  t.F.Link(t.Root2, dir);
+  t.F.Dir(0, {{dir + 1, "NEW", 0}});
+  t.F.SeriesHeader(dir + 2, {0, 0, -1, "", Now(), 0});
+  t.F.Data(0, {});
+  EXPECT_EQ(FileBytes(), t.F.Bytes());
+}
+
+TEST_P(Transfer, SaveRefusals) {
+  WalkTree t(Older());
+  Attach(t.F);
+  const std::string before = FileBytes();
+  ColumnRecord& c = Column(0, 0, {1});
+  struct Case { const char* path; Lines messages; };
+  const Case cases[] = {
+      {".A", {".A is not a series"}},          // a DSDir of that name
+      {".a.c", {".a.c is not a series"}},
+      {".A.", {"Name syntax err"}},            // empty last name
+      {".NOPE.X", {"Path does not exist"}},
+      {".S1.X", {"Path does not exist"}},      // a series is no DSDir
+      {".A.X*", {"Name syntax err"}},
+      {".A..X", {"Name syntax err"}},
+  };
+  for (const auto& k : cases) {
+    Ui.Clear();
+    ErrorFlag = false;
+    SaveColumnAsSeries(c, k.path);
+    EXPECT_TRUE(ErrorFlag) << k.path;
+    EXPECT_EQ(Ui.Messages(), k.messages) << k.path;
+    EXPECT_EQ(FileBytes(), before) << k.path;
+    EXPECT_TRUE(c.Modified) << k.path;
+  }
+  // A column without a series fails silently.
+  Ui.Clear();
+  SaveColumnAsSeries(ColumnTable[5], ".Q");
+  EXPECT_TRUE(ErrorFlag);
+  EXPECT_TRUE(Ui.Messages().empty());
+  // A relative path that completes beyond 87 characters.
+  CurrentDSDirPath = "." + std::string(80, 'D');
+  SaveColumnAsSeries(c, "ABCDEFGHIJ");
+  EXPECT_TRUE(ErrorFlag);
+  CurrentDSDirPath.clear();
+  EXPECT_EQ(FileBytes(), before);
+  DetachDSF();
+  Ui.Clear();
+  SaveColumnAsSeries(c, ".Q");
+  EXPECT_TRUE(ErrorFlag);
+  EXPECT_EQ(Ui.Messages(), Lines{"No DSF attached"});
+}
+
+TEST_P(Transfer, NamesLongerThanASlotHolds) {
+  Attach(DsfFixture::Empty(Older()));
+  ColumnRecord& c = Column(0, 0, {1});
+  const std::string name27(27, 'N');
+  SaveColumnAsSeries(c, "." + name27);
+  if (Older()) {
+    // The older generation stores 27 characters: the name is found again.
+    EXPECT_FALSE(ErrorFlag);
+    EXPECT_EQ(FindSeriesEntry("." + name27).Entry.Record, 2);
+  } else {
+    // Stored cut to 25 it could never be found again.
+    EXPECT_TRUE(ErrorFlag);
+    EXPECT_EQ(Ui.Messages(), Lines{"Name syntax err"});
+    EXPECT_EQ(FileBytes(), DsfFixture::Empty(false).Bytes());
+  }
+}
+
+TEST_P(Transfer, SaveWritesNoXLinkAndKeepsTheOneInMemory) {
+  WalkTree t(Older());
+  Attach(t.F);
+  ColumnRecord& c = ColumnTable[0];
+  LoadSeriesToColumn(c, ".A.C.Y");
+  ASSERT_FALSE(ErrorFlag);
+  EXPECT_EQ(c.Header->XLinkRecord, t.X);
+  SaveColumnAsSeries(c, ".A.C.Y");
+  EXPECT_FALSE(ErrorFlag);
+  EXPECT_EQ(c.Header->XLinkRecord, t.X);
+  FxSeries y{0, 40, 0, "y\\second", Now(), 0};
+  t.F.SetSeriesHeader(t.Y, t.Y + 1, y);
+  EXPECT_EQ(FileBytes(), t.F.Bytes());
+}
+
+TEST_P(Transfer, LoadByPath) {
+  WalkTree t(Older());
+  Attach(t.F);
+  ColumnRecord& c = ColumnTable[3];
+  LoadSeriesToColumn(c, ".a.c.y");
+  ASSERT_FALSE(ErrorFlag);
+  EXPECT_EQ(c.StoreLink->SeriesPath, ".a.c.y");
+  EXPECT_EQ(c.StoreLink->HeaderRecord, t.Y);
+  EXPECT_EQ(c.StoreLink->DsfName, Older() ? "\\W.DSF" : "\\WALK.DSF");
+  EXPECT_EQ(c.StoreLink->DsfCreated, (SaveStamp{2024, 1, 2, 3, 4}));
+  EXPECT_EQ(c.Header->Description, "y\\second");
+  EXPECT_EQ(c.Header->LastSave, (SaveStamp{2024, 1, 2, 3, 6}));
+  EXPECT_FALSE(c.Modified);
+  const std::vector<float> v = Values(c);
+  ASSERT_EQ(v.size(), 41u);
+  EXPECT_EQ(v[30], 15.0f);
+  EXPECT_EQ(v[40], -9.0f);
+  // Loaded before its X: no live link, a warning, no error.
+  EXPECT_EQ(c.XSeries, nullptr);
+  EXPECT_EQ(Ui.Messages(), Lines{"Warning, x not avail for .a.c.y"});
+  Ui.Clear();
+
+  LoadSeriesToColumn(ColumnTable[4], "   .A.X");
+  EXPECT_EQ(ColumnTable[4].StoreLink->SeriesPath, ".A.X");
+  CurrentDSDirPath = ".A";
+  LoadSeriesToColumn(ColumnTable[5], "X");
+  EXPECT_EQ(ColumnTable[5].StoreLink->SeriesPath, ".A.X");
+  // A wildcard leaves the series' own path in the column.
+  LoadSeriesToColumn(ColumnTable[6], "?");
+  EXPECT_EQ(ColumnTable[6].StoreLink->SeriesPath, ".A.X");
+  CurrentDSDirPath.clear();
+  LoadSeriesToColumn(ColumnTable[7], ".Pressure");
+  EXPECT_EQ(GetSeriesBounds(ColumnTable[7]).First, -5);
+  EXPECT_EQ(ColumnTable[7].Header->BaseIndex, -31);
+  EXPECT_TRUE(Ui.Messages().empty());
+
+  for (const char* p : {".A", ".NOPE", "."}) {
+    Ui.Clear();
+    LoadSeriesToColumn(ColumnTable[9], p);
+    EXPECT_TRUE(ErrorFlag) << p;
+    EXPECT_EQ(Ui.Messages(), Lines{std::string(p) + " is not a series"}) << p;
+    EXPECT_FALSE(ColumnTable[9].StoreLink) << p;
+  }
+  Ui.Clear();
+  LoadSeriesToColumn(ColumnTable[9], "&.X");
+  EXPECT_TRUE(ErrorFlag);
+  EXPECT_TRUE(Ui.Messages().empty());
+}
+
+TEST_P(Transfer, LoadByPatternLinksXAndReusesColumns) {
+  WalkTree t(Older());
+  Attach(t.F);
+  std::vector<int> refreshed, cleared;
+  WorksheetDisplay.RefreshColumn = [&](int col) { refreshed.push_back(col); };
+  WorksheetDisplay.ClearColumnDisplay = [&](int col) { cleared.push_back(col); };
+  Column(1, 0, {5});  // in use: skipped
+  LoadSeriesToColumns(0, "&");
+  EXPECT_FALSE(ErrorFlag);
+  EXPECT_TRUE(Ui.Messages().empty());
+  EXPECT_EQ(ColumnTable[0].StoreLink->SeriesPath, ".A.X");
+  EXPECT_EQ(ColumnTable[2].StoreLink->SeriesPath, ".A.C.Y");
+  EXPECT_EQ(ColumnTable[3].StoreLink->SeriesPath, ".S1");
+  EXPECT_EQ(ColumnTable[4].StoreLink->SeriesPath, ".Pressure");
+  EXPECT_EQ(ColumnTable[2].XSeries, &ColumnTable[0]);
+  EXPECT_EQ(refreshed, (std::vector<int>{0, 2, 3, 4}));
+  EXPECT_TRUE(cleared.empty());
+
+  // Again, with a column named in another case: the same columns are filled.
+  ColumnTable[0].StoreLink->SeriesPath = ".a.x";
+  PUTVAL(ColumnTable[0], 0, 100);
+  refreshed.clear();
+  LoadSeriesToColumns(0, ".A&");
+  EXPECT_FALSE(ErrorFlag);
+  EXPECT_EQ(ColumnTable[0].Chunks.At(0), 1.0f);
+  EXPECT_FALSE(ColumnTable[5].StoreLink);
+  EXPECT_EQ(cleared, (std::vector<int>{0, 2}));
+  EXPECT_EQ(refreshed, (std::vector<int>{0, 2}));
+  WorksheetDisplay = {};
+}
+
+TEST_P(Transfer, LoadRunsOutOfColumns) {
+  WalkTree t(Older());
+  Attach(t.F);
+  LoadSeriesToColumns(508, "&");
+  EXPECT_TRUE(ErrorFlag);
+  EXPECT_EQ(Ui.Messages(), Lines{"LOAD ovflow"});
+  EXPECT_EQ(ColumnTable[508].StoreLink->SeriesPath, ".A.X");
+  EXPECT_EQ(ColumnTable[509].StoreLink->SeriesPath, ".A.C.Y");
+}
+
+TEST_P(Transfer, DamagedSeriesAreNotInstalled) {
+  WalkTree t(Older());
+  t.F.SetSeriesHeader(t.X, t.X + 1, {0, 2, 31, "", {}, 0});  // FirstSlot out of range
+  t.F.Link(t.Y + 1, 0);                                      // Y's chain one record short
+  Attach(t.F);
+  ColumnRecord& c = Column(0, 0, {42});
+  LoadSeriesToColumn(c, ".A.X");
+  EXPECT_TRUE(ErrorFlag);
+  EXPECT_EQ(Ui.Messages(), Lines{"DSF file has been damaged"});
+  EXPECT_EQ(Values(c), std::vector<float>{42});
+  Ui.Clear();
+  // A short chain is padded with missing values and reported.
+  LoadSeriesToColumn(c, ".A.C.Y");
+  EXPECT_TRUE(ErrorFlag);
+  EXPECT_EQ(Ui.Messages(), (Lines{"DSF file has been damaged", "Warning, x not avail for .A.C.Y"}));
+  ASSERT_EQ(c.Chunks.Count(), 2u);
+  EXPECT_EQ(c.Chunks.At(30), 15.0f);
+  EXPECT_TRUE(IsMissing(c.Chunks.At(31)));
+}
+
+TEST_P(Transfer, ASeriesWithoutValuesLoadsAsOneChunk) {
+  WalkTree t(Older());
+  t.F.SetSeriesHeader(t.Y, t.Y + 1, {0, 40, -1, "", {}, 0});
+  Attach(t.F);
+  LoadSeriesToColumn(ColumnTable[0], ".A.C.Y");
+  EXPECT_FALSE(ErrorFlag);
+  EXPECT_EQ(ColumnTable[0].Chunks.Count(), 1u);
+  EXPECT_TRUE(SeriesLayoutValid(ColumnTable[0]));
+}
+
+TEST_P(Transfer, ReplaceWritesLoadedColumnsBack) {
+  WalkTree t(Older());
+  Attach(t.F);
+  const std::string before = FileBytes();
+  ReplaceLoadedSeries("&");
+  EXPECT_FALSE(ErrorFlag);
+  EXPECT_EQ(FileBytes(), before);
+
+  LoadSeriesToColumn(ColumnTable[0], ".A.X");
+  PUTVAL(ColumnTable[0], 1, 20);
+  ASSERT_TRUE(ColumnTable[0].Modified);
+  ColumnTable[0].StoreLink->SeriesPath = ".a.X";
+  ReplaceLoadedSeries(".A.?");
+  EXPECT_FALSE(ErrorFlag);
+  EXPECT_FALSE(ColumnTable[0].Modified);
+  t.F.SetSeriesHeader(t.X, t.X + 1, {0, 2, 0, "x values", Now(), 0});
+  t.F.SetData(t.X + 1, 0, {1, 20, 3});
+  EXPECT_EQ(FileBytes(), t.F.Bytes());
+}
+
+TEST_P(Transfer, EraseSeriesFreesSlotsOnly) {
+  WalkTree t(Older());
+  Attach(t.F);
+  LoadSeriesToColumn(ColumnTable[0], ".A.X");
+  EraseSeries("&.?");
+  EXPECT_FALSE(ErrorFlag);
+  t.F.SetDir(t.A, 0, {{-1, "X", 0}, {t.C, "C", 1}});
+  t.F.SetDir(t.C, 0, {{-1, "Y", 0}});
+  EXPECT_EQ(FileBytes(), t.F.Bytes());
+  EXPECT_TRUE(ColumnTable[0].StoreLink);
+  // The freed slot is reused, the erased records are not.
+  SaveColumnAsSeries(ColumnTable[0], ".A.N");
+  t.F.SetDir(t.A, 0, {{t.F.Count(), "N", 0}, {t.C, "C", 1}});
+  t.F.SeriesHeader(t.F.Count() + 1, {0, 2, 0, "x values", Now(), 0});
+  t.F.Data(0, {1, 2, 3});
+  EXPECT_EQ(FileBytes(), t.F.Bytes());
+  Ui.Clear();
+  EraseSeries(".A..N");
+  EXPECT_TRUE(ErrorFlag);
+}
+
+TEST_P(Transfer, SetXSeriesLink) {
+  WalkTree t(Older());
+  Attach(t.F);
+  SetXSeriesLink(".S1", ".A&");
+  EXPECT_FALSE(ErrorFlag);
+  t.F.SetSeriesHeader(t.X, t.X + 1, {0, 2, 0, "x values", {2024, 1, 2, 3, 5}, t.S1});
+  t.F.SetSeriesHeader(t.Y, t.Y + 1, {0, 40, 0, "y\\second", {2024, 1, 2, 3, 6}, t.S1});
+  EXPECT_EQ(FileBytes(), t.F.Bytes());
+  // X loaded first links the Y series on load.
+  LoadSeriesToColumns(0, "&.S1");
+  LoadSeriesToColumns(0, ".A.&");
+  EXPECT_EQ(ColumnTable[1].XSeries, &ColumnTable[0]);
+  EXPECT_EQ(ColumnTable[2].XSeries, &ColumnTable[0]);
+  EXPECT_TRUE(Ui.Messages().empty());
+
+  SetXSeriesLink("", ".A.X");
+  t.F.SetSeriesHeader(t.X, t.X + 1, {0, 2, 0, "x values", {2024, 1, 2, 3, 5}, 0});
+  EXPECT_EQ(FileBytes(), t.F.Bytes());
+
+  for (const char* x : {".A", ".", ".NOPE", "&.S1"}) {
+    Ui.Clear();
+    SetXSeriesLink(x, ".A.X");
+    EXPECT_TRUE(ErrorFlag) << x;
+    EXPECT_EQ(Ui.Messages(), Lines{"X series missing"}) << x;
+  }
+  Ui.Clear();
+  SetXSeriesLink(".S1", ".A..X");
+  EXPECT_TRUE(ErrorFlag);
+  EXPECT_EQ(Ui.Messages(), (Lines{"Name syntax err", "Y series name error"}));
+  Ui.Clear();
+  SetXSeriesLink(".S1", ".NONE");  // nothing matches: no failure
+  EXPECT_FALSE(ErrorFlag);
+  EXPECT_EQ(FileBytes(), t.F.Bytes());
+}
+
+TEST_P(Transfer, SaveIntoAnotherDsfClearsTheLoadedIdentity) {
+  WalkTree t(Older());
+  Attach(t.F);
+  ColumnRecord& c = ColumnTable[0];
+  LoadSeriesToColumn(c, ".A.X");
+  SaveColumnAsSeries(c, ".A.X");
+  EXPECT_EQ(c.StoreLink->DsfName, Older() ? "\\W.DSF" : "\\WALK.DSF");
+  Attach(DsfFixture::Empty(Older(), "\\OTHER.DSF"), "O.DSF");
+  SaveColumnAsSeries(c, ".X");
+  EXPECT_EQ(c.StoreLink->HeaderRecord, 2);
+  EXPECT_EQ(c.StoreLink->DsfName, "");
+  EXPECT_EQ(c.StoreLink->DsfCreated, SaveStamp{});
+}
+
+// Random series, saved and loaded back bit for bit.
+TEST_P(Transfer, RoundTripOfRandomSeries) {
+  Attach(DsfFixture::Empty(Older()));
+  MakeDSDir(".D");
+  std::mt19937 rng(7);
+  constexpr int kColumns = 40;
+  for (int n = 0; n < kColumns; ++n) {
+    ColumnRecord& c = ColumnTable[static_cast<std::size_t>(n)];
+    NewSeries(c, n % 3 ? "desc " + std::to_string(n) + "\\two" : std::string(108, 'd'));
+    const int first = static_cast<int>(rng() % 800) - 400;
+    const int count = n == 0 ? 0 : static_cast<int>(rng() % 300);
+    for (int i = 0; i < count; ++i) {
+      const std::uint32_t bits = rng();
+      float v = std::bit_cast<float>(bits);
+      if (!std::isfinite(v) || rng() % 5 == 0) v = MissingValue;
+      PUTVAL(c, static_cast<std::int16_t>(first + i), v);
+    }
+    SaveColumnAsSeries(c, (n % 2 ? ".D.R" : ".R") + std::to_string(n));
+    ASSERT_FALSE(ErrorFlag) << n;
+  }
+  std::vector<SeriesHeader> headers;
+  std::vector<std::vector<SeriesChunk>> chains;
+  for (int n = 0; n < kColumns; ++n) {
+    headers.push_back(*ColumnTable[static_cast<std::size_t>(n)].Header);
+    chains.push_back(ColumnTable[static_cast<std::size_t>(n)].Chunks.ToVector());
+  }
+  // Reattach the file, then load everything back into fresh columns.
+  ResetSeriesStore();
+  AttachDSF(Path);
+  ASSERT_FALSE(ErrorFlag);
+  LoadSeriesToColumns(0, "&");
+  ASSERT_FALSE(ErrorFlag);
+  for (ColumnRecord* r = UsedListHead; r; r = r->Next) EXPECT_TRUE(SeriesLayoutValid(*r));
+  for (int n = 0; n < kColumns; ++n) {
+    const std::string path = (n % 2 ? ".D.R" : ".R") + std::to_string(n);
+    ColumnRecord* c = nullptr;
+    for (ColumnRecord* r = UsedListHead; r; r = r->Next)
+      if (r->StoreLink->SeriesPath == path) c = r;
+    ASSERT_NE(c, nullptr) << path;
+    const SeriesHeader& h = headers[static_cast<std::size_t>(n)];
+    EXPECT_EQ(c->Header->BaseIndex, h.BaseIndex) << path;
+    EXPECT_EQ(c->Header->HighestIndex, h.HighestIndex) << path;
+    EXPECT_EQ(c->Header->FirstSlot, h.FirstSlot) << path;
+    EXPECT_EQ(c->Header->Description, h.Description) << path;
+    EXPECT_EQ(c->Header->LastSave, h.LastSave) << path;
+    const auto chain = c->Chunks.ToVector();
+    ASSERT_EQ(chain.size(), chains[static_cast<std::size_t>(n)].size()) << path;
+    EXPECT_EQ(std::memcmp(chain.data(), chains[static_cast<std::size_t>(n)].data(), chain.size() * sizeof(SeriesChunk)), 0)
+        << path;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, Transfer, ::testing::Bool(), GenerationName);
+
+// ---- robustness ----
+
+class TransferRobustness : public DsfWalkBothTest {
+ protected:
+  // Attach, list, details, load and save on one file image; a damage report or a
+  // clean refusal is fine, a crash or a hang is not. Returns whether the run time's
+  // error box ended a command.
+  bool Exercise(const std::string& bytes) {
+    DsfFixture::WriteBytes(Path, bytes);
+    ResetSeriesStore();
+    ResetDsfState();
+    bool ioError = false;
+    auto guarded = [&](auto&& f) {
+      try {
+        f();
+      } catch (const RunTimeError&) {
+        ioError = true;
+      }
+    };
+    guarded([&] { AttachDSF(Path); });
+    if (AttachedDsfPath.empty()) return ioError;
+    guarded([&] { ListSeriesToLog("&"); });
+    guarded([&] { ShowSeriesDetails("&"); });
+    guarded([&] { LoadSeriesToColumns(0, "&"); });
+    for (ColumnRecord* c = UsedListHead; c; c = c->Next)
+      EXPECT_TRUE(SeriesLayoutValid(*c)) << c->StoreLink->SeriesPath;
+    guarded([&] {
+      ColumnRecord& c = ColumnTable[300];
+      if (!c.StoreLink) NewSeries(c, "");
+      for (int i = -40; i < 80; i += 7) PUTVAL(c, static_cast<std::int16_t>(i), 1.5);
+      SaveColumnAsSeries(c, ".A.X");
+      SaveColumnAsSeries(c, ".A.C.NEW");
+    });
+    guarded([&] { ReplaceLoadedSeries("&"); });
+    guarded([&] { ListDSFTree(); });
+    Log.ClearLog();
+    return ioError;
+  }
+};
+
+TEST_P(TransferRobustness, EverySingleByteChange) {
+  WalkTree t(Older());
+  const std::string good = t.F.Bytes();
+  Path = Dir / "M.DSF";
+  const auto start = std::chrono::steady_clock::now();
+  int ioErrors = 0;
+  for (std::size_t i = 0; i < good.size(); ++i) {
+    for (unsigned char delta : {0xFFu, 0x01u}) {
+      std::string bytes = good;
+      bytes[i] = static_cast<char>(static_cast<unsigned char>(bytes[i]) ^ delta);
+      ioErrors += Exercise(bytes);
+    }
+  }
+  EXPECT_EQ(ioErrors, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+}
+
+TEST_P(TransferRobustness, CraftedFiles) {
+  WalkTree t(Older());
+  Path = Dir / "C.DSF";
+  std::vector<std::string> files;
+  // Truncated at every record boundary and inside records.
+  const std::string good = t.F.Bytes();
+  for (std::size_t n = 0; n < good.size(); n += 64) files.push_back(good.substr(0, n));
+  // A data chain that loops, one that runs into a directory record, a header whose
+  // span needs more chunks than the file has.
+  {
+    WalkTree c(Older());
+    c.F.Link(c.Y + 2, c.Y + 1);
+    files.push_back(c.F.Bytes());
+    c.F.Link(c.Y + 1, c.Root);
+    files.push_back(c.F.Bytes());
+    c.F.SetSeriesHeader(c.X, c.X + 1, {-32000, 32000, 0, "", {}, 0});
+    files.push_back(c.F.Bytes());
+  }
+  // Oversized length bytes: a slot name (slot 3 would run past the record), a
+  // description, the header's file name.
+  {
+    WalkTree c(Older());
+    c.F.SetDir(c.Root2, 0, {{c.Pressure, "Pressure", 0}, {}, {}, {c.S1, "LAST", 0}});
+    c.F.At(c.Root2)[4 + 31 * 3 + (Older() ? 2 : 4)] = 0xFF;
+    c.F.At(c.A)[4 + (Older() ? 2 : 4)] = 0xFF;
+    c.F.At(c.X)[Older() ? 16 : 9] = 0xFF;
+    std::string b = c.F.Bytes();
+    b[Older() ? 6 : 8] = static_cast<char>(0xFF);
+    files.push_back(b);
+  }
+  // Links to record 0, negative links, links far beyond the end.
+  for (std::int64_t bad : {std::int64_t{0}, std::int64_t{-5}, std::int64_t{70000}, std::int64_t{0x7FFFFFFF}}) {
+    WalkTree c(Older());
+    c.F.SetDir(c.A, 0, {{bad, "X", 0}, {bad, "C", 1}});
+    c.F.Link(c.X, bad);
+    files.push_back(c.F.Bytes());
+  }
+  int ioErrors = 0;
+  for (const std::string& f : files) ioErrors += Exercise(f);
+  EXPECT_EQ(ioErrors, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, TransferRobustness, ::testing::Bool(), GenerationName);
+
+}  // namespace
+}  // namespace zk::test
