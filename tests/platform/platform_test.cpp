@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/file_services.h"
@@ -18,6 +20,23 @@ TEST(ParseNumber, AcceptsTheDecimalForms) {
   struct Case { const char* text; double value; };
   const Case cases[] = {{"0", 0}, {"  12", 12}, {"-3.5", -3.5}, {"+2", 2}, {"1e3", 1000},
                         {"2.5E-2", 0.025}, {".5", 0.5}, {"5.", 5}, {"-1.25e+1", -12.5}};
+  for (const auto& c : cases) {
+    auto v = ParseNumber(c.text);
+    ASSERT_TRUE(v.has_value()) << c.text;
+    EXPECT_DOUBLE_EQ(*v, c.value) << c.text;
+  }
+}
+
+TEST(ParseNumber, OutOfRangeGoesByTheMagnitudeNotTheExponentSign) {
+  const std::string zeros(400, '0');
+  struct Case { std::string text; double value; };
+  const Case cases[] = {{"1e400", HUGE_VAL},
+                        {"-1e400", -HUGE_VAL},
+                        {"1e-400", 0},
+                        {"1" + zeros + "e-5", HUGE_VAL},   // 1e395
+                        {"0." + zeros + "1e-5", 0},        // 1e-406
+                        {"0." + zeros + "1e300", 1e-101},  // in range
+                        {"1" + zeros, HUGE_VAL}};
   for (const auto& c : cases) {
     auto v = ParseNumber(c.text);
     ASSERT_TRUE(v.has_value()) << c.text;
@@ -98,6 +117,24 @@ TEST_F(TempDir, AtomicWriteReplacesWholeFile) {
   ASSERT_TRUE(WriteFileAtomically(p, "2nd"));
   EXPECT_EQ(*ReadFileBytes(p), "2nd");
   EXPECT_FALSE(WriteFileAtomically(dir_ / "no" / "such" / "dir.txt", "x"));
+}
+
+TEST_F(TempDir, OnlyRegularFilesAreReadOrOpened) {
+  EXPECT_FALSE(ReadFileBytes(dir_ / "Data").has_value());
+  EXPECT_FALSE(ReadFileBytes(dir_ / "missing").has_value());
+  ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+  EXPECT_FALSE(ReadFileBytes(dir_ / "pipe").has_value());  // no hang waiting for a writer
+  BinaryFile f;
+  EXPECT_FALSE(f.Open(dir_ / "pipe", BinaryFile::Mode::Read));
+  EXPECT_FALSE(f.Open(dir_ / "Data", BinaryFile::Mode::Read));
+  std::string big(200000, 'z');
+  big[123456] = '\0';
+  ASSERT_TRUE(WriteFileAtomically(dir_ / "big.bin", big));
+  EXPECT_EQ(*ReadFileBytes(dir_ / "big.bin"), big);
+  ASSERT_TRUE(f.Open(dir_ / "big.bin", BinaryFile::Mode::Read));
+  char c = 0;
+  f.ReadAt(123457, &c, 1);
+  EXPECT_EQ(c, 'z');
 }
 
 TEST(Extensions, AppendAndDetect) {
