@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/console_ui.h"
 #include "platform/file_services.h"
 #include "platform/form.h"
 #include "platform/numbers.h"
@@ -156,6 +157,25 @@ TEST(ScriptedUi, RecordsInOrderAndAnswersFromQueue) {
   }
   EXPECT_EQ(ui.Record, (std::vector<std::string>{"message: hello", "ask: Sure? -> Yes", "ask: Again? -> No",
                                                  "cursor: hourglass", "cursor: default"}));
+}
+
+TEST(ConsoleUi, EachMessageIsOneUtf8LineAndQuestionsTakeTheHeadlessAnswer) {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = ::open_memstream(&buffer, &size);
+  ASSERT_NE(out, nullptr);
+  {
+    ConsoleUi console(out);
+    console.ShowMessage("Warning, GETVAL beyond range for A\nB\r\xB5");
+    EXPECT_EQ(console.Ask("Save?", true, Answer::Cancel), Answer::Cancel);
+    console.ShowError("Write error");
+    FileChoice choice;
+    EXPECT_FALSE(console.ChooseSaveFile(choice).has_value());
+  }
+  std::fclose(out);
+  EXPECT_EQ(std::string(buffer, size),
+            "Warning, GETVAL beyond range for A B \xC2\xB5\nSave? [Cancel]\nError: Write error\n");
+  std::free(buffer);
 }
 
 class CountingForm : public Form {
