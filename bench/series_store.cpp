@@ -76,7 +76,8 @@ void BM_PutvalGrowingDownwards(benchmark::State& state) {
 }
 BENCHMARK(BM_PutvalGrowingDownwards);
 
-// "*" by a constant into the next column, over all 510 columns.
+// "*" by a constant into the next column, over all 510 columns. The constant -1
+// keeps the values bounded however many iterations run, so no row turns missing.
 void BM_ConstCalcsAllColumns(benchmark::State& state) {
   zk::ScriptedUi ui;
   ui.RecordCursor = false;
@@ -88,7 +89,7 @@ void BM_ConstCalcsAllColumns(benchmark::State& state) {
   for (auto& r : zk::ColumnTable) FillFull(r);
   for (auto _ : state) {
     for (int c = 0; c < zk::kColumnCount; ++c)
-      zk::CONSTCALCS('*', zk::ColumnTable[(c + 1) % zk::kColumnCount], zk::ColumnTable[c], 1.0001);
+      zk::CONSTCALCS('*', zk::ColumnTable[(c + 1) % zk::kColumnCount], zk::ColumnTable[c], -1.0);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kRows * zk::kColumnCount);

@@ -36,6 +36,24 @@ RowRange OperationRows(const ColumnRecord& c1, const ColumnRecord& c2) {
 // A computed value that a single cannot hold counts as missing.
 bool Overflows(double r) { return !std::isfinite(r) || std::fabs(r) > kLargestSingle; }
 
+// a op b of the two-series operations: missing for a missing operand, a divisor
+// below DivisionEpsilon or a result a single cannot hold.
+double CombineValues(char op, double a, double b) {
+  if (IsMissing(a) || IsMissing(b)) return kMissing;
+  double r = a;
+  switch (op) {
+    case '*': r = a * b; break;
+    case '+': r = a + b; break;
+    case '-': r = a - b; break;
+    case '/':
+      if (std::fabs(b) < DivisionEpsilon) return kMissing;
+      r = a / b;
+      break;
+    default: break;
+  }
+  return Overflows(r) ? kMissing : r;
+}
+
 // Stores through PUTVAL and remembers whether the store refused the index, so the
 // operation's own final ErrorFlag does not hide it.
 class Writer {
@@ -111,7 +129,11 @@ void UNARYCALCS(char op, ColumnRecord& destination, ColumnRecord& source) {
         case 'C':
           if (!missingMark) {
             runningSum += v;
-            r = runningSum;
+            // A sum a single cannot hold is missing, and so is every later one.
+            if (Overflows(runningSum))
+              missingMark = true;
+            else
+              r = runningSum;
           }
           break;
         default: r = v; break;
@@ -206,17 +228,7 @@ void BINARYCALCS(char op, ColumnRecord& destination, ColumnRecord& c1, ColumnRec
   for (int i = rows.First; i <= rows.Last; ++i) {
     const double a = GETVAL(c1, static_cast<std::int16_t>(i));
     const double b = GETVAL(c2, static_cast<std::int16_t>(i));
-    double r = kMissing;
-    if (!IsMissing(a) && !IsMissing(b)) {
-      switch (code) {
-        case '*': r = a * b; break;
-        case '+': r = a + b; break;
-        case '-': r = a - b; break;
-        case '/': if (std::fabs(b) >= DivisionEpsilon) r = a / b; break;
-        default: r = a; break;
-      }
-      if (Overflows(r)) r = kMissing;
-    }
+    const double r = CombineValues(code, a, b);
     if (IsMissing(r)) missingMark = true;
     out.Put(i, r);
   }
@@ -287,18 +299,7 @@ void MODIFYBIN(char op, ColumnRecord& a, ColumnRecord& b) {
   bool missingMark = false;
   for (int i = rows.First; i <= rows.Last; ++i) {
     const double bv = GETVAL(b, static_cast<std::int16_t>(i));
-    const double av = a.Chunks.At(i - base);
-    double r = kMissing;
-    if (!IsMissing(av) && !IsMissing(bv)) {
-      switch (op) {
-        case '*': r = av * bv; break;
-        case '+': r = av + bv; break;
-        case '-': r = av - bv; break;
-        case '/': if (std::fabs(bv) >= DivisionEpsilon) r = av / bv; break;
-        default: r = av; break;
-      }
-      if (Overflows(r)) r = kMissing;
-    }
+    const double r = CombineValues(op, a.Chunks.At(i - base), bv);
     if (IsMissing(r)) missingMark = true;
     StoreInPlace(a, i - base, r);
   }

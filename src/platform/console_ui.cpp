@@ -2,11 +2,17 @@
 
 #include <string>
 
+#include "platform/text.h"
+
 namespace zk {
 
 void ConsoleUi::Line(std::string_view prefix, std::string_view text) {
+  // One message, one line, in the terminal's encoding: a line break inside a
+  // series path or a file name must not start a line of its own.
   std::string line(prefix);
-  line += text;
+  line += Cp1252ToUtf8(text);
+  for (char& c : line)
+    if (c == '\n' || c == '\r') c = ' ';
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), out_);
   std::fflush(out_);

@@ -72,10 +72,28 @@ bool FileExists(const fs::path& path) {
 }
 
 std::optional<std::string> ReadFileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  // Regular files only: a folder would fail inside the stream library, and a pipe
+  // without a writer would block the open.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat st{};
+  std::optional<std::string> bytes;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    std::string data;
+    data.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+      const ssize_t r = ::read(fd, buffer, sizeof buffer);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) break;
+      if (r == 0) {
+        bytes = std::move(data);
+        break;
+      }
+      data.append(buffer, static_cast<std::size_t>(r));
+    }
+  }
+  ::close(fd);
   return bytes;
 }
 
@@ -122,7 +140,9 @@ BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
 
 bool BinaryFile::Open(const fs::path& path, Mode mode) {
   Close();
-  int flags = O_CLOEXEC;
+  // Non-blocking only so that opening a pipe by mistake cannot hang; it has no
+  // effect on the regular files that are kept.
+  int flags = O_CLOEXEC | O_NONBLOCK;
   switch (mode) {
     case Mode::Read: flags |= O_RDONLY; break;
     case Mode::ReadWrite: flags |= O_RDWR; break;

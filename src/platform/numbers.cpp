@@ -1,10 +1,35 @@
 #include "platform/numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <string>
 
 namespace zk {
+
+namespace {
+
+// The decimal exponent of the first non-zero digit of a well-formed number:
+// whether a value out of range is too large or too small ("1000e-2" is large).
+long long LeadingDigitExponent(std::string_view body) {
+  const std::size_t e = body.find_first_of("eE");
+  const std::string_view mantissa = body.substr(0, e);
+  long long exponent = 0;
+  if (e != std::string_view::npos) {
+    std::size_t i = e + 1;
+    const bool negative = i < body.size() && body[i] == '-';
+    if (i < body.size() && (body[i] == '+' || body[i] == '-')) ++i;
+    for (; i < body.size(); ++i) exponent = std::min(exponent * 10 + (body[i] - '0'), 1'000'000'000LL);
+    if (negative) exponent = -exponent;
+  }
+  const std::size_t dot = std::min(mantissa.find('.'), mantissa.size());
+  const std::size_t first = mantissa.find_first_of("123456789");
+  if (first == std::string_view::npos) return LLONG_MIN;  // zero
+  const long long lead = first < dot ? static_cast<long long>(dot - first - 1) : -static_cast<long long>(first - dot);
+  return lead + exponent;
+}
+
+}  // namespace
 
 std::optional<double> ParseNumber(std::string_view text) {
   std::size_t i = 0;
@@ -42,8 +67,7 @@ std::optional<double> ParseNumber(std::string_view text) {
   auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
   if (ec == std::errc::result_out_of_range) {
     // Underflow reads as 0, overflow as infinity; callers check finiteness.
-    bool expNegative = body.find("e-") != std::string::npos || body.find("E-") != std::string::npos;
-    value = expNegative ? 0.0 : HUGE_VAL;
+    value = LeadingDigitExponent(body) > 0 ? HUGE_VAL : 0.0;
   } else if (ec != std::errc() || ptr != body.data() + body.size()) {
     return std::nullopt;
   }

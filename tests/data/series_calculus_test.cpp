@@ -36,6 +36,7 @@ TEST_F(SeriesCalculus, UnaryOperatorsAndTheirFlags) {
   struct Case { char op; std::vector<double> in; std::vector<double> out; bool flag; };
   const Case cases[] = {
       {'C', {1, 2, M, 4}, {1, 3, M, M}, true},
+      {'C', {3.0E38, 3.0E38, -3.0E38}, {F(3.0E38), M, M}, true},  // an overflowed sum stays missing
       {'E', {88.7}, {F(std::exp(F(88.7)))}, false},  // about 3.3E38
       {'E', {88.71}, {M}, false},
       {'E', {-200}, {0}, false},

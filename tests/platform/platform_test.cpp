@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/console_ui.h"
 #include "platform/file_services.h"
 #include "platform/form.h"
 #include "platform/numbers.h"
@@ -18,6 +21,23 @@ TEST(ParseNumber, AcceptsTheDecimalForms) {
   struct Case { const char* text; double value; };
   const Case cases[] = {{"0", 0}, {"  12", 12}, {"-3.5", -3.5}, {"+2", 2}, {"1e3", 1000},
                         {"2.5E-2", 0.025}, {".5", 0.5}, {"5.", 5}, {"-1.25e+1", -12.5}};
+  for (const auto& c : cases) {
+    auto v = ParseNumber(c.text);
+    ASSERT_TRUE(v.has_value()) << c.text;
+    EXPECT_DOUBLE_EQ(*v, c.value) << c.text;
+  }
+}
+
+TEST(ParseNumber, OutOfRangeGoesByTheMagnitudeNotTheExponentSign) {
+  const std::string zeros(400, '0');
+  struct Case { std::string text; double value; };
+  const Case cases[] = {{"1e400", HUGE_VAL},
+                        {"-1e400", -HUGE_VAL},
+                        {"1e-400", 0},
+                        {"1" + zeros + "e-5", HUGE_VAL},   // 1e395
+                        {"0." + zeros + "1e-5", 0},        // 1e-406
+                        {"0." + zeros + "1e300", 1e-101},  // in range
+                        {"1" + zeros, HUGE_VAL}};
   for (const auto& c : cases) {
     auto v = ParseNumber(c.text);
     ASSERT_TRUE(v.has_value()) << c.text;
@@ -100,6 +120,24 @@ TEST_F(TempDir, AtomicWriteReplacesWholeFile) {
   EXPECT_FALSE(WriteFileAtomically(dir_ / "no" / "such" / "dir.txt", "x"));
 }
 
+TEST_F(TempDir, OnlyRegularFilesAreReadOrOpened) {
+  EXPECT_FALSE(ReadFileBytes(dir_ / "Data").has_value());
+  EXPECT_FALSE(ReadFileBytes(dir_ / "missing").has_value());
+  ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+  EXPECT_FALSE(ReadFileBytes(dir_ / "pipe").has_value());  // no hang waiting for a writer
+  BinaryFile f;
+  EXPECT_FALSE(f.Open(dir_ / "pipe", BinaryFile::Mode::Read));
+  EXPECT_FALSE(f.Open(dir_ / "Data", BinaryFile::Mode::Read));
+  std::string big(200000, 'z');
+  big[123456] = '\0';
+  ASSERT_TRUE(WriteFileAtomically(dir_ / "big.bin", big));
+  EXPECT_EQ(*ReadFileBytes(dir_ / "big.bin"), big);
+  ASSERT_TRUE(f.Open(dir_ / "big.bin", BinaryFile::Mode::Read));
+  char c = 0;
+  f.ReadAt(123457, &c, 1);
+  EXPECT_EQ(c, 'z');
+}
+
 TEST(Extensions, AppendAndDetect) {
   EXPECT_EQ(AppendExtension("RUN", ".ZKS"), "RUN.ZKS");
   EXPECT_TRUE(HasExtension("a\\b.GRD"));
@@ -119,6 +157,25 @@ TEST(ScriptedUi, RecordsInOrderAndAnswersFromQueue) {
   }
   EXPECT_EQ(ui.Record, (std::vector<std::string>{"message: hello", "ask: Sure? -> Yes", "ask: Again? -> No",
                                                  "cursor: hourglass", "cursor: default"}));
+}
+
+TEST(ConsoleUi, EachMessageIsOneUtf8LineAndQuestionsTakeTheHeadlessAnswer) {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = ::open_memstream(&buffer, &size);
+  ASSERT_NE(out, nullptr);
+  {
+    ConsoleUi console(out);
+    console.ShowMessage("Warning, GETVAL beyond range for A\nB\r\xB5");
+    EXPECT_EQ(console.Ask("Save?", true, Answer::Cancel), Answer::Cancel);
+    console.ShowError("Write error");
+    FileChoice choice;
+    EXPECT_FALSE(console.ChooseSaveFile(choice).has_value());
+  }
+  std::fclose(out);
+  EXPECT_EQ(std::string(buffer, size),
+            "Warning, GETVAL beyond range for A B \xC2\xB5\nSave? [Cancel]\nError: Write error\n");
+  std::free(buffer);
 }
 
 class CountingForm : public Form {
