@@ -105,7 +105,9 @@ class Switching : public ProgramWindows {
     h.CommitCurrentCell = [this] { events.push_back("commit"); };
   }
   void TearDown() override {
+    // Drop every view before the flush, so no widget of this test outlives it.
     dr.reset();
+    for (Form* f : {&wk, &gr}) f->SetView(nullptr);
     ProgramWindows::TearDown();
   }
   void MakeDrawing() {
