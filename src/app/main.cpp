@@ -4,6 +4,7 @@
 
 #include "platform/console_ui.h"
 #include "platform/process.h"
+#include "platform/runtime_error.h"
 #include "platform/ui.h"
 #include "shell/startup.h"
 
@@ -15,6 +16,10 @@
 #endif
 
 namespace {
+
+// main is the last event boundary: a failure that escapes the start is shown
+// and ends the run as a script that could not be run.
+constexpr int kStartFailed = 2;
 
 [[maybe_unused]] bool DisplayAvailable() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -37,8 +42,10 @@ int RunWithWindows(char* programName) {
   zk::gui::InstallQtApplication();
 
   int status = 0;
-  std::optional<zk::ScriptOutcome> outcome = zk::StartProgram();
-  if (zk::App().Terminated())
+  std::optional<zk::ScriptOutcome> outcome;
+  if (!zk::RunGuarded([&outcome] { outcome = zk::StartProgram(); }))
+    status = kStartFailed;
+  else if (zk::App().Terminated())
     status = zk::ExitStatusOf(outcome);
   else
     zk::gui::RunMessageLoop();
@@ -59,7 +66,8 @@ int main(int argc, char** argv) {
 #endif
   zk::ConsoleUi console;
   zk::SetCurrentUi(&console);
-  int status = zk::RunHeadless();
+  int status = kStartFailed;
+  zk::RunGuarded([&status] { status = zk::RunHeadless(); });
   zk::SetCurrentUi(nullptr);
   return status;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <QWidget>
 
 #include "gui/qt_application.h"
@@ -20,8 +21,18 @@ class ProgramWindows : public ::testing::Test {
     CreateProgramWindows();
   }
   void TearDown() override {
+    ForgetQtQuit();
     ResetProgramState();
     FlushDeletedWidgets();
+  }
+
+  // An end of the program outside the message loop leaves Qt's quit request
+  // standing, and every later modal loop of the binary would return at once: a
+  // loop that runs and ends clears it.
+  static void ForgetQtQuit() {
+    if (!App().Terminated()) return;
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
   }
 
   // The top-level widget of the form with that name.

@@ -90,11 +90,10 @@ TEST_F(LogWindowTest, FileSavesThroughTheSaveDialogWithTheDefaultExtension) {
   LogFrm->ClearLog();
   LogFrm->AddLine("first");
   LogFrm->AddLine("second");
-  QString title, filter;
+  QString filter;
   QTimer::singleShot(0, [&] {
     auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(d, nullptr);
-    title = d->windowTitle();
     filter = d->nameFilters().join(";;");
     d->setDirectory(QString::fromStdString(dir.string()));
     d->selectFile("report");
@@ -103,6 +102,35 @@ TEST_F(LogWindowTest, FileSavesThroughTheSaveDialogWithTheDefaultExtension) {
   Window("LogFrm")->findChild<QAction*>("File1")->trigger();
   EXPECT_EQ(filter, "Log text file (*.TXT *.txt)");
   EXPECT_EQ(Read(dir / "report.TXT"), "\nfirst\nsecond\n");
+}
+
+// The name as typed gets ".TXT", and an existing file is replaced only after a Yes.
+TEST_F(LogWindowTest, AnExistingFileIsReplacedOnlyAfterTheOverwriteQuestion) {
+  QtUi qt;
+  ScopedUi real(qt);
+  LogFrm->ClearLog();
+  LogFrm->AddLine("new");
+  for (const bool replace : {false, true}) {
+    std::ofstream(dir / "report.TXT", std::ios::binary) << "old";
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+      auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(d, nullptr);
+      d->setDirectory(QString::fromStdString(dir.string()));
+      d->selectFile("report");
+      QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        asked = true;
+        box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+      });
+      QMetaObject::invokeMethod(d, "accept");
+      if (!replace) d->reject();  // a No leaves the dialog open
+    });
+    Window("LogFrm")->findChild<QAction*>("File1")->trigger();
+    EXPECT_TRUE(asked) << replace;
+    EXPECT_EQ(Read(dir / "report.TXT"), replace ? "\nnew\n" : "old") << replace;
+  }
 }
 
 TEST_F(LogWindowTest, ACancelledSaveWritesNothing) {

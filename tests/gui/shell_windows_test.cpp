@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <memory>
 #include <string>
@@ -15,11 +16,6 @@
 #include "shell/main_bar.h"
 #include "shell/navigation_bar.h"
 #include "shell/window_hooks.h"
-
-// Qt's own key-press path to the shortcut map (what a real key press reaches
-// first); the test library is not linked into this binary.
-Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
-                                               const QString& text, bool autorep, ushort count);
 
 namespace zk::gui {
 namespace {
@@ -35,30 +31,28 @@ TEST_F(ProgramWindows, MainBarCaptionLabelAndMenu) {
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->text(), "F6 = select windows, F7 = RunZKS, F8 = Run Imm");
 
+  // The bar holds the one menu, and every item is in it.
   auto* windowMenu = bar->findChild<QMenu*>("Window1");
   ASSERT_NE(windowMenu, nullptr);
   EXPECT_EQ(windowMenu->title(), "&Window(F6)");
-  struct Item { const char* name; const char* caption; const char* key; bool inWindowMenu; };
+  EXPECT_EQ(bar->menuBar()->actions(), QList<QAction*>{windowMenu->menuAction()});
+  struct Item { const char* name; const char* caption; const char* key; };
   const Item items[] = {
-      {"Worksheetfordata1", "&Worksheet for data", "F6", true},
-      {"Graphdefinitions1", "&Graph definitions", "", true},
-      {"Drawing1", "&Drawing", "", true},
-      {"ShowRunZKS1", "&Show RunZKS", "F7", false},
-      {"RunImmediateFile1", "&Run Immediate File", "F8", false},
-      {"ShowNavigationBar1", "Show Navigation Bar", "", false},
-      {"Tutorial1", "Tutorial Hints", "", false},
+      {"Worksheetfordata1", "&Worksheet for data", "F6"},
+      {"Graphdefinitions1", "&Graph definitions", ""},
+      {"Drawing1", "&Drawing", ""},
+      {"ShowRunZKS1", "&Show RunZKS", "F7"},
+      {"RunImmediateFile1", "&Run Immediate File", "F8"},
+      {"ShowNavigationBar1", "Show Navigation Bar", ""},
+      {"Tutorial1", "Tutorial Hints", ""},
   };
-  QList<QAction*> order = windowMenu->actions();
-  for (QAction* a : bar->menuBar()->actions())
-    if (a != windowMenu->menuAction()) order << a;
+  const QList<QAction*> order = windowMenu->actions();
   ASSERT_EQ(order.size(), 7);
   for (int i = 0; i < 7; ++i) {
     const Item& it = items[i];
-    QAction* a = order[i];
-    EXPECT_EQ(a->objectName(), it.name);
-    EXPECT_EQ(a->text(), it.caption) << it.name;
-    EXPECT_EQ(a->shortcut(), QKeySequence(it.key)) << it.name;
-    EXPECT_EQ(windowMenu->actions().contains(a), it.inWindowMenu) << it.name;
+    EXPECT_EQ(order[i]->objectName(), it.name);
+    EXPECT_EQ(order[i]->text(), it.caption) << it.name;
+    EXPECT_EQ(order[i]->shortcut(), QKeySequence(it.key)) << it.name;
   }
   auto* check = bar->findChild<QAction*>("ShowNavigationBar1");
   EXPECT_TRUE(check->isCheckable());
@@ -111,7 +105,9 @@ class Switching : public ProgramWindows {
     h.CommitCurrentCell = [this] { events.push_back("commit"); };
   }
   void TearDown() override {
+    // Drop every view before the flush, so no widget of this test outlives it.
     dr.reset();
+    for (Form* f : {&wk, &gr}) f->SetView(nullptr);
     ProgramWindows::TearDown();
   }
   void MakeDrawing() {
@@ -147,12 +143,21 @@ TEST_F(Switching, MenuItemsAndButtonsMaximiseTheirWindow) {
   EXPECT_EQ(events.size(), 1u);
 }
 
-TEST_F(Switching, F6InTheMainBarBringsUpTheWorksheetMaximised) {
+// The keys reach the items inside the Window(F6) menu while the menu is shut.
+TEST_F(Switching, F6F7AndF8InTheMainBar) {
+  Form bat{"BatFrm", "Run ZKS"};
+  Hooks().BatchWindow = &bat;
+  Hooks().RunImmediate = [this] { events.push_back("run immediate"); };
   auto* bar = Window("Form1");
   bar->activateWindow();
-  QApplication::setActiveWindow(bar);
-  EXPECT_TRUE(qt_sendShortcutOverrideEvent(bar, 0, Qt::Key_F6, Qt::NoModifier, QString(), false, 1));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(bar));
+
+  QTest::keyClick(bar, Qt::Key_F6);
   EXPECT_TRUE(Maximised("WkFrm"));
+  QTest::keyClick(bar, Qt::Key_F7);
+  EXPECT_TRUE(bat.Visible());
+  QTest::keyClick(bar, Qt::Key_F8);
+  EXPECT_EQ(events, std::vector<std::string>{"run immediate"});
 }
 
 TEST_F(Switching, DrAfterTheDrawingWindowWasClosedMakesANewOne) {

@@ -25,17 +25,20 @@ class MainBarWindow : public QtFormView {
     label->setContentsMargins(8, 8, 8, 8);
     window->setCentralWidget(label);
 
+    // The bar holds the one menu; every item lives in it, where the check mark
+    // of "Show Navigation Bar" can be seen (a bar item shows none).
     QMenuBar* bar = window->menuBar();
     QMenu* windowMenu = bar->addMenu("&Window(F6)");
     windowMenu->setObjectName("Window1");
     Item(windowMenu, "Worksheetfordata1", "&Worksheet for data", Qt::Key_F6, &TForm1::Worksheetfordata1Click);
     Item(windowMenu, "Graphdefinitions1", "&Graph definitions", 0, &TForm1::Graphdefinitions1Click);
     Item(windowMenu, "Drawing1", "&Drawing", 0, &TForm1::Drawing1Click);
-    Item(bar, "ShowRunZKS1", "&Show RunZKS", Qt::Key_F7, &TForm1::ShowRunZKS1Click);
-    Item(bar, "RunImmediateFile1", "&Run Immediate File", Qt::Key_F8, &TForm1::RunImmediateFile1Click);
-    showNavigationBar_ = Item(bar, "ShowNavigationBar1", "Show Navigation Bar", 0, &TForm1::ShowNavigationBar1Click);
+    Item(windowMenu, "ShowRunZKS1", "&Show RunZKS", Qt::Key_F7, &TForm1::ShowRunZKS1Click);
+    Item(windowMenu, "RunImmediateFile1", "&Run Immediate File", Qt::Key_F8, &TForm1::RunImmediateFile1Click);
+    showNavigationBar_ =
+        Item(windowMenu, "ShowNavigationBar1", "Show Navigation Bar", 0, &TForm1::ShowNavigationBar1Click);
     showNavigationBar_->setCheckable(true);
-    Item(bar, "Tutorial1", "Tutorial Hints", 0, &TForm1::Tutorial1Click);
+    Item(windowMenu, "Tutorial1", "Tutorial Hints", 0, &TForm1::Tutorial1Click);
 
     window->move(4, 210);
     window->resize(585, 60 + bar->sizeHint().height());

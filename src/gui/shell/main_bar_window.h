@@ -5,12 +5,6 @@
 
 #include "platform/form.h"
 
-class QAction;
-
-namespace zk {
-class TForm1;
-}
-
 namespace zk::gui {
 
 std::unique_ptr<FormView> MakeMainBarWindow(Form& form);
