@@ -218,10 +218,8 @@ void DrawScreenDots(const DotRowsView& image, bool black, int penWidth, double c
                     double row1, double col2, double row2) {
   if (!image.Bits || image.Width <= 0 || image.Height <= 0) return;
   if (!Usable(col1) || !Usable(row1) || !Usable(col2) || !Usable(row2)) return;
-  if (!ClipSegmentToBox(col1, row1, col2, row2, 0, 0, image.Width - 1, image.Height - 1)) return;
-  // The clipped ends lie inside the image, so their rounded values do too.
-  int x = static_cast<int>(RoundDot(col1)), y = static_cast<int>(RoundDot(row1));
-  const int x2 = static_cast<int>(RoundDot(col2)), y2 = static_cast<int>(RoundDot(row2));
+  int x, y, x2, y2;
+  if (!ClipLineToPixels(col1, row1, col2, row2, image.Width, image.Height, x, y, x2, y2)) return;
 
   const int dx = std::abs(x2 - x), dy = -std::abs(y2 - y);
   const int sx = x < x2 ? 1 : -1, sy = y < y2 ? 1 : -1;

@@ -3,7 +3,10 @@
 // where its end is clamped.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+
+#include "platform/numbers.h"
 
 namespace zk {
 
@@ -42,6 +45,27 @@ inline bool ClipSegmentToBox(double& x1, double& y1, double& x2, double& y2, dou
     x1 += t0 * dx;
     y1 += t0 * dy;
   }
+  return true;
+}
+
+// A line in unrounded pixel coordinates clipped to an image of width x height
+// and rounded: every pixel that the unclipped line would reach by rounding stays
+// on it, so a line just left of column 0 is still drawn there. False when none
+// of it falls on the image.
+inline bool ClipLineToPixels(double c1, double r1, double c2, double r2, int width, int height,
+                             int& x1, int& y1, int& x2, int& y2) {
+  if (width <= 0 || height <= 0) return false;
+  // The far edges stop just short of the half that rounds off the image.
+  constexpr double kBelowHalf = 0.5 - 1e-9;
+  if (!ClipSegmentToBox(c1, r1, c2, r2, -0.5, -0.5, width - 1 + kBelowHalf, height - 1 + kBelowHalf))
+    return false;
+  auto pixel = [](double v, int n) {
+    return std::clamp(static_cast<int>(RoundHalfEven(v)), 0, n - 1);
+  };
+  x1 = pixel(c1, width);
+  y1 = pixel(r1, height);
+  x2 = pixel(c2, width);
+  y2 = pixel(r2, height);
   return true;
 }
 
