@@ -387,27 +387,26 @@ void DrawCursorMarks(OverlayCanvas& canvas) {
   }
 }
 
-void LeaveVernierMode() {
-  if (!VernierMode) return;
+namespace {
+
+// Leaving vernier or character mode: the cursors go back to where they were
+// when the mode was entered, and the step to the normal one.
+void LeaveCursorMode(std::uint8_t& mode) {
+  if (!mode) return;
   SetACursor(SavedCursorA.x, SavedCursorA.y);
   SetBCursor(SavedCursorB.x, SavedCursorB.y);
   CursorStep = NormalStep;
-  VernierMode = 0;
+  mode = 0;
   DrawingEvents().SetGridLabel("");
   DrawingEvents().ShowACursorPanel();
   DrawingEvents().ShowBCursorPanel();
 }
 
-void LeaveCharMode() {
-  if (!CharGridMode) return;
-  SetACursor(SavedCursorA.x, SavedCursorA.y);
-  SetBCursor(SavedCursorB.x, SavedCursorB.y);
-  CursorStep = NormalStep;
-  CharGridMode = 0;
-  DrawingEvents().SetGridLabel("");
-  DrawingEvents().ShowACursorPanel();
-  DrawingEvents().ShowBCursorPanel();
-}
+}  // namespace
+
+void LeaveVernierMode() { LeaveCursorMode(VernierMode); }
+
+void LeaveCharMode() { LeaveCursorMode(CharGridMode); }
 
 void ResetCursorSteps() {
   LeaveVernierMode();
