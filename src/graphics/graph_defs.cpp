@@ -258,7 +258,7 @@ void ResetGraphDefsForTests() {
 
 bool GraphDefsChanged() { return EncodeGraphDefs(GraphDefs) != EncodeGraphDefs(SavedGraphDefs); }
 
-bool IsValidFontCode(int code) { return (code >= -2 && code <= 9) || (code >= 101 && code <= 122); }
+bool IsValidFontCode(int code) { return IsStrokeFontCode(code) || IsWindowsFontCode(code); }
 
 std::string GraphDefsCaption(const std::filesystem::path& name) {
   return "Current Graph Definitions -- " + NameFromPath(name);
