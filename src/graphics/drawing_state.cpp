@@ -345,11 +345,11 @@ void DrawOverlayLine(OverlayCanvas& canvas, double x1, double y1, double x2, dou
   ScreenDotFromInches(x1, y1, c1, r1);
   ScreenDotFromInches(x2, y2, c2, r2);
   // Clipped, not clamped, so a mark at the image edge keeps its direction.
-  const int w = CurrentScreenWidth();
-  const int h = CurrentScreenHeight();
-  if (!ClipSegmentToBox(c1, r1, c2, r2, 0, 0, w - 1, h - 1)) return;
-  canvas.Line(static_cast<int>(Round(c1)), static_cast<int>(Round(r1)),
-              static_cast<int>(Round(c2)), static_cast<int>(Round(r2)));
+  int x1p, y1p, x2p, y2p;
+  if (!ClipLineToPixels(c1, r1, c2, r2, CurrentScreenWidth(), CurrentScreenHeight(), x1p, y1p,
+                        x2p, y2p))
+    return;
+  canvas.Line(x1p, y1p, x2p, y2p);
 }
 
 void DrawCursorMarks(OverlayCanvas& canvas) {
@@ -387,27 +387,26 @@ void DrawCursorMarks(OverlayCanvas& canvas) {
   }
 }
 
-void LeaveVernierMode() {
-  if (!VernierMode) return;
+namespace {
+
+// Leaving vernier or character mode: the cursors go back to where they were
+// when the mode was entered, and the step to the normal one.
+void LeaveCursorMode(std::uint8_t& mode) {
+  if (!mode) return;
   SetACursor(SavedCursorA.x, SavedCursorA.y);
   SetBCursor(SavedCursorB.x, SavedCursorB.y);
   CursorStep = NormalStep;
-  VernierMode = 0;
+  mode = 0;
   DrawingEvents().SetGridLabel("");
   DrawingEvents().ShowACursorPanel();
   DrawingEvents().ShowBCursorPanel();
 }
 
-void LeaveCharMode() {
-  if (!CharGridMode) return;
-  SetACursor(SavedCursorA.x, SavedCursorA.y);
-  SetBCursor(SavedCursorB.x, SavedCursorB.y);
-  CursorStep = NormalStep;
-  CharGridMode = 0;
-  DrawingEvents().SetGridLabel("");
-  DrawingEvents().ShowACursorPanel();
-  DrawingEvents().ShowBCursorPanel();
-}
+}  // namespace
+
+void LeaveVernierMode() { LeaveCursorMode(VernierMode); }
+
+void LeaveCharMode() { LeaveCursorMode(CharGridMode); }
 
 void ResetCursorSteps() {
   LeaveVernierMode();

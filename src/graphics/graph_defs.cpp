@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <system_error>
 
 #include "data/report.h"
@@ -257,7 +258,7 @@ void ResetGraphDefsForTests() {
 
 bool GraphDefsChanged() { return EncodeGraphDefs(GraphDefs) != EncodeGraphDefs(SavedGraphDefs); }
 
-bool IsValidFontCode(int code) { return (code >= -2 && code <= 9) || (code >= 101 && code <= 122); }
+bool IsValidFontCode(int code) { return IsStrokeFontCode(code) || IsWindowsFontCode(code); }
 
 std::string GraphDefsCaption(const std::filesystem::path& name) {
   return "Current Graph Definitions -- " + NameFromPath(name);
@@ -488,6 +489,23 @@ void PaintCurveList() {
   if (GraphDefsHooks().PaintCurveList) GraphDefsHooks().PaintCurveList();
 }
 
+// The first bytes of the file, as many as the longest form needs: nothing after
+// them is used, so a large file of another kind is never read whole.
+std::optional<std::string> ReadGrdBytes(const std::filesystem::path& path) {
+  BinaryFile file;
+  if (!file.Open(path, BinaryFile::Mode::Read)) return std::nullopt;
+  std::string bytes(kCurrentFileSize, '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const long n = file.ReadSome(got, bytes.data() + got, bytes.size() - got);
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
 void ShowDefinitionsName(const std::filesystem::path& name) {
   GRDFileName = name;
   if (GraphDefsHooks().SetCaption) GraphDefsHooks().SetCaption(GraphDefsCaption(name));
@@ -499,7 +517,7 @@ void LoadGRD(const std::filesystem::path& name, bool quietWhenMissing) {
   const std::filesystem::path path = ResolveCaseInsensitive(name);
   // The whole file is read and checked before anything is changed, so a short or
   // damaged file never leaves half a definition behind.
-  const std::optional<std::string> bytes = FileExists(path) ? ReadFileBytes(path) : std::nullopt;
+  const std::optional<std::string> bytes = ReadGrdBytes(path);
   if (!bytes) {
     ErrorFlag = true;
     PaintCurveList();

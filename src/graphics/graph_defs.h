@@ -111,7 +111,7 @@ constexpr std::size_t kAxisAttrSize = 122;
 constexpr std::size_t kCurveDefSize = 12;
 constexpr std::size_t kWinFontSlotSize = 38;
 
-// The graph definition record. The type carries a suffix because the spec's
+// The graph definition record. The type carries a suffix because the plain
 // name belongs to the one global instance below.
 struct GraphDefsRecord {
   std::uint8_t CurveCount = 0;   // 0..32
@@ -241,8 +241,8 @@ void SaveGRD(const std::filesystem::path& name);
 // Loads StartUp.GRD from the executable's folder (any case) when it exists.
 void LoadStartupGRD();
 
-// Every global of this file back to its start-up value (zero record, no name,
-// Windows printing at 600 x 600 dpi, no hooks), for tests.
+// Every global of this file back to its start-up value (default record, no
+// name, Windows printing at 600 x 600 dpi, no hooks), for tests.
 void ResetGraphDefsForTests();
 
 // The caption the Graph definitions window gets after a load or save.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 #include "graphics/segment_clip.h"
@@ -32,28 +31,6 @@ inline Dot RoundDot(double x) {
 }
 
 inline bool Usable(double x) { return std::fabs(x) <= kInputLimit; }  // false for NaN too
-
-// Dots a .. b of one row, in whole bytes between the two end bytes.
-inline void FillRowSpan(std::uint8_t* row, Dot a, Dot b, bool pen) {
-  if (b < a) return;
-  const Dot fa = a >> 3, fb = b >> 3;
-  const std::uint8_t ma = static_cast<std::uint8_t>(0xFFu >> (a & 7));
-  const std::uint8_t mb = static_cast<std::uint8_t>(0xFFu << (7 - (b & 7)));
-  if (fa == fb) {
-    const std::uint8_t m = ma & mb;
-    if (pen) row[fa] |= m; else row[fa] &= static_cast<std::uint8_t>(~m);
-    return;
-  }
-  if (pen) {
-    row[fa] |= ma;
-    row[fb] |= mb;
-  } else {
-    row[fa] &= static_cast<std::uint8_t>(~ma);
-    row[fb] &= static_cast<std::uint8_t>(~mb);
-  }
-  if (fb - fa > 1)
-    std::memset(row + fa + 1, pen ? 0xFF : 0x00, static_cast<std::size_t>(fb - fa - 1));
-}
 
 struct PageTarget {
   const DotRowsView& Page;
@@ -124,7 +101,7 @@ void SteepLine(const PageTarget& t, double c1, double r1, double c2, double r2, 
       }
       // The cap tapers above the first row, one dot less on each side per row.
       for (Dot j = 1; b - a - 2 * j >= 0 && row - j >= t.RowFirst; ++j)
-        FillRowSpan(t.Row(row - j), a + j, b - j, t.Pen);
+        FillDotSpan(t.Row(row - j), a + j, b - j, t.Pen);
     } else if (row == last) {
       const Dot d = b - a;
       if (d > 1) {
@@ -134,9 +111,9 @@ void SteepLine(const PageTarget& t, double c1, double r1, double c2, double r2, 
         if (m > 0.14) --b; else if (m < -0.14) ++a;
       }
       for (Dot j = 1; b - a - 2 * j >= 0 && row + j < t.RowLast; ++j)
-        FillRowSpan(t.Row(row + j), a + j, b - j, t.Pen);
+        FillDotSpan(t.Row(row + j), a + j, b - j, t.Pen);
     }
-    FillRowSpan(bytes, a, b, t.Pen);
+    FillDotSpan(bytes, a, b, t.Pen);
   }
 }
 
@@ -218,10 +195,8 @@ void DrawScreenDots(const DotRowsView& image, bool black, int penWidth, double c
                     double row1, double col2, double row2) {
   if (!image.Bits || image.Width <= 0 || image.Height <= 0) return;
   if (!Usable(col1) || !Usable(row1) || !Usable(col2) || !Usable(row2)) return;
-  if (!ClipSegmentToBox(col1, row1, col2, row2, 0, 0, image.Width - 1, image.Height - 1)) return;
-  // The clipped ends lie inside the image, so their rounded values do too.
-  int x = static_cast<int>(RoundDot(col1)), y = static_cast<int>(RoundDot(row1));
-  const int x2 = static_cast<int>(RoundDot(col2)), y2 = static_cast<int>(RoundDot(row2));
+  int x, y, x2, y2;
+  if (!ClipLineToPixels(col1, row1, col2, row2, image.Width, image.Height, x, y, x2, y2)) return;
 
   const int dx = std::abs(x2 - x), dy = -std::abs(y2 - y);
   const int sx = x < x2 ? 1 : -1, sy = y < y2 ? 1 : -1;

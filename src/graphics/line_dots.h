@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace zk {
 
@@ -18,6 +19,28 @@ struct DotRowsView {
   int Width = 0;   // dots in a row
   int Height = 0;  // rows
 };
+
+// Sets (set) or clears dots a .. b (0 <= a) of one row of bytes, whole bytes
+// between the two end bytes; nothing when b < a.
+inline void FillDotSpan(std::uint8_t* row, std::ptrdiff_t a, std::ptrdiff_t b, bool set) {
+  if (b < a) return;
+  const std::ptrdiff_t fa = a >> 3, fb = b >> 3;
+  const auto ma = static_cast<std::uint8_t>(0xFFu >> (a & 7));
+  const auto mb = static_cast<std::uint8_t>(0xFFu << (7 - (b & 7)));
+  if (fa == fb) {
+    const auto m = static_cast<std::uint8_t>(ma & mb);
+    if (set) row[fa] |= m; else row[fa] &= static_cast<std::uint8_t>(~m);
+    return;
+  }
+  if (set) {
+    row[fa] |= ma;
+    row[fb] |= mb;
+  } else {
+    row[fa] &= static_cast<std::uint8_t>(~ma);
+    row[fb] &= static_cast<std::uint8_t>(~mb);
+  }
+  if (fb - fa > 1) std::memset(row + fa + 1, set ? 0xFF : 0x00, static_cast<std::size_t>(fb - fa - 1));
+}
 
 // The page's thick line from (c1, r1) to (c2, r2) in page dots (columns, rows of
 // the portrait page), w dots wide. Pen 1 sets dots (black), 0 clears them. Only

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
+
+#include "graphics/line_dots.h"
 
 namespace zk {
 
@@ -14,27 +15,6 @@ TextBitmap& PageTextBitmap = DrawDoc.PageTextBitmap;
 TextBitmap& ScreenTextBitmap = DrawDoc.ScreenTextBitmap;
 
 namespace {
-
-// Bits a..b (0..7, a <= b, counted from bit 7) of one byte.
-inline std::uint8_t SpanMask(int a, int b) {
-  return static_cast<std::uint8_t>((0xFFu >> a) & (0xFFu << (7 - b)));
-}
-
-// Sets (set = true) or clears the bits of dots a..b in a row of bytes.
-inline void FillBits(std::uint8_t* row, int a, int b, bool set) {
-  const int first = a >> 3;
-  const int last = b >> 3;
-  if (first == last) {
-    const std::uint8_t m = SpanMask(a & 7, b & 7);
-    row[first] = set ? (row[first] | m) : (row[first] & ~m);
-    return;
-  }
-  const std::uint8_t head = SpanMask(a & 7, 7);
-  const std::uint8_t tail = SpanMask(0, b & 7);
-  row[first] = set ? (row[first] | head) : (row[first] & ~head);
-  if (last - first > 1) std::memset(row + first + 1, set ? 0xFF : 0x00, static_cast<std::size_t>(last - first - 1));
-  row[last] = set ? (row[last] | tail) : (row[last] & ~tail);
-}
 
 std::size_t CountSetBits(const std::uint8_t* p, std::size_t n) {
   std::size_t count = 0;
@@ -60,7 +40,7 @@ bool PageRaster::IsBlack(int column, int row) const {
 
 void PageRaster::FillRowSpan(int row, int a, int b, bool black) {
   if (b < a) return;
-  FillBits((*this)[row], a, b, black);
+  FillDotSpan((*this)[row], a, b, black);
 }
 
 std::size_t PageRaster::CountBlack() const { return CountSetBits(bits_.data(), bits_.size()); }
@@ -85,7 +65,7 @@ void MonoImage::FillRowSpan(int y, int x0, int x1, bool black) {
   x0 = std::max(x0, 0);
   x1 = std::min(x1, width_ - 1);
   if (x1 < x0) return;
-  FillBits(Row(y), x0, x1, !black);  // black is a clear bit
+  FillDotSpan(Row(y), x0, x1, !black);  // black is a clear bit
 }
 
 void MonoImage::FillAll(bool black) { std::fill(bits_.begin(), bits_.end(), black ? 0x00 : 0xFF); }

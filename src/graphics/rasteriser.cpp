@@ -6,6 +6,7 @@
 
 #include "graphics/line_dots.h"
 #include "graphics/page.h"
+#include "graphics/segment_clip.h"
 #include "platform/numbers.h"
 
 namespace zk {
@@ -41,26 +42,7 @@ constexpr double kMaxWalkedPieces = 1 << 20;
 // The part t0..t1 (0..1) of p1 + t (dx, dy) that lies within an inch of the
 // page in either orientation; false when none does.
 bool NearPageRange(const DrawPoint& p1, double dx, double dy, double& t0, double& t1) {
-  t0 = 0;
-  t1 = 1;
-  const double lo = -1, hi = 11;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {p1.X - lo, hi - p1.X, p1.Y - lo, hi - p1.Y};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0) {
-      if (q[i] < 0) return false;
-      continue;
-    }
-    const double t = q[i] / p[i];
-    if (p[i] < 0) {
-      if (t > t1) return false;
-      t0 = std::max(t0, t);
-    } else {
-      if (t < t0) return false;
-      t1 = std::min(t1, t);
-    }
-  }
-  return true;
+  return ClipParameters(p1.X, p1.Y, dx, dy, -1, -1, 11, 11, t0, t1);
 }
 
 }  // namespace

@@ -30,16 +30,10 @@ int ChordCount(double r) {
   return static_cast<int>(n) & 0xFFFE;
 }
 
-// Symbol size in inches, the line width index and the screen pen, by size code + 2.
-struct SymbolSize {
-  double Size;
-  int WidthIndex;
-  std::uint8_t PenWidth;
-};
-constexpr SymbolSize kSymbolSizes[12] = {
-    {0.025, 0, 1}, {0.025, 1, 1}, {0.03, 1, 1}, {0.03, 2, 1}, {0.04, 1, 1}, {0.04, 2, 1},
-    {0.05, 2, 1},  {0.05, 3, 2},  {0.07, 2, 1}, {0.07, 3, 2}, {0.1, 3, 2},  {0.1, 4, 2},
-};
+// Symbol sizes in inches by size code + 2. The line and the screen pen of a size
+// code are those of the stroke font with the same code.
+constexpr double kSymbolSizes[12] = {0.025, 0.025, 0.03, 0.03, 0.04, 0.04,
+                                     0.05,  0.05,  0.07, 0.07, 0.1,  0.1};
 
 double Width(int index) { return static_cast<double>(WidthTable[index]); }
 
@@ -277,13 +271,14 @@ void DrawSolidTriangle(const DrawPoint& p, double s) { FillByShrinking(DrawTrian
 
 void DrawSymbol(const DrawPoint& p, std::uint8_t shape, int sizeCode) {
   // Size codes can come from a file as they stand; the nearest valid one is used.
-  const SymbolSize& size = kSymbolSizes[std::clamp(sizeCode, -2, 9) + 2];
+  const std::size_t index = static_cast<std::size_t>(std::clamp(sizeCode, -2, 9) + 2);
+  const StrokeCodeEntry& line = StrokeFontTable[index];
   const double savedThickness = LineThickness;
   const std::uint8_t savedPen = PenDraw;
-  LineThickness = Width(size.WidthIndex);
+  LineThickness = Width(line.WidthIndex);
   SetScreenPenColor(PenDraw);
-  SetScreenPenWidth(size.PenWidth);
-  const double s = size.Size;
+  SetScreenPenWidth(line.PenWidth);
+  const double s = kSymbolSizes[index];
 
   // Open shapes first clear their inside, then draw the outline over it.
   auto clearInside = [&](void (*filled)(const DrawPoint&, double), double fs) {

@@ -432,6 +432,9 @@ TEST_F(DrawingStateTest, OverlayLinesAreClippedNotBent) {
   rec.lines.clear();
   DrawOverlayLine(rec, 9, 5, 9.5, 6);  // entirely outside
   EXPECT_TRUE(rec.lines.empty());
+  DrawOverlayLine(rec, -0.004, 5, -0.004, 6);  // rounds onto column 0
+  ASSERT_EQ(rec.lines.size(), 1u);
+  EXPECT_EQ(rec.lines[0], (Recorder::L{0, 500, 0, 400}));
 }
 
 TEST(PageRaster, RowSpansMatchDotByDot) {

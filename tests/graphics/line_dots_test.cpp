@@ -212,6 +212,19 @@ TEST(DrawScreenDots, ClipsTheEndInsteadOfClampingIt) {
   EXPECT_EQ(other.RowRuns(300, false), "0-400");
 }
 
+TEST(DrawScreenDots, KeepsWhatRoundsOntoTheEdgePixels) {
+  // Ends less than half a pixel outside the image round onto its edge, as they
+  // would unclipped; the page draws such lines at its edge too.
+  DotImage screen(800, 1000, 0xFF);
+  DrawScreenDots(screen.View(), true, 1, -0.3, 10, -0.3, 20);
+  EXPECT_EQ(screen.ColumnRuns(0, false), "10-20");
+  DrawScreenDots(screen.View(), true, 1, 100, 999.4, 200, 999.4);
+  EXPECT_EQ(screen.RowRuns(999, false), "100-200");
+  DrawScreenDots(screen.View(), true, 1, 799.5, 30, 799.5, 40);  // rounds to 800: off the image
+  DrawScreenDots(screen.View(), true, 1, -0.6, 30, -0.6, 40);   // rounds to -1
+  EXPECT_EQ(screen.Count(false), 11 + 101);
+}
+
 TEST(DrawScreenDots, DrawsBothEndsWithThePenWidthAndColour) {
   DotImage screen(800, 1000, 0xFF);
   DrawScreenDots(screen.View(), true, 1, 10.4, 20, 14.6, 20);
@@ -233,7 +246,7 @@ TEST(DrawScreenDots, RefusesNonFiniteEnds) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   DrawScreenDots(screen.View(), true, 1, nan, 0, 10, 10);
   DrawScreenDots(screen.View(), true, 1, 0, 0, std::numeric_limits<double>::infinity(), 10);
-  DrawScreenDots(screen.View(), true, 1, 1e12, 1e12, -1e12, -1e12);  // finite: the diagonal
+  DrawScreenDots(screen.View(), true, 1, 1e12, 5e11, -1e12, -5e11);  // finite: slope 1/2 through 0
   EXPECT_EQ(screen.Count(false), 800);
 }
 
