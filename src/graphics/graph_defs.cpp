@@ -1,5 +1,8 @@
 #include "graphics/graph_defs.h"
 
+#include "platform/process.h"
+#include "platform/ui.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -547,7 +550,7 @@ void LoadGRD(const std::filesystem::path& name, bool quietWhenMissing) {
   if (r.Clamped) ReportWarning("GRD file values out of range were corrected");
   if (OlderManualScalingForm(r.Form) &&
       (GraphDefs.XAxis.ManualScaling || GraphDefs.YAxis.ManualScaling))
-    ShowPlainMessage("Fix the manual scaling--it's old format");
+    CurrentUi().ShowMessage("Fix the manual scaling--it's old format", "WARNING");
   DecimalComma = GraphDefs.OptionFlags & 1;
   MmUnits = (GraphDefs.OptionFlags >> 1) & 1;
   ResetCursorSteps();
@@ -571,14 +574,10 @@ void SaveGRD(const std::filesystem::path& name) {
 }
 
 void LoadStartupGRD() {
-  std::filesystem::path exe = ExePath;
-  if (exe.empty()) {
-    std::error_code ec;
-    exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return;
-  }
+  // The executable's folder is known from the start, whichever window asks first.
+  std::filesystem::path folder = ExePath.empty() ? ExecutableFolder() : ExePath.parent_path();
   // Named on a case-insensitive system: any case of "StartUp.GRD" will do.
-  const std::filesystem::path path = ResolveCaseInsensitive(exe.parent_path() / "StartUp.GRD");
+  const std::filesystem::path path = ResolveCaseInsensitive(folder / "StartUp.GRD");
   if (FileExists(path)) LoadGRD(path, true);
 }
 

@@ -46,7 +46,9 @@ QString QtNameFilters(const std::string& filter) {
 
 void RegisterDialog(const std::string& formName, DialogRunner runner) { Dialogs()[formName] = std::move(runner); }
 
-void QtUi::ShowMessage(std::string_view text) { PlainBox(QMessageBox::NoIcon, kBoxTitle, text); }
+void QtUi::ShowMessageBox(std::string_view text, std::string_view caption) {
+  PlainBox(QMessageBox::NoIcon, caption.empty() ? QString(kBoxTitle) : FromCp1252(caption), text);
+}
 
 void QtUi::ShowError(std::string_view text) { PlainBox(QMessageBox::Critical, "Error", text); }
 

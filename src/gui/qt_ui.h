@@ -14,7 +14,7 @@ namespace zk::gui {
 
 class QtUi : public Ui {
  public:
-  void ShowMessage(std::string_view text) override;
+  void ShowMessageBox(std::string_view text, std::string_view caption) override;
   void ShowError(std::string_view text) override;
   Answer Ask(std::string_view text, bool withCancel, Answer headlessAnswer) override;
   bool RunDialog(Dialog& dialog) override;

@@ -18,7 +18,9 @@ void ConsoleUi::Line(std::string_view prefix, std::string_view text) {
   std::fflush(out_);
 }
 
-void ConsoleUi::ShowMessage(std::string_view text) { Line("", text); }
+void ConsoleUi::ShowMessageBox(std::string_view text, std::string_view caption) {
+  Line(caption.empty() ? std::string() : std::string(caption) + ": ", text);
+}
 void ConsoleUi::ShowError(std::string_view text) { Line("Error: ", text); }
 
 Answer ConsoleUi::Ask(std::string_view text, bool, Answer headlessAnswer) {

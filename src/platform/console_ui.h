@@ -12,7 +12,7 @@ class ConsoleUi : public Ui {
  public:
   explicit ConsoleUi(std::FILE* out = stderr) : out_(out) {}
 
-  void ShowMessage(std::string_view text) override;
+  void ShowMessageBox(std::string_view text, std::string_view caption) override;
   void ShowError(std::string_view text) override;
   Answer Ask(std::string_view text, bool withCancel, Answer headlessAnswer) override;
   bool RunDialog(Dialog& dialog) override;

@@ -6,7 +6,10 @@ namespace {
 const char* Word(Answer a) { return a == Answer::Yes ? "Yes" : a == Answer::No ? "No" : "Cancel"; }
 }  // namespace
 
-void ScriptedUi::ShowMessage(std::string_view text) { Record.push_back("message: " + std::string(text)); }
+void ScriptedUi::ShowMessageBox(std::string_view text, std::string_view caption) {
+  Record.push_back("message: " + std::string(text));
+  Captions.emplace_back(caption);
+}
 void ScriptedUi::ShowError(std::string_view text) { Record.push_back("error: " + std::string(text)); }
 
 Answer ScriptedUi::Ask(std::string_view text, bool, Answer headlessAnswer) {
@@ -65,6 +68,7 @@ std::vector<std::string> ScriptedUi::Messages() const {
 
 void ScriptedUi::Clear() {
   Record.clear();
+  Captions.clear();
   Answers.clear();
   DialogAnswers.clear();
   FileAnswers.clear();

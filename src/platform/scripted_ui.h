@@ -28,9 +28,12 @@ class ScriptedUi : public Ui {
   // File choices in order; nullopt cancels, an empty queue cancels.
   std::deque<std::optional<std::filesystem::path>> FileAnswers;
 
+  // The caption of each message box, in the order of the "message: " lines.
+  std::vector<std::string> Captions;
+
   bool RecordCursor = true;
 
-  void ShowMessage(std::string_view text) override;
+  void ShowMessageBox(std::string_view text, std::string_view caption) override;
   void ShowError(std::string_view text) override;
   Answer Ask(std::string_view text, bool withCancel, Answer headlessAnswer) override;
   bool RunDialog(Dialog& dialog) override;

@@ -43,8 +43,10 @@ class Ui {
  public:
   virtual ~Ui() = default;
 
-  // The plain message box: the text and one OK button.
-  virtual void ShowMessage(std::string_view text) = 0;
+  // The plain message box: the text and one OK button; a caption where the box
+  // has its own title.
+  void ShowMessage(std::string_view text, std::string_view caption = {}) { ShowMessageBox(text, caption); }
+  virtual void ShowMessageBox(std::string_view text, std::string_view caption) = 0;
   // The run time's error box for an untested input/output failure.
   virtual void ShowError(std::string_view text) = 0;
   // A Yes/No (or Yes/No/Cancel) question. headlessAnswer is the answer that loses

@@ -292,6 +292,9 @@ TEST_F(GrdTest, OldFormsWithManualScalingWarnOnce) {
         c.warns ? std::vector<std::string>{"Fix the manual scaling--it's old format"}
                 : std::vector<std::string>{};
     EXPECT_EQ(ui_.Messages(), expected);
+    if (c.warns) {
+      EXPECT_EQ(ui_.Captions, std::vector<std::string>{"WARNING"});
+    }
   }
 }
 
