@@ -3,6 +3,8 @@
 // code, lines of every line code with the dash patterns, circles, arcs and
 // arrowheads, rotated text and Windows-font lines. Each sheet is written twice,
 // as the 300-dpi page raster and as the 100-dpi screen image, to PNG files.
+// The glyph sets go on glyphs-1, glyphs-2, ...: as many whole font codes a
+// sheet as fit, so that no block runs into another.
 //
 //   build/tools/sample_sheets [output-folder]     (default: sample-sheets)
 
