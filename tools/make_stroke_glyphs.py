@@ -109,7 +109,7 @@ CAP['M'] = [P((1, 0), (1, 36), (14, 6), (27, 36), (27, 0))]
 CAP['N'] = [P((3, 0), (3, 36), (25, 0), (25, 36))]
 CAP['O'] = [ring(14, 18, 12, 18, 24, E)]
 CAP['P'] = [P((3, 0), (3, 36), (16, 36), oval(16, 26.5, 9, 9.5, 90, -90, 7), (3, 17))]
-CAP['Q'] = [ring(14, 18, 12, 18, 24, E), P((16, 9), (26, -3))]
+CAP['Q'] = [ring(14, 18, 12, 18, 24, E), P((16, 10), (27, 0))]  # the tail stays on the baseline
 CAP['R'] = [P((3, 0), (3, 36), (16, 36), oval(16, 26.5, 9, 9.5, 90, -90, 7), (3, 17)), P((14, 17), (25, 0))]
 S_POINTS = [(24, 31), (22, 34.5), (18, 36), (10, 36), (6, 34.5), (4, 32), (4, 27.5), (6, 24.5), (10, 22.5),
             (18, 19.5), (22, 17), (24.5, 14), (25, 9), (23.5, 4), (20, 1), (15, 0), (9, 0), (5, 1.5), (3, 5)]
@@ -141,8 +141,10 @@ LOW['e'] = [P((4, 11), (24, 11), oval(14, 11, 10, 11, 0, 318, 17, E))]
 LOW['f'] = [P((21, 34), (18, 36), (15, 36), (12, 34), (11, 30), (11, 0)), P((5, 22), (19, 22))]
 LOW['g'] = [bowl(12.5, 11, 9.5, 11, 20, 0), P((22, 22), (22, -2), oval(13.5, -2, 8.5, 8, 0, -160, 6, E))]
 LOW['h'] = [P((4, 36), (4, 0)), P((4, 13), oval(13.5, 13, 9.5, 9, 180, 0, 7, E), (23, 0))]
-LOW['i'] = [P((9, 15), (14, 15), (14, 4), (16, 1), (20, 0)), dot(14, 22)]
-LOW['j'] = [P((12, 15), (18, 15), (18, -5), (16, -9), (12, -10), (8, -9)), dot(18, 22)]
+# i and j: a plain stem, so that i does not read as iota, and the dot as high
+# as the low accents allow (22..24), well clear of the stem for the thick codes.
+LOW['i'] = [P((14, 15), (14, 0)), dot(14, 23)]
+LOW['j'] = [P((17, 15), (17, -5), (15, -9), (11, -10), (7, -9)), dot(17, 23)]
 LOW['k'] = [P((4, 36), (4, 0)), P((21, 22), (4, 7)), P((10, 12), (23, 0))]
 LOW['l'] = [P((9, 36), (14, 36), (14, 4), (16, 1), (20, 0))]
 LOW['m'] = [P((2, 22), (2, 0)), P((2, 15), (5, 20), (9, 22), (12, 20), (14, 15), (14, 0)),
@@ -304,7 +306,7 @@ SYM['T'] = [P((0, 0), (4, 2), (12, -36), (24, 72), (96, 72))]                   
 
 DELIM = {}
 DELIM['('] = [oval(31, 18, 21, 59.6, 115, 245, 14)]
-DELIM[')'] = mirror(DELIM['('], 9)
+DELIM[')'] = mirror(DELIM['('], 14)  # inside its own cell, as far from the text as ( is
 DELIM['['] = [P((24, 72), (12, 72), (12, -36), (24, -36))]
 DELIM[']'] = mirror(DELIM['['], 14)
 DELIM['|'] = [P((14, 72), (14, -36))]
@@ -382,7 +384,7 @@ def build():
 
     # Layout rules.
     for c, g in zip(map(chr, range(65, 91)), t['roman_upper']):
-        check_box(f'Roman {c}', g, 0, 28, -3 if c == 'Q' else 0, 36)
+        check_box(f'Roman {c}', g, 0, 28, 0, 36)
     for c, g in zip(map(chr, range(97, 123)), t['roman_lower']):
         check_box(f'Roman {c}', g, 0, 28, -10, 36)
     for c, g in zip(map(chr, range(97, 123)), t['greek_lower']):
@@ -396,7 +398,9 @@ def build():
         if extent(g)[3] > 24:
             raise SystemExit(f'Roman {k}: its dot rises above 24, into the low accents')
     for k, g in t['delimiters'].items():
-        _, _, y0, y1 = extent(g)
+        x0, x1, y0, y1 = extent(g)
+        if x0 < 0 or x1 > 36:
+            raise SystemExit(f'delimiter {k}: x {x0}..{x1} leaves its cell')
         if (y0, y1) != (-36, 72):
             raise SystemExit(f'delimiter {k}: spans {y0}..{y1}, not -36..72')
     for k, g in t['accents_low'].items():

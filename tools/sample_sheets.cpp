@@ -3,6 +3,8 @@
 // code, lines of every line code with the dash patterns, circles, arcs and
 // arrowheads, rotated text and Windows-font lines. Each sheet is written twice,
 // as the 300-dpi page raster and as the 100-dpi screen image, to PNG files.
+// The glyph sets go on glyphs-1, glyphs-2, ...: as many whole font codes a
+// sheet as fit, so that no block runs into another.
 //
 //   build/tools/sample_sheets [output-folder]     (default: sample-sheets)
 
@@ -128,57 +130,108 @@ std::string Alphabet(char first) {
   return s;
 }
 
-// The whole glyph set in caret notation, cut into lines of at most `perLine`
-// cells, each string within the engine's 87 characters.
-std::vector<std::string> GlyphSetLines(int perLine) {
-  std::vector<std::string> cells;
-  auto plain = [&](const std::string& s) {
-    for (char c : s) cells.push_back(c == '^' ? "^^" : std::string(1, c));
+// The whole glyph set in caret notation, in groups that each start a line:
+// Roman letters, digits and signs; Greek; symbols and tall delimiters (rows
+// that need room above and below); accents over a short and a tall letter.
+struct GlyphCell {
+  std::string Text;  // caret notation
+  int Width = 1;     // in character cells
+};
+
+struct GlyphGroup {
+  std::vector<GlyphCell> Cells;
+  bool Tall = false;  // reaches two character sizes up and one down
+};
+
+std::vector<GlyphGroup> GlyphGroups() {
+  std::vector<GlyphGroup> groups(4);
+  auto plain = [](GlyphGroup& g, const std::string& s) {
+    for (char c : s) g.Cells.push_back({c == '^' ? "^^" : std::string(1, c)});
   };
-  plain(Alphabet('A'));
-  plain(Alphabet('a'));
-  plain("0123456789");
-  plain("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
-  for (char c : Alphabet('A')) cells.push_back("^G" + std::string(1, c));
-  for (char c : Alphabet('a')) cells.push_back("^G" + std::string(1, c));
-  for (char c : std::string("DFIPRS")) cells.push_back("^A" + std::string(1, c));
-  for (char c : std::string("()[]|")) cells.push_back("^B" + std::string(1, c));
+  plain(groups[0], Alphabet('A'));
+  plain(groups[0], Alphabet('a'));
+  plain(groups[0], "0123456789");
+  plain(groups[0], "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
+  for (char c : Alphabet('A') + Alphabet('a')) groups[1].Cells.push_back({"^G" + std::string(1, c)});
+  for (char c : std::string("DFIPRS")) groups[2].Cells.push_back({"^A" + std::string(1, c) + " ", 2});
+  for (char c : std::string("()[]|")) groups[2].Cells.push_back({"^B" + std::string(1, c) + " ", 2});
+  groups[2].Cells.push_back({"^ATab", 3});  // the tall root's bar runs over the two cells after it
+  groups[2].Tall = true;
   for (const char* acc : {"'", ".", "C", "E", "S", "^", "_", "`", "~"}) {
     const std::string key = std::string(acc) == "^" ? "^^" : acc;
-    cells.push_back("^Re^P" + key + "E^P" + key);
+    groups[3].Cells.push_back({"e^P" + key + "E^P" + key + "t^P" + key + " ", 4});
   }
-  std::vector<std::string> lines(1);
-  int n = 0;
-  for (const auto& cell : cells) {
-    if (n == perLine || lines.back().size() + cell.size() > 87) {
-      lines.emplace_back();
-      n = 0;
+  return groups;
+}
+
+struct GlyphLine {
+  std::string Text;
+  bool Tall = false;
+};
+
+// Each group from a new line, lines of at most `perLine` cells and within
+// the engine's 87 characters a string.
+std::vector<GlyphLine> GlyphSetLines(int perLine) {
+  std::vector<GlyphLine> lines;
+  for (const GlyphGroup& group : GlyphGroups()) {
+    lines.push_back({"", group.Tall});
+    int n = 0;
+    for (const GlyphCell& cell : group.Cells) {
+      if (n > 0 && (n + cell.Width > perLine || lines.back().Text.size() + cell.Text.size() > kTextStringCapacity)) {
+        lines.push_back({"", group.Tall});
+        n = 0;
+      }
+      lines.back().Text += cell.Text;
+      n += cell.Width;
     }
-    lines.back() += cell;
-    ++n;
   }
   return lines;
 }
 
-void GlyphSheet(int firstCode, int lastCode) {
-  NewSheet();
-  double y = 9.6;
-  for (int code = firstCode; code <= lastCode; ++code) {
-    SetFontCode(3);
-    Text(0.2, y, "Font code " + std::to_string(code));
-    y -= 0.2;
-    SetFontCode(code);
-    const int perLine = static_cast<int>(7.4 / CharSize);
-    for (const auto& line : GlyphSetLines(perLine)) {
-      y -= CharSize * 1.2;
-      Text(0.3, y, line);
-      y -= CharSize * 1.1;
+// Room above and below a line's baseline, in character sizes.
+double LineAbove(const GlyphLine& line) { return line.Tall ? 2.1 : 1.5; }
+double LineBelow(const GlyphLine& line) { return line.Tall ? 1.1 : 0.5; }
+
+constexpr double kSheetTop = 9.7;
+constexpr double kSheetBottom = 0.25;
+constexpr double kHeaderHeight = 0.2;
+constexpr double kBlockGap = 0.15;
+
+double GlyphBlockHeight(int code) {
+  SetFontCode(code);
+  double h = kHeaderHeight + kBlockGap;
+  for (const GlyphLine& line : GlyphSetLines(static_cast<int>(7.4 / CharSize)))
+    h += (LineAbove(line) + LineBelow(line)) * CharSize;
+  return h;
+}
+
+// The glyph set of every stroke font code, as many codes a sheet as fit
+// whole, each block below the one before; returns false when a sheet failed.
+bool GlyphSheets(const std::filesystem::path& folder) {
+  bool ok = true;
+  int sheet = 0;
+  int code = -2;
+  while (code <= 9) {
+    NewSheet();
+    double y = kSheetTop;
+    const int first = code;
+    while (code <= 9 && (code == first || y - GlyphBlockHeight(code) >= kSheetBottom)) {
+      SetFontCode(3);
+      Text(0.2, y - 0.1, "Font code " + std::to_string(code));
+      y -= kHeaderHeight;
+      SetFontCode(code);
+      for (const GlyphLine& line : GlyphSetLines(static_cast<int>(7.4 / CharSize))) {
+        y -= LineAbove(line) * CharSize;
+        Text(0.3, y, line.Text);
+        y -= LineBelow(line) * CharSize;
+      }
+      y -= kBlockGap;
+      ++code;
     }
-    y -= 0.15;
+    std::cout << "glyphs-" << ++sheet << ": font codes " << first << " to " << code - 1 << "\n";
+    ok = SaveSheet(folder, "glyphs-" + std::to_string(sheet)) && ok;
   }
-  // The tall root last: its bar runs over the two cells after it.
-  SetFontCode(7);
-  Text(0.3, std::max(y - 0.4, 0.4), "^ATab  ^B(x^B)  ^AS  x^U2^N+1  a^D1^N  ^GabgdeP^R text");
+  return ok;
 }
 
 void SymbolSheet() {
@@ -229,6 +282,14 @@ void LineSheet() {
 
 void RotatedSheet() {
   NewSheet();
+  // The control characters in a small, a middle and a large code.
+  double top = 9.5;
+  for (int code : {1, 4, 7}) {
+    SetFontCode(code);
+    top -= 2.1 * CharSize;
+    Text(0.3, top, "^ATab  ^B(x^B)  ^AS  x^U2^N+1  a^D1^N  ^GabgdeP^R text  e^P' E^P'");
+    top -= 1.3 * CharSize;
+  }
   SetFontCode(5);
   for (double angle : {0.0, 30.0, 60.0, 90.0, 135.0, 180.0, 270.0, 330.0}) {
     SetTextAngle(angle);
@@ -246,12 +307,12 @@ void RotatedSheet() {
   }
   SetFontCode(3);
   Text(0.3, 2.2, "Windows fonts (slots A..F):");
-  double y = 1.9;
+  double y = 2.2;
   for (int slot = 1; slot <= 6; ++slot) {
     SetFontCode(100 + slot);
+    y -= std::max(0.3, CharSize * 2.0);  // room for the raised accents of the larger slots
     Text(0.3, y, "Slot ^F" + std::string(1, static_cast<char>('A' + slot - 1)) +
                      "x^U2^N + a^P^^ e^P_ E^P. ^E41^E42 1_2 - ^FAArial again");
-    y -= 0.3;
   }
   SetFontCode(101);
   SetTextAngle(90);
@@ -277,7 +338,7 @@ void LandscapeSheet() {
   SetTextAngle(0);
   SetLineCode(3);
   CursorA = {0.5, 0.5};
-  CursorB = {9.5, 6.0};
+  CursorB = {8.6, 6.0};  // clear of the upright lines at x 9 and 9.5
   DrawRectangleAB();
 }
 
@@ -288,12 +349,7 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   bool ok = true;
-  GlyphSheet(-2, 4);
-  ok = SaveSheet(folder, "glyphs-small") && ok;
-  GlyphSheet(5, 8);
-  ok = SaveSheet(folder, "glyphs-large") && ok;
-  GlyphSheet(9, 9);
-  ok = SaveSheet(folder, "glyphs-9") && ok;
+  ok = GlyphSheets(folder) && ok;
   SymbolSheet();
   ok = SaveSheet(folder, "symbols") && ok;
   LineSheet();

@@ -52,7 +52,7 @@ TEST(StrokeGlyphs, LettersKeepTheCellAndHeights) {
       EXPECT_GE(e.X0, 0) << c;
       EXPECT_LE(e.X1, 28) << c;
       EXPECT_EQ(e.Y1, 36) << c;  // every capital reaches the cap height
-      EXPECT_GE(e.Y0, c == 'Q' ? -3 : 0) << c;
+      EXPECT_GE(e.Y0, 0) << c;  // the tail of Q too
     }
   }
   for (unsigned char c = 'a'; c <= 'z'; ++c) {
@@ -139,6 +139,14 @@ TEST(StrokeGlyphs, SymbolsAndDelimitersGiveTheBlankGlyphForUnknownKeys) {
     const Extent e = ExtentOf(GetDelimiterGlyph(c));
     EXPECT_EQ(e.Y0, -36) << c;
     EXPECT_EQ(e.Y1, 72) << c;
+    EXPECT_GE(e.X0, 0) << c;  // each inside its own cell: "()" must not overlap
+    EXPECT_LE(e.X1, 36) << c;
+  }
+  // The closing forms mirror the opening ones within the cell.
+  for (auto [open, close] : {std::pair{'(', ')'}, std::pair{'[', ']'}}) {
+    const Extent o = ExtentOf(GetDelimiterGlyph(open)), c = ExtentOf(GetDelimiterGlyph(close));
+    EXPECT_EQ(o.X0, 28 - c.X1) << open;
+    EXPECT_EQ(o.X1, 28 - c.X0) << open;
   }
   EXPECT_TRUE(IsBlankGlyph(GetDelimiterGlyph('W')));
   EXPECT_TRUE(IsBlankGlyph(GetDelimiterGlyph('{')));

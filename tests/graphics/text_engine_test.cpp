@@ -12,6 +12,7 @@
 #include "graphics/page.h"
 #include "graphics/stroke_glyphs.h"
 #include "graphics/system_fonts.h"
+#include "platform/numbers.h"
 #include "platform/scripted_ui.h"
 
 namespace zk {
@@ -333,11 +334,12 @@ class WindowsFontTest : public TextEngineTest {
   struct Box {
     int Left = 1 << 20, Top = 1 << 20, Right = -1, Bottom = -1, Count = 0;
   };
-  static Box PageBox() {
+  template <typename IsBlack>
+  static Box BoxOf(int width, int height, IsBlack&& isBlack) {
     Box b;
-    for (int r = 0; r < kPageDotsY; ++r)
-      for (int c = 0; c < kPageDotsX; ++c)
-        if (PageRows.IsBlack(c, r)) {
+    for (int r = 0; r < height; ++r)
+      for (int c = 0; c < width; ++c)
+        if (isBlack(c, r)) {
           b.Left = std::min(b.Left, c);
           b.Right = std::max(b.Right, c);
           b.Top = std::min(b.Top, r);
@@ -346,18 +348,11 @@ class WindowsFontTest : public TextEngineTest {
         }
     return b;
   }
+  static Box PageBox() {
+    return BoxOf(kPageDotsX, kPageDotsY, [](int c, int r) { return PageRows.IsBlack(c, r); });
+  }
   static Box ScreenBox(const MonoImage& image) {
-    Box b;
-    for (int r = 0; r < image.Height(); ++r)
-      for (int c = 0; c < image.Width(); ++c)
-        if (image.IsBlack(c, r)) {
-          b.Left = std::min(b.Left, c);
-          b.Right = std::max(b.Right, c);
-          b.Top = std::min(b.Top, r);
-          b.Bottom = std::max(b.Bottom, r);
-          ++b.Count;
-        }
-    return b;
+    return BoxOf(image.Width(), image.Height(), [&](int c, int r) { return image.IsBlack(c, r); });
   }
   ScriptedUi ui;
   ScopedUi scoped{ui};
@@ -439,6 +434,43 @@ TEST_F(WindowsFontTest, AccentsDoNotAdvance) {
   const double y = Draw("x^Ua^P.^Nb").Y;
   EXPECT_NEAR(y, 5, 1e-12);
   EXPECT_EQ(OnBaseLine, 1);
+}
+
+TEST_F(WindowsFontTest, AccentsAreRaisedByThePreviousLetter) {
+  // The circumflex is character 136, raised by 0.92 (tall previous letter) or
+  // 0.62 character sizes, less 0.5 for the circumflex itself, times 0.8 in
+  // Courier New; it is shifted back by 0.27 of its own advance and 0.73 of
+  // the previous character's.
+  struct Case {
+    int Code;
+    char Letter;
+    double Raise;  // in character sizes
+  } cases[] = {{101, 'a', 0.62 - 0.5}, {101, 'b', 0.92 - 0.5}, {101, 'A', 0.92 - 0.5},
+               {103, 'a', 0.62 * 0.8 - 0.5}, {103, 'h', 0.92 * 0.8 - 0.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.Letter) + " in code " + std::to_string(c.Code));
+    ASSERT_TRUE(SetFontCode(c.Code));
+    const SystemFontSpec font{PageTextBitmap.FontName, 0, PageTextBitmap.FontHeight};
+    PageRows.Clear();
+    Draw(std::string(1, "\x88"[0]), 1, 5);
+    const Box alone = PageBox();
+    PageRows.Clear();
+    Draw(std::string(1, c.Letter), 1, 5);
+    const std::vector<std::uint8_t> letter(PageRows.Data(), PageRows.Data() + kPageDotsY * kPageBytesPerRow);
+    PageRows.Clear();
+    Draw(std::string(1, c.Letter) + "^P^^", 1, 5);
+    for (std::size_t k = 0; k < letter.size(); ++k) PageRows.Data()[k] ^= letter[k];
+    const Box accent = PageBox();
+
+    const double w = SystemFontTextWidth(font, std::string(1, c.Letter)) / 300.0;
+    const double shift = 0.27 * SystemFontTextWidth(font, "\x88") / 300.0 + 0.73 * w;
+    const int dx = static_cast<int>(RoundHalfEven(300 * (1 + w - shift))) - 300;
+    const int dy = static_cast<int>(RoundHalfEven(300 * (10 - 5 - c.Raise * CharSize))) - 1500;
+    ASSERT_GT(alone.Count, 0);
+    EXPECT_EQ(accent.Count, alone.Count);
+    EXPECT_EQ(accent.Left, alone.Left + dx);
+    EXPECT_EQ(accent.Top, alone.Top + dy);
+  }
 }
 
 TEST_F(WindowsFontTest, HexadecimalCodesAndTheSpecialCharacterDialog) {
