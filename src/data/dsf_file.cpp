@@ -210,6 +210,7 @@ void AttachDSF(const fs::path& path) {
   // Everything checked: switch over. The old file is closed first, so that
   // attaching the same DSF again does not meet its own lock.
   DsfFile.Close();
+  ForgetDsfDirRecords();
   DsfFile = std::move(c.File);
   // Another program holding the file keeps it from being written here.
   if (!c.ReadOnly && !DsfFile.TryLock()) c.ReadOnly = true;
@@ -271,6 +272,7 @@ void CreateDSF(const fs::path& path) {
   }
 
   DetachDSF();
+  ForgetDsfDirRecords();
   DsfFile = std::move(file);
   OldFormatFlag = false;
   DsfReadOnly = false;
@@ -284,6 +286,7 @@ void DetachDSF() {
     DsfFile.Close();
     AttachedDsfPath.clear();
   }
+  ForgetDsfDirRecords();
   DsfReadOnly = false;
 }
 
@@ -404,7 +407,8 @@ DirEntryAddition AddDirEntry(const DsfDirEntry& dir, std::string_view name, bool
         }
         continue;
       }
-      if (UpcaseName(e.Name) == wanted) {
+      // The same test as UpcaseName(e.Name) == wanted, without building strings.
+      if (EqualsIgnoreAsciiCase(std::string_view(e.Name).substr(0, kDsfCompareNameCapacity), wanted)) {
         a.Record = e.Record;
         a.Entry = e;
         return a;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <map>
 
 #include "data/report.h"
 #include "platform/runtime_error.h"
@@ -106,7 +107,11 @@ class CurrentCodec final : public DsfCodec {
     PutHeaderIdentity(h, 8, kDsfFileNameCapacity, 34);
   }
 
-  std::int32_t DecodeLink(const DsfRecord& r) const override { return static_cast<std::int32_t>(Get32(r, 0)); }
+  std::int32_t DecodeLinkField(const std::uint8_t* p) const override {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+                                     (static_cast<std::uint32_t>(p[2]) << 16) |
+                                     (static_cast<std::uint32_t>(p[3]) << 24));
+  }
   void EncodeLink(DsfRecord& r, std::int32_t link) const override { Put32(r, 0, static_cast<std::uint32_t>(link)); }
 
   DsfDirEntry DecodeSlot(const DsfRecord& r, int slot) const override {
@@ -189,7 +194,7 @@ class OlderCodec final : public DsfCodec {
     PutHeaderIdentity(h, 6, kOldDsfFileNameCapacity, 16);
   }
 
-  std::int32_t DecodeLink(const DsfRecord& r) const override { return Get16(r, 0); }
+  std::int32_t DecodeLinkField(const std::uint8_t* p) const override { return p[0] | (p[1] << 8); }
   void EncodeLink(DsfRecord& r, std::int32_t link) const override { Put16(r, 0, To16(link)); }
 
   DsfDirEntry DecodeSlot(const DsfRecord& r, int slot) const override {
@@ -267,6 +272,15 @@ const OlderCodec kOlderCodec;
 int damageScopeDepth = 0;
 bool damageReported = false;
 
+// Ordered, so that a long write finds the kept records it covers in one step.
+std::map<std::int32_t, DsfRecord> dirRecords;
+
+void KeepCurrent(std::int32_t n, const DsfRecord* records, std::size_t count) {
+  const std::int64_t end = static_cast<std::int64_t>(n) + static_cast<std::int64_t>(count);
+  for (auto it = dirRecords.lower_bound(n); it != dirRecords.end() && it->first < end; ++it)
+    it->second = records[it->first - n];
+}
+
 }  // namespace
 
 const DsfDirEntry RootDirEntry{1, "", 1};
@@ -298,6 +312,7 @@ void ResetCurrentDSDir() {
 
 void ResetDsfState() {
   DsfFile.Close();
+  ForgetDsfDirRecords();
   DsfHeaderBuffer = DsfHeader{};
   AttachedDsfPath.clear();
   OldFormatFlag = false;
@@ -315,7 +330,27 @@ void WriteDsfRecord(std::int32_t n, const DsfRecord& r) {
   // Operations ask CheckDsfWritable first; this is the last line of defence.
   if (DsfReadOnly) ThrowIoError("DSF is read-only", DsfFile.Path());
   DsfFile.WriteAt(static_cast<std::uint64_t>(n) * kDsfRecordSize, r.data(), kDsfRecordSize);
+  KeepCurrent(n, &r, 1);
 }
+
+void WriteDsfRecords(std::int32_t n, const DsfRecord* records, std::size_t count) {
+  if (n < 0) ThrowIoError("Bad DSF record number", DsfFile.Path());
+  if (DsfReadOnly) ThrowIoError("DSF is read-only", DsfFile.Path());
+  static_assert(sizeof(DsfRecord) == kDsfRecordSize);
+  DsfFile.WriteAt(static_cast<std::uint64_t>(n) * kDsfRecordSize, records, count * kDsfRecordSize);
+  KeepCurrent(n, records, count);
+}
+
+void ReadDsfDirRecord(std::int32_t n, DsfRecord& r) {
+  if (const auto it = dirRecords.find(n); it != dirRecords.end()) {
+    r = it->second;
+    return;
+  }
+  ReadDsfRecord(n, r);
+  dirRecords.emplace(n, r);
+}
+
+void ForgetDsfDirRecords() { dirRecords.clear(); }
 
 bool ReadLinkedRecord(std::int32_t n, DsfRecord& r) {
   if (!IsValidDsfRecord(n)) {
@@ -363,7 +398,12 @@ void ReportDsfDamage() {
 bool DsfDamageReported() { return damageReported; }
 
 DsfOperationScope::DsfOperationScope() {
-  if (damageScopeDepth++ == 0) damageReported = false;
+  if (damageScopeDepth++ != 0) return;
+  damageReported = false;
+  // Kept directory records are trusted only while the file is ours alone.
+  if (!dirRecords.empty() &&
+      (!DsfFile.IsOpen() || DsfReadOnly || DsfFile.Size() != static_cast<std::uint64_t>(RecordCount()) * kDsfRecordSize))
+    ForgetDsfDirRecords();
 }
 DsfOperationScope::~DsfOperationScope() { --damageScopeDepth; }
 
@@ -395,7 +435,7 @@ bool DsfDirChain::Next() {
     return false;
   }
   record_ = next_;
-  ReadDsfRecord(record_, Buffer);
+  ReadDsfDirRecord(record_, Buffer);
   next_ = ActiveDsfCodec().DecodeLink(Buffer);
   return true;
 }

@@ -112,7 +112,9 @@ class DsfCodec {
   // The link every other record begins with: the next directory record of a
   // DSDir, the first data record of a series header record, the next data record
   // of a data record. 0 = none.
-  virtual std::int32_t DecodeLink(const DsfRecord& r) const = 0;
+  std::int32_t DecodeLink(const DsfRecord& r) const { return DecodeLinkField(r.data()); }
+  // The same from the record's first 4 bytes alone.
+  virtual std::int32_t DecodeLinkField(const std::uint8_t* first4) const = 0;
   virtual void EncodeLink(DsfRecord& r, std::int32_t link) const = 0;
 
   // Directory records: slot 0..3.
@@ -173,6 +175,15 @@ void ResetDsfState();
 // One 128-byte read or write at record n; an I/O failure throws RunTimeError.
 void ReadDsfRecord(std::int32_t n, DsfRecord& r);
 void WriteDsfRecord(std::int32_t n, const DsfRecord& r);
+// `count` consecutive records from n on, in one transfer.
+void WriteDsfRecords(std::int32_t n, const DsfRecord* records, std::size_t count);
+// ReadDsfRecord for directory records: they are kept in memory once read, so that
+// every save need not read the chain of its DSDir again. Every write above keeps
+// the kept images current; they are forgotten when a DSF is attached, created or
+// detached, and at the start of each command when another program may have
+// written the file (read-only, or its size no longer matches RecordCount).
+void ReadDsfDirRecord(std::int32_t n, DsfRecord& r);
+void ForgetDsfDirRecords();
 
 // Is n a record that a link may name? 1..RecordCount()-1.
 inline bool IsValidDsfRecord(std::int64_t n) { return n >= 1 && n < RecordCount(); }
