@@ -271,6 +271,8 @@ const OlderCodec kOlderCodec;
 
 int damageScopeDepth = 0;
 bool damageReported = false;
+// Has the link scan run since the DSF was attached? (SetDsfLinksChecked)
+bool linksChecked = false;
 
 // Ordered, so that a long write finds the kept records it covers in one step.
 std::map<std::int32_t, DsfRecord> dirRecords;
@@ -312,6 +314,7 @@ void ResetCurrentDSDir() {
 
 void ResetDsfState() {
   DsfFile.Close();
+  linksChecked = false;
   ForgetDsfDirRecords();
   DsfHeaderBuffer = DsfHeader{};
   AttachedDsfPath.clear();
@@ -379,8 +382,94 @@ bool CheckDsfWritable(std::int64_t need) {
     ReportWarning(kDsfFullMessage);
     return false;
   }
+  if (need > 0 && !linksChecked) {
+    bool beyond = false;
+    ScanDsfLinksPast(RecordCount(), RecordCount(), beyond);
+    if (beyond) {
+      // The records allocated next would be taken for what those links name.
+      // Writes that allocate nothing (erasing the damaged entries) stay allowed;
+      // the scan runs again at the next allocation.
+      ReportDsfDamage();
+      return false;
+    }
+    linksChecked = true;
+  }
   return true;
 }
+
+namespace {
+
+// Records for the scan: a read that follows the one before goes ahead by a block,
+// since chains lie in runs; any other reads one record.
+class ScanReader {
+ public:
+  explicit ScanReader(std::int64_t readable) : readable_(readable), block_(kBlock) {}
+  const DsfRecord& Read(std::int64_t n) {
+    if (n >= first_ && n < first_ + count_) return block_[static_cast<std::size_t>(n - first_)];
+    const std::int64_t count = n == last_ + 1 ? std::min<std::int64_t>(kBlock, readable_ - n) : 1;
+    DsfFile.ReadAt(static_cast<std::uint64_t>(n) * kDsfRecordSize, block_.data(),
+                   static_cast<std::size_t>(count) * kDsfRecordSize);
+    first_ = n;
+    count_ = count;
+    last_ = n;
+    return block_[0];
+  }
+  void Note(std::int64_t n) { last_ = n; }
+
+ private:
+  static constexpr std::int64_t kBlock = 512;
+  std::int64_t readable_;
+  std::int64_t first_ = 0, count_ = 0, last_ = -2;
+  std::vector<DsfRecord> block_;
+};
+
+}  // namespace
+
+std::int64_t ScanDsfLinksPast(std::int64_t readable, std::int64_t limit, bool& beyond) {
+  const DsfCodec& codec = ActiveDsfCodec();
+  beyond = false;
+  std::vector<bool> seen(static_cast<std::size_t>(std::max<std::int64_t>(readable, 0)), false);
+  std::int64_t highest = 0;
+  // Whether the link leads to a record still to be read.
+  auto follow = [&](std::int64_t link) {
+    if (link < 1) return false;
+    if (link >= readable) {
+      if (link >= limit) beyond = true;
+      else highest = std::max(highest, link);
+      return false;
+    }
+    if (seen[static_cast<std::size_t>(link)]) return false;
+    seen[static_cast<std::size_t>(link)] = true;
+    return true;
+  };
+  ScanReader reader(readable);
+  std::vector<std::int64_t> dirs;
+  if (follow(RootDirEntry.Record)) dirs.push_back(RootDirEntry.Record);
+  while (!dirs.empty()) {
+    std::int64_t current = dirs.back();
+    dirs.pop_back();
+    for (;;) {
+      const DsfRecord r = reader.Read(current);
+      for (int slot = 0; slot < kDsfSlotsPerRecord; ++slot) {
+        const DsfDirEntry e = codec.DecodeSlot(r, slot);
+        if (e.IsFree() || !follow(e.Record)) continue;
+        if (e.IsDirectory()) {
+          dirs.push_back(e.Record);
+          continue;
+        }
+        std::int64_t at = e.Record;
+        for (std::int64_t d = codec.DecodeLink(reader.Read(at)); follow(d); d = codec.DecodeLink(reader.Read(at)))
+          at = d;
+      }
+      const std::int64_t next = codec.DecodeLink(r);
+      if (!follow(next)) break;
+      current = next;
+    }
+  }
+  return highest;
+}
+
+void SetDsfLinksChecked(bool checked) { linksChecked = checked; }
 
 std::int32_t AllocateDsfRecords(std::int32_t n) {
   const std::int32_t first = DsfHeaderBuffer.RecordCount;

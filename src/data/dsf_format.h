@@ -196,8 +196,22 @@ bool ReadLinkedRecord(std::int32_t n, DsfRecord& r);
 // May the operation write, and allocate up to `need` records? Refuses (message,
 // ErrorFlag := true, result false) a read-only or locked DSF, a file that another
 // program has grown since it was attached, and a need that would pass the
-// generation's record limit ("DSF full"). Checks nothing when no DSF is attached.
+// generation's record limit ("DSF full"), and an allocation while a reachable link
+// names a record at or past RecordCount() (damage; see SetDsfLinksChecked). Checks
+// nothing when no DSF is attached.
 bool CheckDsfWritable(std::int64_t need);
+// A link at or past RecordCount() is damage while it stays there, but it would name
+// a record once RecordCount() grows past it: the first operation after an attach
+// that allocates records therefore scans every link reachable from the root, and
+// while such a link is reachable every allocation is refused as damage (erasing
+// the damaged entry, which allocates nothing, stays possible). Attach and create
+// set whether the scan is still to run.
+void SetDsfLinksChecked(bool checked);
+// The highest link >= `readable` and < `limit` that is reachable from the root
+// (0 when none), reading only records below `readable`; `beyond` := some reachable
+// link is >= limit. Every record is read at most once, so cycles end the scan.
+std::int64_t ScanDsfLinksPast(std::int64_t readable, std::int64_t limit, bool& beyond);
+
 // The first of n new record numbers, from RecordCount() on; RecordCount() += n.
 std::int32_t AllocateDsfRecords(std::int32_t n = 1);
 

@@ -179,6 +179,49 @@ TEST_F(DsfFileTest, AFileCutShortKeepsTheRecordNumbersItsLinksStillName) {
   EXPECT_EQ(LookUpDsfPath(".NEW").Entry.Record, 6);
 }
 
+// A link past the end in a file whose size agrees with RecordCount would name the
+// records allocated next: nothing is allocated while it is reachable.
+TEST_F(DsfFileTest, ALinkPastTheEndIsNeverTakenForANewRecord) {
+  struct Case {
+    const char* what;
+    void (*spoil)(DsfFixture&);
+  };
+  const Case cases[] = {
+      {"slot", [](DsfFixture& f) { f.SetDir(4, 0, {{5, "S2", 0}, {9, "GHOST", 0}}); }},
+      {"directory link", [](DsfFixture& f) { f.SetDir(4, 8, {{5, "S2", 0}}); }},
+      {"data link", [](DsfFixture& f) { f.At(6)[0] = 7; }},
+  };
+  for (bool older : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (older ? " older" : " current"));
+      DsfFixture f = SmallTree(older);
+      c.spoil(f);
+      const auto p = Put("ghost.dsf", f);
+      AttachOk(p);
+      const std::string before = Bytes(p);
+      MakeDSDir(".NEW");
+      EXPECT_TRUE(ErrorFlag);
+      EXPECT_EQ(Ui.Messages(), Messages{"DSF file has been damaged"});
+      EXPECT_EQ(Bytes(p), before);
+      EXPECT_EQ(RecordCount(), 7);
+      Ui.Clear();
+      DetachDSF();
+    }
+  }
+  // Once the damaged entry is erased (which allocates nothing), saving works again.
+  DsfFixture f = SmallTree(false);
+  f.SetDir(1, 0, {{2, "S1", 0}, {4, "A", 1}, {9, "GHOST", 0}});
+  AttachOk(Put("ghost2.dsf", f));
+  MakeDSDir(".NEW");
+  EXPECT_TRUE(ErrorFlag);
+  ASSERT_TRUE(RemoveDirEntry(RootDirEntry, "GHOST", 0));
+  Ui.Clear();
+  MakeDSDir(".NEW");
+  EXPECT_FALSE(ErrorFlag);
+  EXPECT_TRUE(Ui.Messages().empty());
+  EXPECT_EQ(LookUpDsfPath(".NEW").Entry.Record, 7);
+}
+
 TEST_F(DsfFileTest, ALockedFileIsAttachedReadOnlyAndNeverWritten) {
   DsfFixture f = SmallTree(false);
   f.SetRecordCount(3);  // damaged, too: reported, but not mended on disk
