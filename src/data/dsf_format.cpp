@@ -350,6 +350,9 @@ void ReadDsfDirRecord(std::int32_t n, DsfRecord& r) {
     return;
   }
   ReadDsfRecord(n, r);
+  // A tree of more directory records than this is read from the file again.
+  constexpr std::size_t kMostKept = 1 << 16;
+  if (dirRecords.size() >= kMostKept) dirRecords.clear();
   dirRecords.emplace(n, r);
 }
 

@@ -7,6 +7,7 @@
 #include "data/dsf_file.h"
 #include "data/dsf_format.h"
 #include "data/dsf_test_env.h"
+#include "data/dsf_walk.h"
 #include "platform/runtime_error.h"
 
 namespace zk {
@@ -239,6 +240,46 @@ TEST_F(DsfFileTest, ALockedFileIsAttachedReadOnlyAndNeverWritten) {
   EXPECT_TRUE(ErrorFlag);
   EXPECT_EQ(Ui.Messages(), (Messages{"DSF file has been damaged, fixing it:", "DSF is read-only or in use"}));
   EXPECT_EQ(Bytes(p), before);
+}
+
+// Directory records kept in memory never hide what another program wrote: kept
+// across commands only while the file is ours, checked again when it has changed.
+TEST_F(DsfFileTest, KeptDirectoryRecordsFollowChangesOnDisk) {
+  auto renameS1 = [](const fs::path& p, const char* name, bool grow) {
+    DsfFixture f = SmallTree(false);
+    f.SetDir(1, 0, {{2, name, 0}, {4, "A", 1}});
+    std::string bytes = f.Bytes();
+    if (grow) bytes += std::string(128, '\0');
+    DsfFixture::WriteBytes(p, bytes);
+  };
+  // Another program holds the lock: we only read, it may write at any time.
+  const auto p = Put("shared.dsf", SmallTree(false));
+  {
+    BinaryFile other;
+    ASSERT_TRUE(other.Open(p, BinaryFile::Mode::ReadWrite));
+    ASSERT_TRUE(other.TryLock());
+    AttachOk(p);
+    EXPECT_EQ(FindSeriesEntry(".S1").Entry.Record, 2);
+    renameS1(p, "T1", false);
+    EXPECT_EQ(FindSeriesEntry(".T1").Entry.Record, 2);
+    EXPECT_TRUE(FindSeriesEntry(".S1").Entry.IsFree());
+  }
+  // Ours, then grown by someone who ignored the lock.
+  const auto q = Put("ours.dsf", SmallTree(false));
+  AttachOk(q);
+  EXPECT_FALSE(DsfReadOnly);
+  EXPECT_EQ(FindSeriesEntry(".S1").Entry.Record, 2);
+  renameS1(q, "U1", true);
+  EXPECT_EQ(FindSeriesEntry(".U1").Entry.Record, 2);
+  // And our own writes are seen at once.
+  DetachDSF();
+  const auto r = Put("again.dsf", SmallTree(false));
+  AttachOk(r);
+  EXPECT_TRUE(FindSeriesEntry(".NEW").Entry.IsFree());
+  MakeDSDir(".NEW");
+  EXPECT_EQ(FindSeriesEntry(".NEW").Entry.Record, 7);
+  ASSERT_TRUE(RemoveDirEntry(RootDirEntry, "NEW", 1));
+  EXPECT_TRUE(FindSeriesEntry(".NEW").Entry.IsFree());
 }
 
 TEST_F(DsfFileTest, AReadOnlyFileIsAttachedReadOnly) {
