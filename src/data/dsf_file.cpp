@@ -357,8 +357,7 @@ DirEntryAddition AddDirEntry(const DsfDirEntry& dir, std::string_view name, bool
   DsfDirChain chain(dir.Record);
   while (chain.Next()) {
     for (int slot = 0; slot < kDsfSlotsPerRecord; ++slot) {
-      const DsfDirEntry e = codec.DecodeSlot(chain.Buffer, slot);
-      if (e.IsFree()) {
+      if (codec.DecodeSlotRecord(chain.Buffer, slot) == -1) {
         if (!haveFree) {
           haveFree = true;
           freeRecord = chain.Record();
@@ -367,10 +366,10 @@ DirEntryAddition AddDirEntry(const DsfDirEntry& dir, std::string_view name, bool
         }
         continue;
       }
-      // The same test as UpcaseName(e.Name) == wanted, without building strings.
-      if (EqualsIgnoreAsciiCase(std::string_view(e.Name).substr(0, kDsfCompareNameCapacity), wanted)) {
-        a.Record = e.Record;
-        a.Entry = e;
+      // The same test as UpcaseName(name) == wanted, without building strings.
+      if (EqualsIgnoreAsciiCase(codec.SlotName(chain.Buffer, slot).substr(0, kDsfCompareNameCapacity), wanted)) {
+        a.Entry = codec.DecodeSlot(chain.Buffer, slot);
+        a.Record = a.Entry.Record;
         return a;
       }
     }

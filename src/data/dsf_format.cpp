@@ -38,6 +38,9 @@ std::string GetShortString(const DsfRecord& r, std::size_t at, std::size_t capac
   const std::size_t n = std::min<std::size_t>(r[at], capacity);
   return std::string(reinterpret_cast<const char*>(r.data() + at + 1), n);
 }
+std::string_view ShortStringView(const DsfRecord& r, std::size_t at, std::size_t capacity) {
+  return std::string_view(reinterpret_cast<const char*>(r.data() + at + 1), std::min<std::size_t>(r[at], capacity));
+}
 // Length byte and characters only, as a short-string assignment does.
 void PutShortString(DsfRecord& r, std::size_t at, std::size_t capacity, std::string_view s) {
   const std::size_t n = std::min(s.size(), capacity);
@@ -122,6 +125,12 @@ class CurrentCodec final : public DsfCodec {
     e.IsDir = r[at + 30];
     return e;
   }
+  std::int32_t DecodeSlotRecord(const DsfRecord& r, int slot) const override {
+    return static_cast<std::int32_t>(Get32(r, SlotAt(slot)));
+  }
+  std::string_view SlotName(const DsfRecord& r, int slot) const override {
+    return ShortStringView(r, SlotAt(slot) + 4, kDsfEntryNameCapacity);
+  }
   void EncodeSlot(DsfRecord& r, int slot, const DsfDirEntry& e) const override {
     const std::size_t at = SlotAt(slot);
     Put32(r, at, static_cast<std::uint32_t>(e.Record));
@@ -205,6 +214,13 @@ class OlderCodec final : public DsfCodec {
     e.Name = GetShortString(r, at + 2, kOldDsfEntryNameCapacity);
     e.IsDir = r[at + 30];
     return e;
+  }
+  std::int32_t DecodeSlotRecord(const DsfRecord& r, int slot) const override {
+    const std::uint16_t rec = Get16(r, SlotAt(slot));
+    return rec == kOldFreeSlot ? -1 : rec;
+  }
+  std::string_view SlotName(const DsfRecord& r, int slot) const override {
+    return ShortStringView(r, SlotAt(slot) + 2, kOldDsfEntryNameCapacity);
   }
   void EncodeSlot(DsfRecord& r, int slot, const DsfDirEntry& e) const override {
     const std::size_t at = SlotAt(slot);

@@ -119,6 +119,9 @@ class DsfCodec {
 
   // Directory records: slot 0..3.
   virtual DsfDirEntry DecodeSlot(const DsfRecord& r, int slot) const = 0;
+  // The slot's Record and its name (clamped, a view into r), without a copy.
+  virtual std::int32_t DecodeSlotRecord(const DsfRecord& r, int slot) const = 0;
+  virtual std::string_view SlotName(const DsfRecord& r, int slot) const = 0;
   // Record, Name (length byte and characters, cut to the capacity) and IsDir.
   virtual void EncodeSlot(DsfRecord& r, int slot, const DsfDirEntry& e) const = 0;
   // Record only (freeing a slot keeps its Name and IsDir).
