@@ -47,6 +47,8 @@ void FillWorksheet() {
   }
 }
 
+std::string DsfFixtureBytes(const std::filesystem::path& path) { return ReadFileBytes(path).value_or(""); }
+
 std::string ColumnPath(int c) { return ".C" + std::to_string(c); }
 
 void SaveAll(const std::filesystem::path& path) {
@@ -92,6 +94,28 @@ void BM_DsfLoadAll(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 BENCHMARK(BM_DsfLoadAll)->Unit(benchmark::kMillisecond);
+
+// The first allocation after an attach scans every reachable link once (a link
+// past the end must not name the records allocated next): attach, make a DSDir.
+void BM_DsfAttachAndFirstAllocation(benchmark::State& state) {
+  ScriptedUi ui;
+  ScopedUi scope(ui);
+  FillWorksheet();
+  const auto path = TheFolder().Dir / "SCAN.DSF";
+  SaveAll(path);
+  ResetSeriesStore();
+  const std::string saved = DsfFixtureBytes(path);
+  for (auto _ : state) {
+    state.PauseTiming();
+    WriteFileAtomically(path, saved);
+    state.ResumeTiming();
+    AttachDSF(path);
+    MakeDSDir(".D");
+    DetachDSF();
+  }
+  if (ErrorFlag || !ui.Messages().empty()) state.SkipWithError("scan failed");
+}
+BENCHMARK(BM_DsfAttachAndFirstAllocation)->Unit(benchmark::kMillisecond);
 
 // The yardsticks: the same number of bytes written and read in one go.
 std::size_t PlainBytes() {

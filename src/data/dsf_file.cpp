@@ -50,50 +50,6 @@ void NotADsf(const std::string& shown) {
   ReportWarning(shown + " is not a DSF");
 }
 
-// The highest record number below `limit` that a link reachable from the root
-// names past the end of the file (0 if none). Every record in the file is read at
-// most once, so a cyclic or cross-linked file ends the scan too.
-std::int64_t HighestLinkPastEnd(const DsfCodec& codec, std::int64_t limit, std::int64_t sizeRecords) {
-  std::vector<bool> seen(static_cast<std::size_t>(sizeRecords), false);
-  std::int64_t highest = 0;
-  auto follow = [&](std::int64_t link) {
-    if (link < 1 || link >= limit) return false;
-    if (link >= sizeRecords) {
-      highest = std::max(highest, link);
-      return false;
-    }
-    if (seen[static_cast<std::size_t>(link)]) return false;
-    seen[static_cast<std::size_t>(link)] = true;
-    return true;
-  };
-  std::vector<std::int32_t> dirs;
-  if (follow(1)) dirs.push_back(1);
-  DsfRecord r{};
-  while (!dirs.empty()) {
-    std::int32_t current = dirs.back();
-    dirs.pop_back();
-    for (;;) {
-      ReadDsfRecord(current, r);
-      for (int slot = 0; slot < kDsfSlotsPerRecord; ++slot) {
-        const DsfDirEntry e = codec.DecodeSlot(r, slot);
-        if (e.IsFree() || !follow(e.Record)) continue;
-        if (e.IsDirectory()) {
-          dirs.push_back(e.Record);
-          continue;
-        }
-        DsfRecord s{};
-        ReadDsfRecord(e.Record, s);
-        for (std::int64_t d = codec.DecodeLink(s); follow(d); d = codec.DecodeLink(s))
-          ReadDsfRecord(static_cast<std::int32_t>(d), s);
-      }
-      const std::int64_t next = codec.DecodeLink(r);
-      if (!follow(next)) break;
-      current = static_cast<std::int32_t>(next);
-    }
-  }
-  return highest;
-}
-
 // The damage check: the file's size in whole records against RecordCount. A file
 // cut short keeps the record numbers its links still name, so that records
 // allocated later cannot alias them; the missing records read as zeros.
@@ -105,7 +61,8 @@ void CheckAttachedSize() {
   std::int64_t count = sizeRecords;
   if (stated > sizeRecords) {
     // Links are checked against the stated count while the scan runs.
-    const std::int64_t highest = HighestLinkPastEnd(ActiveDsfCodec(), stated, sizeRecords);
+    bool beyond = false;
+    const std::int64_t highest = ScanDsfLinksPast(sizeRecords, stated, beyond);
     count = std::max(count, highest + 1);
   }
   DsfHeaderBuffer.RecordCount = static_cast<std::int32_t>(count);
@@ -210,6 +167,8 @@ void AttachDSF(const fs::path& path) {
   // Everything checked: switch over. The old file is closed first, so that
   // attaching the same DSF again does not meet its own lock.
   DsfFile.Close();
+  ForgetDsfDirRecords();
+  SetDsfLinksChecked(false);
   DsfFile = std::move(c.File);
   // Another program holding the file keeps it from being written here.
   if (!c.ReadOnly && !DsfFile.TryLock()) c.ReadOnly = true;
@@ -271,6 +230,9 @@ void CreateDSF(const fs::path& path) {
   }
 
   DetachDSF();
+  ForgetDsfDirRecords();
+  // A new DSF has no links but its own.
+  SetDsfLinksChecked(true);
   DsfFile = std::move(file);
   OldFormatFlag = false;
   DsfReadOnly = false;
@@ -284,6 +246,7 @@ void DetachDSF() {
     DsfFile.Close();
     AttachedDsfPath.clear();
   }
+  ForgetDsfDirRecords();
   DsfReadOnly = false;
 }
 
@@ -394,8 +357,7 @@ DirEntryAddition AddDirEntry(const DsfDirEntry& dir, std::string_view name, bool
   DsfDirChain chain(dir.Record);
   while (chain.Next()) {
     for (int slot = 0; slot < kDsfSlotsPerRecord; ++slot) {
-      const DsfDirEntry e = codec.DecodeSlot(chain.Buffer, slot);
-      if (e.IsFree()) {
+      if (codec.DecodeSlotRecord(chain.Buffer, slot) == -1) {
         if (!haveFree) {
           haveFree = true;
           freeRecord = chain.Record();
@@ -404,9 +366,10 @@ DirEntryAddition AddDirEntry(const DsfDirEntry& dir, std::string_view name, bool
         }
         continue;
       }
-      if (UpcaseName(e.Name) == wanted) {
-        a.Record = e.Record;
-        a.Entry = e;
+      // The same test as UpcaseName(name) == wanted, without building strings.
+      if (EqualsIgnoreAsciiCase(codec.SlotName(chain.Buffer, slot).substr(0, kDsfCompareNameCapacity), wanted)) {
+        a.Entry = codec.DecodeSlot(chain.Buffer, slot);
+        a.Record = a.Entry.Record;
         return a;
       }
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <map>
 
 #include "data/report.h"
 #include "platform/runtime_error.h"
@@ -36,6 +37,9 @@ void Put32(DsfRecord& r, std::size_t at, std::uint32_t v) {
 std::string GetShortString(const DsfRecord& r, std::size_t at, std::size_t capacity) {
   const std::size_t n = std::min<std::size_t>(r[at], capacity);
   return std::string(reinterpret_cast<const char*>(r.data() + at + 1), n);
+}
+std::string_view ShortStringView(const DsfRecord& r, std::size_t at, std::size_t capacity) {
+  return std::string_view(reinterpret_cast<const char*>(r.data() + at + 1), std::min<std::size_t>(r[at], capacity));
 }
 // Length byte and characters only, as a short-string assignment does.
 void PutShortString(DsfRecord& r, std::size_t at, std::size_t capacity, std::string_view s) {
@@ -106,7 +110,11 @@ class CurrentCodec final : public DsfCodec {
     PutHeaderIdentity(h, 8, kDsfFileNameCapacity, 34);
   }
 
-  std::int32_t DecodeLink(const DsfRecord& r) const override { return static_cast<std::int32_t>(Get32(r, 0)); }
+  std::int32_t DecodeLinkField(const std::uint8_t* p) const override {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+                                     (static_cast<std::uint32_t>(p[2]) << 16) |
+                                     (static_cast<std::uint32_t>(p[3]) << 24));
+  }
   void EncodeLink(DsfRecord& r, std::int32_t link) const override { Put32(r, 0, static_cast<std::uint32_t>(link)); }
 
   DsfDirEntry DecodeSlot(const DsfRecord& r, int slot) const override {
@@ -116,6 +124,12 @@ class CurrentCodec final : public DsfCodec {
     e.Name = GetShortString(r, at + 4, kDsfEntryNameCapacity);
     e.IsDir = r[at + 30];
     return e;
+  }
+  std::int32_t DecodeSlotRecord(const DsfRecord& r, int slot) const override {
+    return static_cast<std::int32_t>(Get32(r, SlotAt(slot)));
+  }
+  std::string_view SlotName(const DsfRecord& r, int slot) const override {
+    return ShortStringView(r, SlotAt(slot) + 4, kDsfEntryNameCapacity);
   }
   void EncodeSlot(DsfRecord& r, int slot, const DsfDirEntry& e) const override {
     const std::size_t at = SlotAt(slot);
@@ -189,7 +203,7 @@ class OlderCodec final : public DsfCodec {
     PutHeaderIdentity(h, 6, kOldDsfFileNameCapacity, 16);
   }
 
-  std::int32_t DecodeLink(const DsfRecord& r) const override { return Get16(r, 0); }
+  std::int32_t DecodeLinkField(const std::uint8_t* p) const override { return p[0] | (p[1] << 8); }
   void EncodeLink(DsfRecord& r, std::int32_t link) const override { Put16(r, 0, To16(link)); }
 
   DsfDirEntry DecodeSlot(const DsfRecord& r, int slot) const override {
@@ -200,6 +214,13 @@ class OlderCodec final : public DsfCodec {
     e.Name = GetShortString(r, at + 2, kOldDsfEntryNameCapacity);
     e.IsDir = r[at + 30];
     return e;
+  }
+  std::int32_t DecodeSlotRecord(const DsfRecord& r, int slot) const override {
+    const std::uint16_t rec = Get16(r, SlotAt(slot));
+    return rec == kOldFreeSlot ? -1 : rec;
+  }
+  std::string_view SlotName(const DsfRecord& r, int slot) const override {
+    return ShortStringView(r, SlotAt(slot) + 2, kOldDsfEntryNameCapacity);
   }
   void EncodeSlot(DsfRecord& r, int slot, const DsfDirEntry& e) const override {
     const std::size_t at = SlotAt(slot);
@@ -266,6 +287,17 @@ const OlderCodec kOlderCodec;
 
 int damageScopeDepth = 0;
 bool damageReported = false;
+// Has the link scan run since the DSF was attached? (SetDsfLinksChecked)
+bool linksChecked = false;
+
+// Ordered, so that a long write finds the kept records it covers in one step.
+std::map<std::int32_t, DsfRecord> dirRecords;
+
+void KeepCurrent(std::int32_t n, const DsfRecord* records, std::size_t count) {
+  const std::int64_t end = static_cast<std::int64_t>(n) + static_cast<std::int64_t>(count);
+  for (auto it = dirRecords.lower_bound(n); it != dirRecords.end() && it->first < end; ++it)
+    it->second = records[it->first - n];
+}
 
 }  // namespace
 
@@ -298,6 +330,8 @@ void ResetCurrentDSDir() {
 
 void ResetDsfState() {
   DsfFile.Close();
+  linksChecked = false;
+  ForgetDsfDirRecords();
   DsfHeaderBuffer = DsfHeader{};
   AttachedDsfPath.clear();
   OldFormatFlag = false;
@@ -315,7 +349,30 @@ void WriteDsfRecord(std::int32_t n, const DsfRecord& r) {
   // Operations ask CheckDsfWritable first; this is the last line of defence.
   if (DsfReadOnly) ThrowIoError("DSF is read-only", DsfFile.Path());
   DsfFile.WriteAt(static_cast<std::uint64_t>(n) * kDsfRecordSize, r.data(), kDsfRecordSize);
+  KeepCurrent(n, &r, 1);
 }
+
+void WriteDsfRecords(std::int32_t n, const DsfRecord* records, std::size_t count) {
+  if (n < 0) ThrowIoError("Bad DSF record number", DsfFile.Path());
+  if (DsfReadOnly) ThrowIoError("DSF is read-only", DsfFile.Path());
+  static_assert(sizeof(DsfRecord) == kDsfRecordSize);
+  DsfFile.WriteAt(static_cast<std::uint64_t>(n) * kDsfRecordSize, records, count * kDsfRecordSize);
+  KeepCurrent(n, records, count);
+}
+
+void ReadDsfDirRecord(std::int32_t n, DsfRecord& r) {
+  if (const auto it = dirRecords.find(n); it != dirRecords.end()) {
+    r = it->second;
+    return;
+  }
+  ReadDsfRecord(n, r);
+  // A tree of more directory records than this is read from the file again.
+  constexpr std::size_t kMostKept = 1 << 16;
+  if (dirRecords.size() >= kMostKept) dirRecords.clear();
+  dirRecords.emplace(n, r);
+}
+
+void ForgetDsfDirRecords() { dirRecords.clear(); }
 
 bool ReadLinkedRecord(std::int32_t n, DsfRecord& r) {
   if (!IsValidDsfRecord(n)) {
@@ -344,8 +401,94 @@ bool CheckDsfWritable(std::int64_t need) {
     ReportWarning(kDsfFullMessage);
     return false;
   }
+  if (need > 0 && !linksChecked) {
+    bool beyond = false;
+    ScanDsfLinksPast(RecordCount(), RecordCount(), beyond);
+    if (beyond) {
+      // The records allocated next would be taken for what those links name.
+      // Writes that allocate nothing (erasing the damaged entries) stay allowed;
+      // the scan runs again at the next allocation.
+      ReportDsfDamage();
+      return false;
+    }
+    linksChecked = true;
+  }
   return true;
 }
+
+namespace {
+
+// Records for the scan: a read that follows the one before goes ahead by a block,
+// since chains lie in runs; any other reads one record.
+class ScanReader {
+ public:
+  explicit ScanReader(std::int64_t readable) : readable_(readable), block_(kBlock) {}
+  const DsfRecord& Read(std::int64_t n) {
+    if (n >= first_ && n < first_ + count_) return block_[static_cast<std::size_t>(n - first_)];
+    const std::int64_t count = n == last_ + 1 ? std::min<std::int64_t>(kBlock, readable_ - n) : 1;
+    DsfFile.ReadAt(static_cast<std::uint64_t>(n) * kDsfRecordSize, block_.data(),
+                   static_cast<std::size_t>(count) * kDsfRecordSize);
+    first_ = n;
+    count_ = count;
+    last_ = n;
+    return block_[0];
+  }
+  void Note(std::int64_t n) { last_ = n; }
+
+ private:
+  static constexpr std::int64_t kBlock = 512;
+  std::int64_t readable_;
+  std::int64_t first_ = 0, count_ = 0, last_ = -2;
+  std::vector<DsfRecord> block_;
+};
+
+}  // namespace
+
+std::int64_t ScanDsfLinksPast(std::int64_t readable, std::int64_t limit, bool& beyond) {
+  const DsfCodec& codec = ActiveDsfCodec();
+  beyond = false;
+  std::vector<bool> seen(static_cast<std::size_t>(std::max<std::int64_t>(readable, 0)), false);
+  std::int64_t highest = 0;
+  // Whether the link leads to a record still to be read.
+  auto follow = [&](std::int64_t link) {
+    if (link < 1) return false;
+    if (link >= readable) {
+      if (link >= limit) beyond = true;
+      else highest = std::max(highest, link);
+      return false;
+    }
+    if (seen[static_cast<std::size_t>(link)]) return false;
+    seen[static_cast<std::size_t>(link)] = true;
+    return true;
+  };
+  ScanReader reader(readable);
+  std::vector<std::int64_t> dirs;
+  if (follow(RootDirEntry.Record)) dirs.push_back(RootDirEntry.Record);
+  while (!dirs.empty()) {
+    std::int64_t current = dirs.back();
+    dirs.pop_back();
+    for (;;) {
+      const DsfRecord r = reader.Read(current);
+      for (int slot = 0; slot < kDsfSlotsPerRecord; ++slot) {
+        const DsfDirEntry e = codec.DecodeSlot(r, slot);
+        if (e.IsFree() || !follow(e.Record)) continue;
+        if (e.IsDirectory()) {
+          dirs.push_back(e.Record);
+          continue;
+        }
+        std::int64_t at = e.Record;
+        for (std::int64_t d = codec.DecodeLink(reader.Read(at)); follow(d); d = codec.DecodeLink(reader.Read(at)))
+          at = d;
+      }
+      const std::int64_t next = codec.DecodeLink(r);
+      if (!follow(next)) break;
+      current = next;
+    }
+  }
+  return highest;
+}
+
+void SetDsfLinksChecked(bool checked) { linksChecked = checked; }
 
 std::int32_t AllocateDsfRecords(std::int32_t n) {
   const std::int32_t first = DsfHeaderBuffer.RecordCount;
@@ -363,7 +506,12 @@ void ReportDsfDamage() {
 bool DsfDamageReported() { return damageReported; }
 
 DsfOperationScope::DsfOperationScope() {
-  if (damageScopeDepth++ == 0) damageReported = false;
+  if (damageScopeDepth++ != 0) return;
+  damageReported = false;
+  // Kept directory records are trusted only while the file is ours alone.
+  if (!dirRecords.empty() &&
+      (!DsfFile.IsOpen() || DsfReadOnly || DsfFile.Size() != static_cast<std::uint64_t>(RecordCount()) * kDsfRecordSize))
+    ForgetDsfDirRecords();
 }
 DsfOperationScope::~DsfOperationScope() { --damageScopeDepth; }
 
@@ -395,7 +543,7 @@ bool DsfDirChain::Next() {
     return false;
   }
   record_ = next_;
-  ReadDsfRecord(record_, Buffer);
+  ReadDsfDirRecord(record_, Buffer);
   next_ = ActiveDsfCodec().DecodeLink(Buffer);
   return true;
 }

@@ -112,11 +112,16 @@ class DsfCodec {
   // The link every other record begins with: the next directory record of a
   // DSDir, the first data record of a series header record, the next data record
   // of a data record. 0 = none.
-  virtual std::int32_t DecodeLink(const DsfRecord& r) const = 0;
+  std::int32_t DecodeLink(const DsfRecord& r) const { return DecodeLinkField(r.data()); }
+  // The same from the record's first 4 bytes alone.
+  virtual std::int32_t DecodeLinkField(const std::uint8_t* first4) const = 0;
   virtual void EncodeLink(DsfRecord& r, std::int32_t link) const = 0;
 
   // Directory records: slot 0..3.
   virtual DsfDirEntry DecodeSlot(const DsfRecord& r, int slot) const = 0;
+  // The slot's Record and its name (clamped, a view into r), without a copy.
+  virtual std::int32_t DecodeSlotRecord(const DsfRecord& r, int slot) const = 0;
+  virtual std::string_view SlotName(const DsfRecord& r, int slot) const = 0;
   // Record, Name (length byte and characters, cut to the capacity) and IsDir.
   virtual void EncodeSlot(DsfRecord& r, int slot, const DsfDirEntry& e) const = 0;
   // Record only (freeing a slot keeps its Name and IsDir).
@@ -173,6 +178,15 @@ void ResetDsfState();
 // One 128-byte read or write at record n; an I/O failure throws RunTimeError.
 void ReadDsfRecord(std::int32_t n, DsfRecord& r);
 void WriteDsfRecord(std::int32_t n, const DsfRecord& r);
+// `count` consecutive records from n on, in one transfer.
+void WriteDsfRecords(std::int32_t n, const DsfRecord* records, std::size_t count);
+// ReadDsfRecord for directory records: they are kept in memory once read, so that
+// every save need not read the chain of its DSDir again. Every write above keeps
+// the kept images current; they are forgotten when a DSF is attached, created or
+// detached, and at the start of each command when another program may have
+// written the file (read-only, or its size no longer matches RecordCount).
+void ReadDsfDirRecord(std::int32_t n, DsfRecord& r);
+void ForgetDsfDirRecords();
 
 // Is n a record that a link may name? 1..RecordCount()-1.
 inline bool IsValidDsfRecord(std::int64_t n) { return n >= 1 && n < RecordCount(); }
@@ -185,8 +199,22 @@ bool ReadLinkedRecord(std::int32_t n, DsfRecord& r);
 // May the operation write, and allocate up to `need` records? Refuses (message,
 // ErrorFlag := true, result false) a read-only or locked DSF, a file that another
 // program has grown since it was attached, and a need that would pass the
-// generation's record limit ("DSF full"). Checks nothing when no DSF is attached.
+// generation's record limit ("DSF full"), and an allocation while a reachable link
+// names a record at or past RecordCount() (damage; see SetDsfLinksChecked). Checks
+// nothing when no DSF is attached.
 bool CheckDsfWritable(std::int64_t need);
+// A link at or past RecordCount() is damage while it stays there, but it would name
+// a record once RecordCount() grows past it: the first operation after an attach
+// that allocates records therefore scans every link reachable from the root, and
+// while such a link is reachable every allocation is refused as damage (erasing
+// the damaged entry, which allocates nothing, stays possible). Attach and create
+// set whether the scan is still to run.
+void SetDsfLinksChecked(bool checked);
+// The highest link >= `readable` and < `limit` that is reachable from the root
+// (0 when none), reading only records below `readable`; `beyond` := some reachable
+// link is >= limit. Every record is read at most once, so cycles end the scan.
+std::int64_t ScanDsfLinksPast(std::int64_t readable, std::int64_t limit, bool& beyond);
+
 // The first of n new record numbers, from RecordCount() on; RecordCount() += n.
 std::int32_t AllocateDsfRecords(std::int32_t n = 1);
 

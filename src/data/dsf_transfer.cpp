@@ -1,6 +1,9 @@
 #include "data/dsf_transfer.h"
 
+#include <sys/uio.h>
+
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -125,12 +128,11 @@ void InstallSeriesImage(ColumnRecord& column, std::int32_t headerRecord, std::st
 // transfer.
 void WriteInOrder(const std::vector<std::int32_t>& numbers, const std::vector<DsfRecord>& records, std::size_t from,
                   std::size_t to) {
-  if (DsfReadOnly) ThrowIoError("DSF is read-only", DsfFile.Path());
   std::size_t i = from;
   while (i < to) {
     std::size_t n = 1;
     while (i + n < to && numbers[i + n] == numbers[i] + static_cast<std::int32_t>(n)) ++n;
-    DsfFile.WriteAt(static_cast<std::uint64_t>(numbers[i]) * kDsfRecordSize, records[i].data(), n * kDsfRecordSize);
+    WriteDsfRecords(numbers[i], &records[i], n);
     i += n;
   }
 }
@@ -196,9 +198,11 @@ void WriteSeries(ColumnRecord& column, std::int32_t r, DsfRecord& h, DsfRecord& 
       appendFrom = records.size();
       // Appended records are copies of the last one written over, with their own
       // values and link.
+      const std::size_t at = records.size();
+      records.resize(at + static_cast<std::size_t>(more), d);
       for (std::int32_t j = 0; j < more; ++j) {
         numbers.push_back(first + j);
-        DsfRecord& img = records.emplace_back(d);
+        DsfRecord& img = records[at + static_cast<std::size_t>(j)];
         PutChunkValues(codec, img, valuesOf(k + 1 + static_cast<std::size_t>(j)));
         codec.EncodeLink(img, j + 1 == more ? 0 : first + j + 1);
       }

@@ -7,6 +7,7 @@
 #include "data/dsf_file.h"
 #include "data/dsf_format.h"
 #include "data/dsf_test_env.h"
+#include "data/dsf_walk.h"
 #include "platform/runtime_error.h"
 
 namespace zk {
@@ -179,6 +180,49 @@ TEST_F(DsfFileTest, AFileCutShortKeepsTheRecordNumbersItsLinksStillName) {
   EXPECT_EQ(LookUpDsfPath(".NEW").Entry.Record, 6);
 }
 
+// A link past the end in a file whose size agrees with RecordCount would name the
+// records allocated next: nothing is allocated while it is reachable.
+TEST_F(DsfFileTest, ALinkPastTheEndIsNeverTakenForANewRecord) {
+  struct Case {
+    const char* what;
+    void (*spoil)(DsfFixture&);
+  };
+  const Case cases[] = {
+      {"slot", [](DsfFixture& f) { f.SetDir(4, 0, {{5, "S2", 0}, {9, "GHOST", 0}}); }},
+      {"directory link", [](DsfFixture& f) { f.SetDir(4, 8, {{5, "S2", 0}}); }},
+      {"data link", [](DsfFixture& f) { f.At(6)[0] = 7; }},
+  };
+  for (bool older : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (older ? " older" : " current"));
+      DsfFixture f = SmallTree(older);
+      c.spoil(f);
+      const auto p = Put("ghost.dsf", f);
+      AttachOk(p);
+      const std::string before = Bytes(p);
+      MakeDSDir(".NEW");
+      EXPECT_TRUE(ErrorFlag);
+      EXPECT_EQ(Ui.Messages(), Messages{"DSF file has been damaged"});
+      EXPECT_EQ(Bytes(p), before);
+      EXPECT_EQ(RecordCount(), 7);
+      Ui.Clear();
+      DetachDSF();
+    }
+  }
+  // Once the damaged entry is erased (which allocates nothing), saving works again.
+  DsfFixture f = SmallTree(false);
+  f.SetDir(1, 0, {{2, "S1", 0}, {4, "A", 1}, {9, "GHOST", 0}});
+  AttachOk(Put("ghost2.dsf", f));
+  MakeDSDir(".NEW");
+  EXPECT_TRUE(ErrorFlag);
+  ASSERT_TRUE(RemoveDirEntry(RootDirEntry, "GHOST", 0));
+  Ui.Clear();
+  MakeDSDir(".NEW");
+  EXPECT_FALSE(ErrorFlag);
+  EXPECT_TRUE(Ui.Messages().empty());
+  EXPECT_EQ(LookUpDsfPath(".NEW").Entry.Record, 7);
+}
+
 TEST_F(DsfFileTest, ALockedFileIsAttachedReadOnlyAndNeverWritten) {
   DsfFixture f = SmallTree(false);
   f.SetRecordCount(3);  // damaged, too: reported, but not mended on disk
@@ -196,6 +240,46 @@ TEST_F(DsfFileTest, ALockedFileIsAttachedReadOnlyAndNeverWritten) {
   EXPECT_TRUE(ErrorFlag);
   EXPECT_EQ(Ui.Messages(), (Messages{"DSF file has been damaged, fixing it:", "DSF is read-only or in use"}));
   EXPECT_EQ(Bytes(p), before);
+}
+
+// Directory records kept in memory never hide what another program wrote: kept
+// across commands only while the file is ours, checked again when it has changed.
+TEST_F(DsfFileTest, KeptDirectoryRecordsFollowChangesOnDisk) {
+  auto renameS1 = [](const fs::path& p, const char* name, bool grow) {
+    DsfFixture f = SmallTree(false);
+    f.SetDir(1, 0, {{2, name, 0}, {4, "A", 1}});
+    std::string bytes = f.Bytes();
+    if (grow) bytes += std::string(128, '\0');
+    DsfFixture::WriteBytes(p, bytes);
+  };
+  // Another program holds the lock: we only read, it may write at any time.
+  const auto p = Put("shared.dsf", SmallTree(false));
+  {
+    BinaryFile other;
+    ASSERT_TRUE(other.Open(p, BinaryFile::Mode::ReadWrite));
+    ASSERT_TRUE(other.TryLock());
+    AttachOk(p);
+    EXPECT_EQ(FindSeriesEntry(".S1").Entry.Record, 2);
+    renameS1(p, "T1", false);
+    EXPECT_EQ(FindSeriesEntry(".T1").Entry.Record, 2);
+    EXPECT_TRUE(FindSeriesEntry(".S1").Entry.IsFree());
+  }
+  // Ours, then grown by someone who ignored the lock.
+  const auto q = Put("ours.dsf", SmallTree(false));
+  AttachOk(q);
+  EXPECT_FALSE(DsfReadOnly);
+  EXPECT_EQ(FindSeriesEntry(".S1").Entry.Record, 2);
+  renameS1(q, "U1", true);
+  EXPECT_EQ(FindSeriesEntry(".U1").Entry.Record, 2);
+  // And our own writes are seen at once.
+  DetachDSF();
+  const auto r = Put("again.dsf", SmallTree(false));
+  AttachOk(r);
+  EXPECT_TRUE(FindSeriesEntry(".NEW").Entry.IsFree());
+  MakeDSDir(".NEW");
+  EXPECT_EQ(FindSeriesEntry(".NEW").Entry.Record, 7);
+  ASSERT_TRUE(RemoveDirEntry(RootDirEntry, "NEW", 1));
+  EXPECT_TRUE(FindSeriesEntry(".NEW").Entry.IsFree());
 }
 
 TEST_F(DsfFileTest, AReadOnlyFileIsAttachedReadOnly) {
