@@ -349,10 +349,10 @@ void LoadSeriesToColumn(ColumnRecord& column, std::string_view path) {
   column.StoreLink->SeriesPath.clear();
   std::string text(path);
   FirstWord(text);
-  // A wildcard found the series: the column keeps the series' own path, not the
-  // pattern, so that later loads and saves find it.
+  // A wildcard or a trailing "&" found the series: the column keeps the series' own
+  // path, not the pattern, so that later loads and saves find it.
   const std::string seriesPath =
-      text.find_first_of("?*") != std::string::npos ? found.Path : CompletedPath(text);
+      text.find_first_of("?*&") != std::string::npos ? found.Path : CompletedPath(text);
   InstallSeriesImage(column, found.Entry.Record, seriesPath, std::move(*image));
 }
 

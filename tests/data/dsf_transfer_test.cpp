@@ -201,6 +201,8 @@ TEST_P(Transfer, LoadByPath) {
   // A wildcard leaves the series' own path in the column.
   LoadSeriesToColumn(ColumnTable[6], "?");
   EXPECT_EQ(ColumnTable[6].StoreLink->SeriesPath, ".A.X");
+  LoadSeriesToColumn(ColumnTable[8], "C&");  // so does "anything below"
+  EXPECT_EQ(ColumnTable[8].StoreLink->SeriesPath, ".A.C.Y");
   CurrentDSDirPath.clear();
   LoadSeriesToColumn(ColumnTable[7], ".Pressure");
   EXPECT_EQ(GetSeriesBounds(ColumnTable[7]).First, -5);
