@@ -1,7 +1,5 @@
 #include "data/dsf_transfer.h"
 
-#include <sys/uio.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
