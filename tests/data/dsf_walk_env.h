@@ -4,9 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +12,7 @@
 #include "data/dsf_file.h"
 #include "data/dsf_fixture.h"
 #include "data/dsf_format.h"
+#include "data/dsf_test_env.h"
 #include "data/log.h"
 #include "data/series_store.h"
 #include "platform/clock.h"
@@ -52,20 +51,10 @@ struct WalkTree {
   }
 };
 
-class DsfWalkTest : public ::testing::Test {
+class DsfWalkTest : public DsfTest {
  protected:
-  static constexpr FxStamp kNow{2024, 5, 6, 7, 8};
-
   void SetUp() override {
-    static std::atomic<int> serial{0};
-    Dir = std::filesystem::temp_directory_path() /
-          ("zk_walk_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
-    std::filesystem::remove_all(Dir);
-    std::filesystem::create_directories(Dir);
-    SetClockSource([] { return LocalDateTime{kNow.Year, kNow.Month, kNow.Day, kNow.Hour, kNow.Minute, 42}; });
-    ResetSeriesStore();
-    ResetDsfState();
-    ErrorFlag = false;
+    DsfTest::SetUp();
     Ui.RecordCursor = false;
     LogFrm = &Log;
     Log.ClearLog();
@@ -74,10 +63,7 @@ class DsfWalkTest : public ::testing::Test {
   void TearDown() override {
     LogFrm = nullptr;
     ResetSeriesStore();
-    ResetDsfState();
-    SetClockSource({});
-    std::error_code ec;
-    std::filesystem::remove_all(Dir, ec);
+    DsfTest::TearDown();
   }
 
   // Writes the fixture and attaches it; the test fails when the attach does.
@@ -101,9 +87,7 @@ class DsfWalkTest : public ::testing::Test {
     return lines;
   }
 
-  std::filesystem::path Dir, Path;
-  ScriptedUi Ui;
-  ScopedUi UiScope{Ui};
+  std::filesystem::path Path;
   TLogFrm Log;
 };
 
