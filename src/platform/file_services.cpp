@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "platform/runtime_error.h"
 #include "platform/text.h"
@@ -198,6 +201,33 @@ void BinaryFile::WriteAt(std::uint64_t offset, const void* buffer, std::size_t n
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) ThrowIoError("Write error", path_);
     done += static_cast<std::size_t>(r);
+  }
+}
+
+void BinaryFile::WriteGatheredAt(std::uint64_t offset, std::span<const Piece> pieces) {
+  constexpr std::size_t kMostPerCall = 1024;  // IOV_MAX on Linux
+  std::vector<iovec> v;
+  v.reserve(std::min(pieces.size(), kMostPerCall));
+  std::size_t next = 0;  // first piece not yet in v
+  while (next < pieces.size() || !v.empty()) {
+    while (next < pieces.size() && v.size() < kMostPerCall) {
+      if (pieces[next].Size) v.push_back({const_cast<void*>(pieces[next].Data), pieces[next].Size});
+      ++next;
+    }
+    if (v.empty()) break;
+    ssize_t r = ::pwritev(fd_, v.data(), static_cast<int>(v.size()), static_cast<off_t>(offset));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) ThrowIoError("Write error", path_);
+    offset += static_cast<std::uint64_t>(r);
+    // Drop what went out; a piece written in part keeps its rest.
+    auto done = static_cast<std::size_t>(r);
+    std::size_t k = 0;
+    while (k < v.size() && done >= v[k].iov_len) done -= v[k++].iov_len;
+    if (k < v.size()) {
+      v[k].iov_base = static_cast<char*>(v[k].iov_base) + done;
+      v[k].iov_len -= done;
+    }
+    v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k));
   }
 }
 

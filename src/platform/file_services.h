@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,13 @@ class BinaryFile {
   // Reads or writes exactly n bytes at the offset, or throws RunTimeError.
   void ReadAt(std::uint64_t offset, void* buffer, std::size_t n) const;
   void WriteAt(std::uint64_t offset, const void* buffer, std::size_t n);
+  // Writes the pieces one after another from the offset, in as few calls as the
+  // system allows.
+  struct Piece {
+    const void* Data;
+    std::size_t Size;
+  };
+  void WriteGatheredAt(std::uint64_t offset, std::span<const Piece> pieces);
   // Reads up to n bytes; returns how many were read (0 at the end), -1 on error.
   long ReadSome(std::uint64_t offset, void* buffer, std::size_t n) const;
   std::uint64_t Size() const;

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <string>
+#include <vector>
 
 #include "platform/console_ui.h"
 #include "platform/file_services.h"
@@ -110,6 +112,24 @@ TEST_F(TempDir, BinaryFileReadsWritesAndRefusesShortReads) {
   BinaryFile g;
   EXPECT_FALSE(g.Open(dir_ / "r.bin", BinaryFile::Mode::CreateNew));
   EXPECT_FALSE(g.Open(dir_ / "missing.bin", BinaryFile::Mode::Read));
+}
+
+// More pieces than one system call takes, empty ones among them.
+TEST_F(TempDir, GatheredWriteLaysPiecesEndToEnd) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 2500; ++i) texts.push_back(i % 7 == 0 ? "" : std::to_string(i) + ",");
+  std::vector<BinaryFile::Piece> pieces;
+  std::string expected;
+  for (const auto& t : texts) {
+    pieces.push_back({t.data(), t.size()});
+    expected += t;
+  }
+  BinaryFile f;
+  ASSERT_TRUE(f.Open(dir_ / "g.bin", BinaryFile::Mode::Create));
+  f.WriteAt(0, "head", 4);
+  f.WriteGatheredAt(4, pieces);
+  f.Close();
+  EXPECT_EQ(*ReadFileBytes(dir_ / "g.bin"), "head" + expected);
 }
 
 TEST_F(TempDir, AtomicWriteReplacesWholeFile) {
