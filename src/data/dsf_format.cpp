@@ -115,7 +115,13 @@ class CurrentCodec final : public DsfCodec {
                                      (static_cast<std::uint32_t>(p[2]) << 16) |
                                      (static_cast<std::uint32_t>(p[3]) << 24));
   }
-  void EncodeLink(DsfRecord& r, std::int32_t link) const override { Put32(r, 0, static_cast<std::uint32_t>(link)); }
+  void EncodeLinkField(std::uint8_t* p, std::int32_t link) const override {
+    const auto v = static_cast<std::uint32_t>(link);
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+    p[2] = static_cast<std::uint8_t>(v >> 16);
+    p[3] = static_cast<std::uint8_t>(v >> 24);
+  }
 
   DsfDirEntry DecodeSlot(const DsfRecord& r, int slot) const override {
     const std::size_t at = SlotAt(slot);
@@ -204,7 +210,11 @@ class OlderCodec final : public DsfCodec {
   }
 
   std::int32_t DecodeLinkField(const std::uint8_t* p) const override { return p[0] | (p[1] << 8); }
-  void EncodeLink(DsfRecord& r, std::int32_t link) const override { Put16(r, 0, To16(link)); }
+  void EncodeLinkField(std::uint8_t* p, std::int32_t link) const override {
+    const std::uint16_t v = To16(link);
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+  }
 
   DsfDirEntry DecodeSlot(const DsfRecord& r, int slot) const override {
     const std::size_t at = SlotAt(slot);
@@ -292,11 +302,19 @@ bool linksChecked = false;
 
 // Ordered, so that a long write finds the kept records it covers in one step.
 std::map<std::int32_t, DsfRecord> dirRecords;
+// Counts the changes to what dirRecords says (DsfDirRecordChanges).
+std::uint64_t dirRecordChanges = 0;
+
+// Does a write of [n, end) touch a kept record? Appends never do.
+bool TouchesKept(std::int64_t n) { return !dirRecords.empty() && n <= dirRecords.rbegin()->first; }
 
 void KeepCurrent(std::int32_t n, const DsfRecord* records, std::size_t count) {
+  if (!TouchesKept(n)) return;
   const std::int64_t end = static_cast<std::int64_t>(n) + static_cast<std::int64_t>(count);
-  for (auto it = dirRecords.lower_bound(n); it != dirRecords.end() && it->first < end; ++it)
+  for (auto it = dirRecords.lower_bound(n); it != dirRecords.end() && it->first < end; ++it) {
     it->second = records[it->first - n];
+    ++dirRecordChanges;
+  }
 }
 
 }  // namespace
@@ -360,6 +378,28 @@ void WriteDsfRecords(std::int32_t n, const DsfRecord* records, std::size_t count
   KeepCurrent(n, records, count);
 }
 
+void WriteDsfRecordPieces(std::int32_t n, std::span<const DsfRecordPiece> pieces) {
+  if (n < 0) ThrowIoError("Bad DSF record number", DsfFile.Path());
+  if (DsfReadOnly) ThrowIoError("DSF is read-only", DsfFile.Path());
+  static std::vector<BinaryFile::Piece> out;
+  out.clear();
+  for (const DsfRecordPiece& p : pieces) out.push_back({p.Bytes, p.Count * kDsfRecordSize});
+  DsfFile.WriteGatheredAt(static_cast<std::uint64_t>(n) * kDsfRecordSize, out);
+  // Kept directory records among them follow.
+  if (!TouchesKept(n)) return;
+  auto it = dirRecords.lower_bound(n);
+  std::int64_t first = n;
+  for (const DsfRecordPiece& p : pieces) {
+    const std::int64_t end = first + static_cast<std::int64_t>(p.Count);
+    for (; it != dirRecords.end() && it->first < end; ++it) {
+      std::memcpy(it->second.data(), p.Bytes + static_cast<std::size_t>(it->first - first) * kDsfRecordSize,
+                  kDsfRecordSize);
+      ++dirRecordChanges;
+    }
+    first = end;
+  }
+}
+
 void ReadDsfDirRecord(std::int32_t n, DsfRecord& r) {
   if (const auto it = dirRecords.find(n); it != dirRecords.end()) {
     r = it->second;
@@ -368,11 +408,16 @@ void ReadDsfDirRecord(std::int32_t n, DsfRecord& r) {
   ReadDsfRecord(n, r);
   // A tree of more directory records than this is read from the file again.
   constexpr std::size_t kMostKept = 1 << 16;
-  if (dirRecords.size() >= kMostKept) dirRecords.clear();
+  if (dirRecords.size() >= kMostKept) ForgetDsfDirRecords();
   dirRecords.emplace(n, r);
 }
 
-void ForgetDsfDirRecords() { dirRecords.clear(); }
+void ForgetDsfDirRecords() {
+  dirRecords.clear();
+  ++dirRecordChanges;
+}
+
+std::uint64_t DsfDirRecordChanges() { return dirRecordChanges; }
 
 bool ReadLinkedRecord(std::int32_t n, DsfRecord& r) {
   if (!IsValidDsfRecord(n)) {

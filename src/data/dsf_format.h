@@ -34,6 +34,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -115,7 +116,9 @@ class DsfCodec {
   std::int32_t DecodeLink(const DsfRecord& r) const { return DecodeLinkField(r.data()); }
   // The same from the record's first 4 bytes alone.
   virtual std::int32_t DecodeLinkField(const std::uint8_t* first4) const = 0;
-  virtual void EncodeLink(DsfRecord& r, std::int32_t link) const = 0;
+  void EncodeLink(DsfRecord& r, std::int32_t link) const { EncodeLinkField(r.data(), link); }
+  // Changes only the link's own bytes (older: bytes 0 and 1).
+  virtual void EncodeLinkField(std::uint8_t* first4, std::int32_t link) const = 0;
 
   // Directory records: slot 0..3.
   virtual DsfDirEntry DecodeSlot(const DsfRecord& r, int slot) const = 0;
@@ -180,6 +183,12 @@ void ReadDsfRecord(std::int32_t n, DsfRecord& r);
 void WriteDsfRecord(std::int32_t n, const DsfRecord& r);
 // `count` consecutive records from n on, in one transfer.
 void WriteDsfRecords(std::int32_t n, const DsfRecord* records, std::size_t count);
+// Records n, n+1, ... in one transfer, from pieces of whole records in memory.
+struct DsfRecordPiece {
+  const std::uint8_t* Bytes;
+  std::size_t Count;  // records
+};
+void WriteDsfRecordPieces(std::int32_t n, std::span<const DsfRecordPiece> pieces);
 // ReadDsfRecord for directory records: they are kept in memory once read, so that
 // every save need not read the chain of its DSDir again. Every write above keeps
 // the kept images current; they are forgotten when a DSF is attached, created or
@@ -187,6 +196,9 @@ void WriteDsfRecords(std::int32_t n, const DsfRecord* records, std::size_t count
 // written the file (read-only, or its size no longer matches RecordCount).
 void ReadDsfDirRecord(std::int32_t n, DsfRecord& r);
 void ForgetDsfDirRecords();
+// Grows whenever a kept directory record is written or the kept ones are
+// forgotten: what was learnt from kept records holds while it stays the same.
+std::uint64_t DsfDirRecordChanges();
 
 // Is n a record that a link may name? 1..RecordCount()-1.
 inline bool IsValidDsfRecord(std::int64_t n) { return n >= 1 && n < RecordCount(); }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -19,23 +19,15 @@ namespace zk {
 
 namespace {
 
-// Records read or written in one transfer at most (64 KiB).
+// Records read in one transfer at most (64 KiB).
 constexpr std::int64_t kRecordsPerTransfer = 512;
 
-// The 31 values of a data record lie at offset 4 in both generations, little-
-// endian: on a little-endian host they are copied as they are.
-void PutChunkValues(const DsfCodec& codec, DsfRecord& r, const float* values) {
-  if constexpr (std::endian::native == std::endian::little)
-    std::memcpy(r.data() + 4, values, kChunkSlots * sizeof(float));
-  else
-    codec.EncodeValues(r, values);
-}
-void GetChunkValues(const DsfCodec& codec, const DsfRecord& r, float* values) {
-  if constexpr (std::endian::native == std::endian::little)
-    std::memcpy(values, r.data() + 4, kChunkSlots * sizeof(float));
-  else
-    codec.DecodeValues(r, values);
-}
+// Chains go to and from the file in place: a chunk is the data record's image
+// (the values little-endian at offset 4 in both generations).
+static_assert(std::endian::native == std::endian::little, "DSF values are read and written in place");
+static_assert(sizeof(SeriesChunk) == kDsfRecordSize && offsetof(SeriesChunk, Values) == 4);
+
+const std::uint8_t* Bytes(const SeriesChunk& c) { return reinterpret_cast<const std::uint8_t*>(&c); }
 
 // A series read from the DSF and checked, not yet in a column.
 struct SeriesImage {
@@ -55,27 +47,25 @@ std::optional<SeriesImage> ReadSeriesImage(std::int32_t headerRecord) {
     ReportDsfDamage();
     return std::nullopt;
   }
-  image.Chunks.reserve(static_cast<std::size_t>(count));
 
-  // Chains are written in runs of consecutive records, so read a run at a time and
-  // follow the links inside it. The count bounds the loop, whatever the links say.
-  static const std::unique_ptr<DsfRecord[]> block(new DsfRecord[kRecordsPerTransfer]);
+  // Chains are written in runs of consecutive records, so read a run at a time
+  // straight into the chunks and follow the links inside it; records past a break
+  // in the run are read over by the next transfer. The count bounds the loop,
+  // whatever the links say.
+  image.Chunks.reserve(static_cast<std::size_t>(count));
+  for (std::int64_t k = 0; k < count; ++k) image.Chunks.emplace_back(SeriesChunk::Unfilled{});
   std::int64_t got = 0;
   std::int32_t p = codec.DecodeLink(h);
-  SeriesChunk chunk;  // decoded here, then copied in whole
   while (got < count) {
     if (!IsValidDsfRecord(p)) break;
     const std::int64_t m = std::min({count - got, std::int64_t{RecordCount()} - p, kRecordsPerTransfer});
-    DsfFile.ReadAt(static_cast<std::uint64_t>(p) * kDsfRecordSize, block.get(),
-                   static_cast<std::size_t>(m) * kDsfRecordSize);
+    SeriesChunk* run = image.Chunks.data() + got;
+    DsfFile.ReadAt(static_cast<std::uint64_t>(p) * kDsfRecordSize, run, static_cast<std::size_t>(m) * kDsfRecordSize);
     std::int64_t j = 0;
     for (;;) {
-      const DsfRecord& r = block[static_cast<std::size_t>(j)];
-      GetChunkValues(codec, r, chunk.Values.data());
-      image.Chunks.push_back(chunk);
       ++got;
-      const std::int32_t next = codec.DecodeLink(r);
       if (got == count) break;
+      const std::int32_t next = codec.DecodeLinkField(run[j].RecordHead.data());
       if (next == p + j + 1 && j + 1 < m) {
         ++j;
         continue;
@@ -86,7 +76,7 @@ std::optional<SeriesImage> ReadSeriesImage(std::int32_t headerRecord) {
   }
   // A short chain keeps what it has; the rest reads as missing.
   if (got < count) {
-    image.Chunks.resize(static_cast<std::size_t>(count));
+    std::fill(image.Chunks.begin() + got, image.Chunks.end(), EmptyChunkTemplate);
     ReportDsfDamage();
   }
   return image;
@@ -122,22 +112,48 @@ void InstallSeriesImage(ColumnRecord& column, std::int32_t headerRecord, std::st
   column.Chunks.Assign(std::move(image.Chunks));
 }
 
-// Writes records [from, to) of the list in order, joining neighbours into one
-// transfer.
-void WriteInOrder(const std::vector<std::int32_t>& numbers, const std::vector<DsfRecord>& records, std::size_t from,
-                  std::size_t to) {
+// Records to write: Count of them from First on, their images one after another
+// at Bytes.
+struct RecordsOut {
+  std::int32_t First;
+  const std::uint8_t* Bytes;
+  std::size_t Count;
+};
+
+// Adds a record, joined to the last entry when it follows it in number and memory.
+void AddOut(std::vector<RecordsOut>& out, std::int32_t number, const std::uint8_t* bytes, std::size_t count = 1) {
+  if (!out.empty()) {
+    RecordsOut& last = out.back();
+    if (number == last.First + static_cast<std::int32_t>(last.Count) && bytes == last.Bytes + last.Count * kDsfRecordSize) {
+      last.Count += count;
+      return;
+    }
+  }
+  out.push_back({number, bytes, count});
+}
+
+// Writes entries [from, to) of the list in order, joining those whose numbers
+// follow on into one transfer.
+void WriteInOrder(const std::vector<RecordsOut>& out, std::size_t from, std::size_t to) {
+  static std::vector<DsfRecordPiece> run;
   std::size_t i = from;
   while (i < to) {
-    std::size_t n = 1;
-    while (i + n < to && numbers[i + n] == numbers[i] + static_cast<std::int32_t>(n)) ++n;
-    WriteDsfRecords(numbers[i], &records[i], n);
-    i += n;
+    run.clear();
+    std::int32_t next = out[i].First;
+    std::size_t j = i;
+    for (; j < to && out[j].First == next; ++j) {
+      run.push_back({out[j].Bytes, out[j].Count});
+      next += static_cast<std::int32_t>(out[j].Count);
+    }
+    WriteDsfRecordPieces(out[i].First, run);
+    i = j;
   }
 }
 
 // The column's data over the series' chain and its header at R. isNew: nothing
 // reaches R yet, so header and chain go out in one run. publish runs after the
-// series' own records and before record 0.
+// series' own records and before record 0. The chunks are written in place: each
+// gets the first four bytes of the record it goes to (link included).
 template <class Publish>
 void WriteSeries(ColumnRecord& column, std::int32_t r, DsfRecord& h, DsfRecord& d, bool isNew, Publish publish) {
   const DsfCodec& codec = ActiveDsfCodec();
@@ -148,22 +164,26 @@ void WriteSeries(ColumnRecord& column, std::int32_t r, DsfRecord& h, DsfRecord& 
   header.LastSave = stamp;
   codec.EncodeSeriesHeader(h, header);
 
-  const SeriesChain& chunks = column.Chunks;
+  SeriesChain& chunks = column.Chunks;
+  SeriesChunk lone;  // a series without values goes out as one chunk of MissingValue
   const std::size_t n = std::max<std::size_t>(chunks.Count(), 1);
-  auto valuesOf = [&](std::size_t k) { return k < chunks.Count() ? chunks.Values(k).data() : EmptyChunkTemplate.Values.data(); };
+  auto chunkAt = [&](std::size_t k) -> SeriesChunk& { return chunks.Empty() ? lone : chunks[k]; };
+  // One store into the chunk: chunks are cold here, and a store a byte would
+  // limit how many of them the processor fetches at once.
+  auto take = [&](SeriesChunk& c, std::int32_t link) {
+    std::array<std::uint8_t, 4> head;
+    std::memcpy(head.data(), d.data(), head.size());
+    codec.EncodeLinkField(head.data(), link);
+    c.RecordHead = head;
+  };
 
   // The records in the order they are written: a new series' header first (one
   // run), an existing one's last; then the chain as it is written over, then the
   // records appended to it.
-  static std::vector<std::int32_t> numbers;
-  static std::vector<DsfRecord> records;
-  numbers.clear();
-  records.clear();
-  if (isNew) {
-    numbers.push_back(r);
-    records.push_back(h);
-  }
-  const std::size_t overFrom = records.size();
+  static std::vector<RecordsOut> out;
+  out.clear();
+  if (isNew) AddOut(out, r, h.data());
+  const std::size_t overFrom = out.size();
   std::int32_t p = codec.DecodeLink(h);
   if (!IsValidDsfRecord(p)) {
     // A header without a usable chain gets a new one.
@@ -176,12 +196,11 @@ void WriteSeries(ColumnRecord& column, std::int32_t r, DsfRecord& h, DsfRecord& 
   seen.Insert(p);
   std::size_t appendFrom = 0;
   for (std::size_t k = 0;; ++k) {
-    PutChunkValues(codec, d, valuesOf(k));
+    SeriesChunk& c = chunkAt(k);
     if (k + 1 == n) {
-      codec.EncodeLink(d, 0);
-      numbers.push_back(p);
-      records.push_back(d);
-      appendFrom = records.size();
+      take(c, 0);
+      AddOut(out, p, Bytes(c));
+      appendFrom = out.size();
       break;
     }
     const std::int32_t next = codec.DecodeLink(d);
@@ -190,34 +209,31 @@ void WriteSeries(ColumnRecord& column, std::int32_t r, DsfRecord& h, DsfRecord& 
     if (next == 0 || !IsValidDsfRecord(next) || !seen.Insert(next)) {
       const auto more = static_cast<std::int32_t>(n - 1 - k);
       const std::int32_t first = AllocateDsfRecords(more);
-      codec.EncodeLink(d, first);
-      numbers.push_back(p);
-      records.push_back(d);
-      appendFrom = records.size();
-      // Appended records are copies of the last one written over, with their own
-      // values and link.
-      const std::size_t at = records.size();
-      records.resize(at + static_cast<std::size_t>(more), d);
+      take(c, first);
+      AddOut(out, p, Bytes(c));
+      appendFrom = out.size();
+      // Appended records begin as the last one written over, with their own link.
+      SeriesChunk* appended = &chunks[k + 1];  // more > 0: the chain holds n chunks
       for (std::int32_t j = 0; j < more; ++j) {
-        numbers.push_back(first + j);
-        DsfRecord& img = records[at + static_cast<std::size_t>(j)];
-        PutChunkValues(codec, img, valuesOf(k + 1 + static_cast<std::size_t>(j)));
-        codec.EncodeLink(img, j + 1 == more ? 0 : first + j + 1);
+        constexpr std::int32_t kAhead = 8;
+        if (j + kAhead < more) __builtin_prefetch(appended + j + kAhead, 1);
+        take(appended[j], j + 1 == more ? 0 : first + j + 1);
       }
+      out.push_back({first, Bytes(*appended), static_cast<std::size_t>(more)});
       break;
     }
-    numbers.push_back(p);
-    records.push_back(d);
+    take(c, next);
+    AddOut(out, p, Bytes(c));
     p = next;
     ReadDsfRecord(p, d);
   }
 
   if (isNew) {
-    WriteInOrder(numbers, records, 0, records.size());
+    WriteInOrder(out, 0, out.size());
   } else {
     // What nothing reaches yet first, then the records that reach it.
-    WriteInOrder(numbers, records, appendFrom, records.size());
-    WriteInOrder(numbers, records, overFrom, appendFrom);
+    WriteInOrder(out, appendFrom, out.size());
+    WriteInOrder(out, overFrom, appendFrom);
     WriteDsfRecord(r, h);
   }
   publish();

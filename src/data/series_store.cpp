@@ -1,5 +1,9 @@
 #include "data/series_store.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <cmath>
 #include <limits>
 
@@ -88,13 +92,29 @@ void ClearXLinksTo(const ColumnRecord& target) {
 
 }  // namespace
 
+void KeepSeriesMemory() {
+#ifdef __GLIBC__
+  // Chains of tens of megabytes are freed and made again whenever a worksheet is
+  // cleared and loaded: the allocator keeps freed memory for the next ones, where
+  // handing it back to the system would make every load fault it in afresh.
+  static const bool done = [] {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    return true;
+  }();
+  (void)done;
+#endif
+}
+
 void InitWorksheetDeclarations() {
+  KeepSeriesMemory();
   for (auto& r : ColumnTable) r = ColumnRecord{};
   UsedListHead = UsedListTail = UsedListCurrent = nullptr;
   LastColumnIndex = kColumnCount - 1;
 }
 
 void ResetSeriesStore() {
+  KeepSeriesMemory();
   for (auto& r : ColumnTable) {
     ReleaseSeries(r);
     r.Next = nullptr;

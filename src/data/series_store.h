@@ -56,10 +56,18 @@ struct ColumnStoreLink {
   SaveStamp DsfCreated;
 };
 
-struct SeriesChunk {
+// A chunk is laid out as the DSF data record that holds it: four bytes of room
+// for the record's link, then the values, so chains go to and from the file in
+// place. RecordHead means nothing outside a transfer.
+struct alignas(64) SeriesChunk {
+  std::array<std::uint8_t, 4> RecordHead;
   std::array<float, kChunkSlots> Values;
-  constexpr SeriesChunk() { Values.fill(MissingValue); }
+  constexpr SeriesChunk() : RecordHead{} { Values.fill(MissingValue); }
+  // Leaves the chunk as it is, for a read that fills it at once.
+  struct Unfilled {};
+  explicit SeriesChunk(Unfilled) {}
 };
+static_assert(sizeof(SeriesChunk) == 128);
 
 // 31 times MissingValue: what every new chunk starts as.
 inline constexpr SeriesChunk EmptyChunkTemplate{};
@@ -124,6 +132,9 @@ extern std::filesystem::path AttachedDsfPath;      // empty = no DSF attached
 extern std::filesystem::path ExePath;
 extern double DivisionEpsilon;                      // 1 / MissingValue
 
+// Freed series memory stays with the allocator for the next series (both
+// start-up routines below call it).
+void KeepSeriesMemory();
 // Start-up: every column empty (any series still held is released), LastColumnIndex 509.
 void InitWorksheetDeclarations();
 // Start-up state of the store: every series freed, list empty, ErrorFlag false, no DSF

@@ -46,7 +46,6 @@ TEST_F(SeriesStore, StartUpState) {
 
 TEST_F(SeriesStore, MissingValueIsTheSingle34E38) {
   EXPECT_EQ(static_cast<double>(MissingValue), 3.3999999521443642E38);
-  EXPECT_EQ(sizeof(SeriesChunk), 31 * sizeof(float));
   for (float v : EmptyChunkTemplate.Values) EXPECT_EQ(v, MissingValue);
 }
 
