@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
+#include <tuple>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -338,6 +342,36 @@ ParentDSDir ResolveParentDSDir(std::string_view path) {
 
 // ---- directory primitives ----
 
+namespace {
+
+// What AddDirEntry learnt of one DSDir's chain, so that adding to the same DSDir
+// again and again (a worksheet saved series by series) need not walk its chain
+// every time. It holds while no kept directory record changes but through
+// PublishDirEntry, which brings it up to date.
+struct DirKnowledge {
+  std::int32_t Dir = 0;  // first record of the DSDir; 0 = nothing known
+  std::uint64_t Changes = 0;  // DsfDirRecordChanges() when it was last true
+  DsfGeneration Generation = DsfGeneration::Current;
+  // Used slots by upper-cased name (the first in chain order), free slots in
+  // chain order, and the chain's last record.
+  std::unordered_map<std::string, std::pair<std::int32_t, int>> Names;
+  std::deque<std::pair<std::int32_t, int>> Free;
+  std::int32_t LastRecord = 0;
+};
+DirKnowledge known;
+// The DSDir whose chain the last addition walked to its end: learning costs more
+// than a walk, so it starts with the second addition to one DSDir in a row.
+std::int32_t lastWalkedDir = 0;
+
+bool KnowsDir(std::int32_t dir) {
+  return dir != 0 && known.Dir == dir && known.Changes == DsfDirRecordChanges() &&
+         known.Generation == ActiveDsfCodec().Generation();
+}
+
+std::string NameKey(std::string_view slotName) { return UpcaseName(slotName.substr(0, kDsfCompareNameCapacity)); }
+
+}  // namespace
+
 DirEntryAddition AddDirEntry(const DsfDirEntry& dir, std::string_view name, bool isDir) {
   DirEntryAddition a;
   const DsfCodec& codec = ActiveDsfCodec();
@@ -353,41 +387,72 @@ DirEntryAddition AddDirEntry(const DsfDirEntry& dir, std::string_view name, bool
   bool haveFree = false;
   std::int32_t freeRecord = 0, lastRecord = 0;
   int freeSlot = 0;
-  DsfRecord freeImage{}, lastImage{};
-  DsfDirChain chain(dir.Record);
-  while (chain.Next()) {
-    for (int slot = 0; slot < kDsfSlotsPerRecord; ++slot) {
-      if (codec.DecodeSlotRecord(chain.Buffer, slot) == -1) {
-        if (!haveFree) {
-          haveFree = true;
-          freeRecord = chain.Record();
-          freeSlot = slot;
-          freeImage = chain.Buffer;
-        }
-        continue;
-      }
-      // The same test as UpcaseName(name) == wanted, without building strings.
-      if (EqualsIgnoreAsciiCase(codec.SlotName(chain.Buffer, slot).substr(0, kDsfCompareNameCapacity), wanted)) {
-        a.Entry = codec.DecodeSlot(chain.Buffer, slot);
-        a.Record = a.Entry.Record;
-        return a;
-      }
+  DsfRecord image;
+  if (KnowsDir(dir.Record)) {
+    if (const auto it = known.Names.find(wanted); it != known.Names.end()) {
+      ReadDsfDirRecord(it->second.first, image);
+      a.Entry = codec.DecodeSlot(image, it->second.second);
+      a.Record = a.Entry.Record;
+      return a;
     }
-    lastRecord = chain.Record();
-    lastImage = chain.Buffer;
-  }
-  if (chain.Damaged()) {
-    a.Refused = true;
-    return a;
+    if (!known.Free.empty()) {
+      haveFree = true;
+      std::tie(freeRecord, freeSlot) = known.Free.front();
+    }
+    lastRecord = known.LastRecord;
+  } else {
+    const bool learn = lastWalkedDir == dir.Record;
+    lastWalkedDir = 0;
+    known = DirKnowledge{};
+    const std::uint64_t before = DsfDirRecordChanges();
+    DsfDirChain chain(dir.Record);
+    while (chain.Next()) {
+      for (int slot = 0; slot < kDsfSlotsPerRecord; ++slot) {
+        if (codec.DecodeSlotRecord(chain.Buffer, slot) == -1) {
+          if (!haveFree) {
+            haveFree = true;
+            freeRecord = chain.Record();
+            freeSlot = slot;
+          }
+          if (learn) known.Free.emplace_back(chain.Record(), slot);
+          continue;
+        }
+        const std::string_view slotName = codec.SlotName(chain.Buffer, slot);
+        // The same test as UpcaseName(name) == wanted, without building strings.
+        if (EqualsIgnoreAsciiCase(slotName.substr(0, kDsfCompareNameCapacity), wanted)) {
+          known = DirKnowledge{};  // the walk stopped short: nothing learnt
+          a.Entry = codec.DecodeSlot(chain.Buffer, slot);
+          a.Record = a.Entry.Record;
+          return a;
+        }
+        if (learn) known.Names.try_emplace(NameKey(slotName), chain.Record(), slot);
+      }
+      lastRecord = chain.Record();
+    }
+    if (chain.Damaged()) {
+      known = DirKnowledge{};
+      a.Refused = true;
+      return a;
+    }
+    lastWalkedDir = dir.Record;
+    // Kept records forgotten during the walk (a very large tree) leave the
+    // knowledge stale at once, as they should.
+    if (learn) {
+      known.Dir = dir.Record;
+      known.Changes = before;
+      known.Generation = codec.Generation();
+      known.LastRecord = lastRecord;
+    }
   }
   DsfDirEntry entry;
   entry.Name = CutTo(name, codec.NameCapacity());
   entry.IsDir = isDir ? 1 : 0;
   if (haveFree) {
     entry.Record = RecordCount();
-    codec.EncodeSlot(freeImage, freeSlot, entry);
+    ReadDsfDirRecord(freeRecord, image);
+    codec.EncodeSlot(image, freeSlot, entry);
     a.PublishRecord = freeRecord;
-    a.PublishImage = freeImage;
+    a.PublishSlot = freeSlot;
   } else {
     // The new directory record is written now but stays unreachable until the
     // chain's last record is linked to it.
@@ -396,10 +461,13 @@ DirEntryAddition AddDirEntry(const DsfDirEntry& dir, std::string_view name, bool
     DsfRecord fresh = codec.NewDirRecord();
     codec.EncodeSlot(fresh, 0, entry);
     WriteDsfRecord(appended, fresh);
-    codec.EncodeLink(lastImage, appended);
+    ReadDsfDirRecord(lastRecord, image);
+    codec.EncodeLink(image, appended);
     a.PublishRecord = lastRecord;
-    a.PublishImage = lastImage;
+    a.AppendedRecord = appended;
   }
+  a.PublishImage = image;
+  a.Dir = dir.Record;
   a.Added = true;
   a.Record = entry.Record;
   a.Entry = entry;
@@ -407,7 +475,29 @@ DirEntryAddition AddDirEntry(const DsfDirEntry& dir, std::string_view name, bool
 }
 
 void PublishDirEntry(const DirEntryAddition& addition) {
-  if (addition.Added) WriteDsfRecord(addition.PublishRecord, addition.PublishImage);
+  if (!addition.Added) return;
+  // Known before the write, and the slot the addition took is the one knowledge
+  // offered: then the write below is the only change, and it is applied here.
+  bool update = KnowsDir(addition.Dir);
+  if (update && addition.AppendedRecord != 0)
+    update = known.Free.empty() && known.LastRecord == addition.PublishRecord;
+  else if (update)
+    update = !known.Free.empty() && known.Free.front() == std::pair{addition.PublishRecord, addition.PublishSlot};
+  WriteDsfRecord(addition.PublishRecord, addition.PublishImage);
+  if (!update) {
+    known = DirKnowledge{};
+    return;
+  }
+  const std::string key = NameKey(addition.Entry.Name);
+  if (addition.AppendedRecord != 0) {
+    known.Names.try_emplace(key, addition.AppendedRecord, 0);
+    for (int slot = 1; slot < kDsfSlotsPerRecord; ++slot) known.Free.emplace_back(addition.AppendedRecord, slot);
+    known.LastRecord = addition.AppendedRecord;
+  } else {
+    known.Names.try_emplace(key, addition.PublishRecord, addition.PublishSlot);
+    known.Free.pop_front();
+  }
+  known.Changes = DsfDirRecordChanges();
 }
 
 bool RemoveDirEntry(const DsfDirEntry& dir, std::string_view name, std::uint8_t isDir) {

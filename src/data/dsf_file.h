@@ -59,6 +59,11 @@ struct DirEntryAddition {
   // link to the appended one).
   std::int32_t PublishRecord = 0;
   DsfRecord PublishImage{};
+  // The DSDir's first record, and the directory record appended for the entry
+  // (0 when a free slot took it).
+  std::int32_t Dir = 0;
+  std::int32_t AppendedRecord = 0;
+  int PublishSlot = 0;  // the slot taken in PublishRecord when it was free
 };
 
 // Finds the name in the DSDir (upper-cased comparison, first used slot that

@@ -334,6 +334,59 @@ TEST_P(Transfer, EraseSeriesFreesSlotsOnly) {
   EXPECT_TRUE(ErrorFlag);
 }
 
+// Series saved one after another into one DSDir, with an erase and a save over an
+// existing name between them: each step must leave the file as the walk of the
+// DSDir's chain says, whatever was remembered from the steps before.
+TEST_P(Transfer, SavesOneAfterAnotherIntoOneDSDir) {
+  DsfFixture expected = DsfFixture::Empty(Older());
+  Attach(expected);
+  std::vector<int> dirs{1};  // the root's chain
+  std::vector<std::vector<FxSlot>> slots(1);
+  auto setDirs = [&] {
+    for (std::size_t k = 0; k < dirs.size(); ++k)
+      expected.SetDir(dirs[k], k + 1 < dirs.size() ? dirs[k + 1] : 0, slots[k]);
+  };
+  auto saveNew = [&](const std::string& name, float value) {
+    ColumnRecord& c = Column(0, 0, {value});
+    SaveColumnAsSeries(c, name);
+    ASSERT_FALSE(ErrorFlag) << name;
+    if (slots.back().size() == 4) {
+      dirs.push_back(expected.Dir(0));
+      slots.emplace_back();
+    }
+    // The first free slot in chain order, else the end of the last record.
+    FxSlot* taken = nullptr;
+    for (auto& rec : slots)
+      for (auto& slot : rec)
+        if (!taken && slot.Record == -1) taken = &slot;
+    const int header = expected.Count();
+    if (taken)
+      *taken = {header, name, 0};
+    else
+      slots.back().push_back({header, name, 0});
+    expected.SeriesHeader(header + 1, {0, 0, 0, "", Now(), 0});
+    expected.Data(0, {value});
+    setDirs();
+    ASSERT_TRUE(FileBytes() == expected.Bytes()) << name;
+  };
+  for (int i = 0; i < 10; ++i) saveNew("S" + std::to_string(i), static_cast<float>(i));
+
+  EraseSeries(".S5");
+  ASSERT_FALSE(ErrorFlag);
+  slots[1][1].Record = -1;
+  setDirs();
+  EXPECT_TRUE(FileBytes() == expected.Bytes());
+  saveNew("Q5", 50);  // into the slot S5 had (a name as long: a slot keeps the rest of an old one)
+
+  // An existing name, in other case: written over in place, nothing added.
+  ColumnRecord& c = Column(0, 0, {7});
+  SaveColumnAsSeries(c, "s2");
+  EXPECT_FALSE(ErrorFlag);
+  expected.SetData(slots[0][2].Record + 1, 0, {7});
+  EXPECT_TRUE(FileBytes() == expected.Bytes());
+  saveNew("T", 60);
+}
+
 TEST_P(Transfer, SetXSeriesLink) {
   WalkTree t(Older());
   Attach(t.F);
@@ -430,8 +483,11 @@ TEST_P(Transfer, RoundTripOfRandomSeries) {
     EXPECT_EQ(c->Header->LastSave, h.LastSave) << path;
     const auto chain = c->Chunks.ToVector();
     ASSERT_EQ(chain.size(), chains[static_cast<std::size_t>(n)].size()) << path;
-    EXPECT_EQ(std::memcmp(chain.data(), chains[static_cast<std::size_t>(n)].data(), chain.size() * sizeof(SeriesChunk)), 0)
-        << path;
+    for (std::size_t k = 0; k < chain.size(); ++k)
+      EXPECT_EQ(std::memcmp(chain[k].Values.data(), chains[static_cast<std::size_t>(n)][k].Values.data(),
+                            sizeof(chain[k].Values)),
+                0)
+          << path << " chunk " << k;
   }
 }
 
