@@ -313,6 +313,42 @@ TEST_P(Transfer, ReplaceWritesLoadedColumnsBack) {
   EXPECT_EQ(FileBytes(), t.F.Bytes());
 }
 
+// Older generation: a record written over keeps its bytes 2 and 3, and records
+// appended to the chain copy them from the last one written over. The column is
+// loaded first, so its chunks come from the file with the old records' first bytes.
+TEST_F(DsfWalkTest, OlderChainKeepsBytesTwoAndThreeWhenItGrows) {
+  DsfFixture f = DsfFixture::Empty(true);
+  f.SetDir(1, 0, {{2, "S", 0}});
+  f.SeriesHeader(3, {0, 40, 0, "old", {2020, 1, 1, 1, 1}, 0});
+  f.Data(4, {1});
+  f.Data(0, {2});
+  f.At(3)[2] = 0x11;
+  f.At(4)[2] = 0x22;
+  f.At(4)[3] = 0x07;
+  Attach(f);
+  ColumnRecord& c = ColumnTable[0];
+  LoadSeriesToColumn(c, ".S");
+  ASSERT_FALSE(ErrorFlag);
+  std::vector<float> values;
+  for (int i = 0; i < 4 * 31; ++i) values.push_back(static_cast<float>(i));
+  for (std::size_t i = 0; i < values.size(); ++i) PUTVAL(c, static_cast<std::int16_t>(i), values[i]);
+  SaveColumnAsSeries(c, ".S");
+  ASSERT_FALSE(ErrorFlag);
+
+  auto slice = [&](int k) { return std::vector<float>(values.begin() + 31 * k, values.begin() + 31 * (k + 1)); };
+  f.SetSeriesHeader(2, 3, {0, 123, 0, "old", Now(), 0});
+  f.SetData(3, 4, slice(0));
+  f.SetData(4, 5, slice(1));
+  f.Data(6, slice(2));
+  f.Data(0, slice(3));
+  f.At(3)[2] = 0x11;
+  for (int n : {4, 5, 6}) {
+    f.At(n)[2] = 0x22;
+    f.At(n)[3] = 0x07;
+  }
+  EXPECT_TRUE(FileBytes() == f.Bytes());
+}
+
 TEST_P(Transfer, EraseSeriesFreesSlotsOnly) {
   WalkTree t(Older());
   Attach(t.F);
