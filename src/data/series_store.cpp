@@ -94,12 +94,14 @@ void ClearXLinksTo(const ColumnRecord& target) {
 
 void KeepSeriesMemory() {
 #ifdef __GLIBC__
-  // Chains of tens of megabytes are freed and made again whenever a worksheet is
-  // cleared and loaded: the allocator keeps freed memory for the next ones, where
-  // handing it back to the system would make every load fault it in afresh.
+  // A worksheet's chains, tens of megabytes in all, are freed and made again
+  // whenever it is cleared and loaded: the allocator keeps freed memory for the
+  // next ones (up to more than a full worksheet holds), where handing it back to
+  // the system would make every load fault it in afresh. The longest chain stays
+  // below the mapping threshold, so it too comes from memory kept.
   static const bool done = [] {
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    mallopt(M_MMAP_THRESHOLD, 512 << 10);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
     return true;
   }();
   (void)done;
