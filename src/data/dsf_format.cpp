@@ -308,12 +308,19 @@ std::uint64_t dirRecordChanges = 0;
 // Does a write of [n, end) touch a kept record? Appends never do.
 bool TouchesKept(std::int64_t n) { return !dirRecords.empty() && n <= dirRecords.rbegin()->first; }
 
-void KeepCurrent(std::int32_t n, const DsfRecord* records, std::size_t count) {
+// The kept directory records among those just written at n follow the write.
+void KeepCurrent(std::int32_t n, std::span<const DsfRecordPiece> pieces) {
   if (!TouchesKept(n)) return;
-  const std::int64_t end = static_cast<std::int64_t>(n) + static_cast<std::int64_t>(count);
-  for (auto it = dirRecords.lower_bound(n); it != dirRecords.end() && it->first < end; ++it) {
-    it->second = records[it->first - n];
-    ++dirRecordChanges;
+  auto it = dirRecords.lower_bound(n);
+  std::int64_t first = n;
+  for (const DsfRecordPiece& p : pieces) {
+    const std::int64_t end = first + static_cast<std::int64_t>(p.Count);
+    for (; it != dirRecords.end() && it->first < end; ++it) {
+      std::memcpy(it->second.data(), p.Bytes + static_cast<std::size_t>(it->first - first) * kDsfRecordSize,
+                  kDsfRecordSize);
+      ++dirRecordChanges;
+    }
+    first = end;
   }
 }
 
@@ -367,15 +374,8 @@ void WriteDsfRecord(std::int32_t n, const DsfRecord& r) {
   // Operations ask CheckDsfWritable first; this is the last line of defence.
   if (DsfReadOnly) ThrowIoError("DSF is read-only", DsfFile.Path());
   DsfFile.WriteAt(static_cast<std::uint64_t>(n) * kDsfRecordSize, r.data(), kDsfRecordSize);
-  KeepCurrent(n, &r, 1);
-}
-
-void WriteDsfRecords(std::int32_t n, const DsfRecord* records, std::size_t count) {
-  if (n < 0) ThrowIoError("Bad DSF record number", DsfFile.Path());
-  if (DsfReadOnly) ThrowIoError("DSF is read-only", DsfFile.Path());
-  static_assert(sizeof(DsfRecord) == kDsfRecordSize);
-  DsfFile.WriteAt(static_cast<std::uint64_t>(n) * kDsfRecordSize, records, count * kDsfRecordSize);
-  KeepCurrent(n, records, count);
+  const DsfRecordPiece piece{r.data(), 1};
+  KeepCurrent(n, {&piece, 1});
 }
 
 void WriteDsfRecordPieces(std::int32_t n, std::span<const DsfRecordPiece> pieces) {
@@ -385,19 +385,7 @@ void WriteDsfRecordPieces(std::int32_t n, std::span<const DsfRecordPiece> pieces
   out.clear();
   for (const DsfRecordPiece& p : pieces) out.push_back({p.Bytes, p.Count * kDsfRecordSize});
   DsfFile.WriteGatheredAt(static_cast<std::uint64_t>(n) * kDsfRecordSize, out);
-  // Kept directory records among them follow.
-  if (!TouchesKept(n)) return;
-  auto it = dirRecords.lower_bound(n);
-  std::int64_t first = n;
-  for (const DsfRecordPiece& p : pieces) {
-    const std::int64_t end = first + static_cast<std::int64_t>(p.Count);
-    for (; it != dirRecords.end() && it->first < end; ++it) {
-      std::memcpy(it->second.data(), p.Bytes + static_cast<std::size_t>(it->first - first) * kDsfRecordSize,
-                  kDsfRecordSize);
-      ++dirRecordChanges;
-    }
-    first = end;
-  }
+  KeepCurrent(n, pieces);
 }
 
 void ReadDsfDirRecord(std::int32_t n, DsfRecord& r) {

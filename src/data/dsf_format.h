@@ -181,8 +181,6 @@ void ResetDsfState();
 // One 128-byte read or write at record n; an I/O failure throws RunTimeError.
 void ReadDsfRecord(std::int32_t n, DsfRecord& r);
 void WriteDsfRecord(std::int32_t n, const DsfRecord& r);
-// `count` consecutive records from n on, in one transfer.
-void WriteDsfRecords(std::int32_t n, const DsfRecord* records, std::size_t count);
 // Records n, n+1, ... in one transfer, from pieces of whole records in memory.
 struct DsfRecordPiece {
   const std::uint8_t* Bytes;
