@@ -13,6 +13,7 @@
 #include "platform/process.h"
 #include "platform/runtime_error.h"
 #include "platform/ui.h"
+#include "shell/batch_window.h"
 #include "shell/main_bar.h"
 #include "shell/navigation_bar.h"
 #include "shell/window_hooks.h"
@@ -53,6 +54,25 @@ Form* CreateLogFrm() {
   return LogFrm;
 }
 
+Form* CreateBatFrm() {
+  auto bat = std::make_unique<TBatFrm>();
+  bat->FormCreate();
+  BatFrm = Own(std::move(bat));
+  Hooks().BatchWindow = BatFrm;
+  Hooks().RunImmediate = [] {
+    if (BatFrm) BatFrm->RunImmediate();
+  };
+  // A runner set before the windows exist (a test's) stays in place.
+  if (!HasCommandLineScriptRunner())
+    SetCommandLineScriptRunner([] { return BatFrm ? BatFrm->RunCommandLine() : ScriptOutcome::Unavailable; });
+  return BatFrm;
+}
+
+Form* CreateRunImmFrm() {
+  RunImmFrm = Own(std::make_unique<TRunImmFrm>());
+  return RunImmFrm;
+}
+
 Form* CreateNavFrm() {
   auto nav = std::make_unique<TNavFrm>();
   nav->FormCreate();
@@ -65,7 +85,7 @@ const std::array<WindowSlot, 32> kWindowCreationOrder{{
     {2, "TWkFrm", true, nullptr},
     {3, "TSerFrm", false, nullptr},
     {4, "TLogFrm", false, &CreateLogFrm},
-    {5, "TBatFrm", false, nullptr},
+    {5, "TBatFrm", false, &CreateBatFrm},
     {6, "TNameFrm", false, nullptr},
     {7, "TDrFrm", true, nullptr},
     {8, "TGrFrm", true, nullptr},
@@ -88,7 +108,7 @@ const std::array<WindowSlot, 32> kWindowCreationOrder{{
     {25, "TATFrm", false, nullptr},
     {26, "TForFrm", false, nullptr},
     {27, "TTutFrm", false, nullptr},
-    {28, "TRunImmFrm", false, nullptr},
+    {28, "TRunImmFrm", false, &CreateRunImmFrm},
     {29, "TNavFrm", true, &CreateNavFrm},
     {30, "TTVfrm", false, nullptr},
     {31, "TStrEnt", false, nullptr},
@@ -127,6 +147,8 @@ void DestroyProgramWindows() {
   Form1 = nullptr;
   NavFrm = nullptr;
   LogFrm = nullptr;
+  BatFrm = nullptr;
+  RunImmFrm = nullptr;
   App().MainForm = nullptr;
   ClearHooks();
   auto& windows = OwnedWindows();
@@ -142,6 +164,8 @@ void ApplyStartUpSettings() {
 }
 
 void SetCommandLineScriptRunner(CommandLineScriptRunner runner) { ScriptRunner() = std::move(runner); }
+
+bool HasCommandLineScriptRunner() { return static_cast<bool>(ScriptRunner()); }
 
 std::optional<ScriptOutcome> RunCommandLineScript() {
   if (ParamCount() < 1) return std::nullopt;

@@ -170,7 +170,8 @@ TEST_F(StartUp, HeadlessExitStatuses) {
       {{"JOB"}, true, ScriptOutcome::Ended, 0, false},
       {{"JOB"}, true, ScriptOutcome::Failed, 1, false},
       {{"JOB"}, true, ScriptOutcome::NotRead, 2, true},
-      {{"JOB"}, false, ScriptOutcome::Ended, 2, false},
+      // The batch window's own runner: JOB.ZKS does not exist.
+      {{"JOB"}, false, ScriptOutcome::Ended, 2, true},
   };
   for (const auto& c : cases) {
     ResetProgramState();
@@ -179,8 +180,9 @@ TEST_F(StartUp, HeadlessExitStatuses) {
     EXPECT_EQ(RunHeadless(), c.status) << c.args.size() << " " << static_cast<int>(c.outcome);
     EXPECT_EQ(App().Terminated(), c.terminated);
   }
-  EXPECT_EQ(ui.Messages(), (std::vector<std::string>{"No display and no script: nothing to run",
-                                                      "Scripts cannot run yet: this build has no batch interpreter"}));
+  EXPECT_EQ(ui.Messages(), (std::vector<std::string>{"No display and no script: nothing to run"}));
+  ASSERT_FALSE(ui.Record.empty());
+  EXPECT_EQ(ui.Record.back().rfind("error: ", 0), 0u) << ui.Record.back();
 }
 
 TEST_F(StartUp, AScriptThatCannotBeReadEndsTheProgramAfterItsMessage) {
