@@ -240,7 +240,7 @@ StatementOutcome ExecuteStatement(ScriptScanner& scan) {
       if (word.Text.empty() && !word.HadQuotes && scan.ScriptEnded && !scan.ScriptError) {
         // Nothing but blanks and comments up to the end: no statement.
         outcome.What = StatementOutcome::Result::Ended;
-        outcome.Where = PositionOf(scan.Text(), start);
+        outcome.Where.Offset = start;
         return outcome;
       }
       // A bare word must end the statement or the script before it acts.
@@ -256,9 +256,12 @@ StatementOutcome ExecuteStatement(ScriptScanner& scan) {
       scan.ScriptError = true;
     }
   }
-  outcome.Where = PositionOf(scan.Text(), start);
-  outcome.Statement = StatementText(scan.Text(), start, scan.CurrentOffset());
+  outcome.Where.Offset = start;
   if (scan.ScriptError) {
+    // Line and column cost a pass over the text before the statement: only
+    // for the one that failed.
+    outcome.Where = PositionOf(scan.Text(), start);
+    outcome.Statement = StatementText(scan.Text(), start, scan.CurrentOffset());
     outcome.What = StatementOutcome::Result::Failed;
     CurrentUi().ShowMessage(kStatementFailed);
   } else if (scan.ScriptEnded) {

@@ -87,8 +87,8 @@ ScriptPosition PositionOf(std::string_view text, std::int32_t offset);
 struct StatementOutcome {
   enum class Result { Done, Failed, Ended };
   Result What = Result::Done;
-  ScriptPosition Where;
-  std::string Statement;  // its text as far as it was read, on one line
+  ScriptPosition Where;    // line and column only for a failed statement
+  std::string Statement;  // a failed statement's text as far as it was read, on one line
 };
 
 // Called before every statement to give drawing commands a page (set by the

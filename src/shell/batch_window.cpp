@@ -17,7 +17,6 @@ TRunImmFrm* RunImmFrm = nullptr;
 namespace {
 
 constexpr int kLastColumn = 509;
-constexpr std::size_t kShownParameterRows = 8;
 constexpr std::size_t kParameterRows = 9;
 
 // Lines in any of CR LF, LF or CR, each ended by CR LF as the memo holds them.
