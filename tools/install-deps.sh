@@ -16,7 +16,7 @@ packages=(
 )
 
 test_packages=(
-  xvfb xauth
+  xvfb xauth desktop-file-utils
 )
 
 if [ "${1:-}" = "--tests" ]; then
