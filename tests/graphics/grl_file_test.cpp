@@ -132,7 +132,7 @@ TEST(GrlRowCode, RowsCodeAsTheirZeroRunsDemand) {
       {{0x80}, {1, 0x80, -299, -32768}},
       {{5, 0, 0, 0, 7}, {5, 5, 0, 0, 0, 7, -295, -32768}},
       {{5, 0, 0, 0, 0, 7}, {1, 5, -4, 1, 7, -294, -32768}},
-      {{0, 0, 9}, {-2, 1, 9, -297, -32768}},
+      {{0, 0, 9}, {3, 0, 0, 9, -297, -32768}},  // a short leading run stays literal too
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> row(300, 0);
@@ -345,7 +345,9 @@ TEST_F(GrlTest, OpeningOverUnsavedChangesLosesNothingUnlessTheUserSaysSo) {
     OpenGRLCommand();
     EXPECT_EQ(PageRows.CountBlack() == 0, c.Loaded) << c.Name;
     EXPECT_EQ(GRLFileName == other, c.Loaded) << c.Name;
-    if (!c.Loaded) EXPECT_EQ(DrawingModified, 1) << c.Name;
+    if (!c.Loaded) {
+      EXPECT_EQ(DrawingModified, 1) << c.Name;
+    }
     GRLFileName = dir_ / "mine.GRL";
   }
   // The saved drawing is the one that was replaced.
