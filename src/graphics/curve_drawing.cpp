@@ -30,6 +30,11 @@ bool NearPage(const DrawPoint& p) {
 
 // The part of a-b near the page, in ca-cb; an end that is kept stays as given.
 bool ClipPiece(const DrawPoint& a, const DrawPoint& b, DrawPoint& ca, DrawPoint& cb) {
+  if (NearPage(a) && NearPage(b)) {  // the usual case
+    ca = a;
+    cb = b;
+    return true;
+  }
   double x1 = a.X, y1 = a.Y, x2 = b.X, y2 = b.Y;
   if (!ClipSegmentToBox(x1, y1, x2, y2, kNearMin, kNearMin, kNearMax, kNearMax)) return false;
   if (x1 == a.X && y1 == a.Y)
