@@ -35,7 +35,7 @@ constexpr int kMaxTickIndex = 324;  // Ticks[0..324]
 struct AxisTicks {
   std::array<double, kMaxTickIndex + 1> Ticks{};
   std::int16_t TickCount = 0;  // index of the last tick
-  double Step = 0;             // automatic linear axis: distance between ticks
+  double Step = 0;             // distance between ticks: linear automatic, or UnitsPerTick (manual)
   // Automatic linear: the power of ten j of the step; manual: 1 - DecimalPlaces.
   // Numbers are written with max(0, 1 - StepExponent) decimals.
   std::int16_t StepExponent = 0;

@@ -153,6 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The minimum 1 lies on a subdivision: one more below it.
         LogCase{"SixDecadesFive", 1, 1e6, {}, 31, 0.8, 1e6, 0},
         LogCase{"InsideOneDecade", 2.5, 4.5, {}, 3, 2, 5, 1},
+        LogCase{"OneDecadeInView", 2.5, 45, {}, 12, 2, 50, 1},
         LogCase{"ExactlyOneDecade", 1, 10, {}, 10, 0.9, 10, 1},
         LogCase{"SingleValue", 100, 100, {}, 1, 90, 100, 1}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -403,6 +404,54 @@ TEST_F(AxisDataTest, BothUserLimitsNeedNoData) {
   axis.MaxUser = 0;
   EXPECT_FALSE(ComputeTicks(axis, 0, t));
   EXPECT_TRUE(ErrorFlag);
+}
+
+}  // namespace
+}  // namespace zk
+
+namespace zk {
+namespace {
+
+// Whatever a damaged definition or a script puts into the attributes: either a
+// list the plotter can map, or a failure with ErrorFlag.
+TEST(TickStrategies, AnyInputGivesASoundListOrAnError) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double values[] = {-3.4e38, -1e10, -1, -1e-12, 0, 1e-12, 0.31, 1, 7, 1e10, 3.4e38, 1e300, NAN, inf};
+  const float nominals[] = {-14, 0, 0.5f, 14, 1e4f};
+  int sound = 0;
+  for (const double lo : values)
+    for (const double hi : values)
+      for (const float nominal : nominals)
+        for (int mode = 0; mode < 8; ++mode) {
+          AxisAttr axis;
+          axis.NominalTicks = nominal;
+          axis.Logarithmic = mode & 1;
+          axis.MinUser = (mode >> 1) & 1;
+          axis.MaxUser = (mode >> 2) & 1;
+          axis.AxisMin = lo;
+          axis.AxisMax = hi;
+          AxisTicks t;
+          ErrorFlag = false;
+          const double dLo = axis.Logarithmic && lo > 0 ? std::log10(lo) : lo;
+          const double dHi = axis.Logarithmic && hi > 0 ? std::log10(hi) : hi;
+          if (TicksFromRange(axis, dLo, dHi, t)) {
+            ASSERT_TRUE(TickListIsSound(t)) << lo << " " << hi << " " << nominal << " mode " << mode;
+            EXPECT_FALSE(ErrorFlag);
+            ++sound;
+          } else {
+            EXPECT_TRUE(ErrorFlag) << lo << " " << hi << " " << nominal << " mode " << mode;
+          }
+          // Manual scaling from the same numbers: start lo, step hi, nominal intervals.
+          axis.ManualScaling = 1;
+          axis.UnitsPerTick = hi;
+          axis.TickIntervals = nominal;
+          ErrorFlag = false;
+          if (ComputeTicks(axis, 0, t))
+            ASSERT_TRUE(TickListIsSound(t)) << "manual " << lo << " " << hi << " " << nominal;
+          else
+            EXPECT_TRUE(ErrorFlag);
+        }
+  EXPECT_GT(sound, 100);  // the table is not all failures
 }
 
 }  // namespace
