@@ -48,7 +48,11 @@ bool ClipPiece(const DrawPoint& a, const DrawPoint& b, DrawPoint& ca, DrawPoint&
   return true;
 }
 
-double Distance(const DrawPoint& a, const DrawPoint& b) { return std::hypot(b.X - a.X, b.Y - a.Y); }
+// Pieces are clipped near the page first, so the plain formula cannot overflow.
+double Distance(const DrawPoint& a, const DrawPoint& b) {
+  const double dx = b.X - a.X, dy = b.Y - a.Y;
+  return std::sqrt(dx * dx + dy * dy);
+}
 
 bool ValidColumn(int column) { return column >= 0 && column < kColumnCount; }
 

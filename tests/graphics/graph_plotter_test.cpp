@@ -194,6 +194,20 @@ TEST_F(PlotterTest, DrawsInItsOrderAndLeavesTheCodesAsTheyWere) {
   EXPECT_LT(MinLabelY, 1);
 }
 
+TEST_F(PlotterTest, DrawnAgainWithTheErasingPenTheGraphGoesAway) {
+  TwoCurves();
+  GraphDefs.Curve(2).CurveType = CurveTypeConnectedPoints;
+  GraphDefs.XAxis.LabelMode = 1;
+  GraphDefs.XAxis.AxisLabel.Set("x");
+  ASSERT_EQ(PlotGraphOnDrawing(), PlotOutcome::Drawn);
+  ASSERT_GT(PageRows.CountBlack(), 1000u);
+  PenDraw = 0;
+  SetScreenPenColor(0);
+  ASSERT_EQ(PlotGraphOnDrawing(), PlotOutcome::Drawn);
+  EXPECT_EQ(PageRows.CountBlack(), 0u);
+  EXPECT_EQ(ScreenImage.CountBlack(), 0u);
+}
+
 TEST_F(PlotterTest, WithoutCurvesAllFourLimitsDrawTheAxesLabelsAndTitle) {
   Limits(GraphDefs.XAxis, 0, 10);
   Limits(GraphDefs.YAxis, 0, 1);
