@@ -180,6 +180,16 @@ bool CompressJpeg(const PageRaster& page, const ExportArea& area, ByteSink& sink
   return true;
 }
 
+// The file being written, behind the encoders' sink.
+class FileSink : public ByteSink {
+ public:
+  explicit FileSink(AtomicFileWriter& file) : file_(file) {}
+  bool Write(const void* data, std::size_t size) override { return file_.Write(data, size); }
+
+ private:
+  AtomicFileWriter& file_;
+};
+
 }  // namespace
 
 bool IsValidExportArea(const ExportArea& area) {
@@ -369,14 +379,17 @@ bool WriteImageFile(ImageWriter writer, const std::filesystem::path& path, const
   bool ok = false;
   {
     HourglassCursor hourglass;
-    StringSink bytes;
-    switch (writer) {
-      case ImageWriter::Pcx: ok = EncodePcx(PageRows, area, bytes); break;
-      case ImageWriter::Emf: ok = EncodeEmf(PageRows, area, bytes); break;
-      case ImageWriter::Bmp: ok = EncodeBmp(PageRows, area, bytes); break;
-      case ImageWriter::Jpeg: ok = EncodeJpeg(PageRows, area, bytes); break;
+    AtomicFileWriter file;
+    if (file.Open(path)) {
+      FileSink sink(file);
+      switch (writer) {
+        case ImageWriter::Pcx: ok = EncodePcx(PageRows, area, sink); break;
+        case ImageWriter::Emf: ok = EncodeEmf(PageRows, area, sink); break;
+        case ImageWriter::Bmp: ok = EncodeBmp(PageRows, area, sink); break;
+        case ImageWriter::Jpeg: ok = EncodeJpeg(PageRows, area, sink); break;
+      }
+      ok = ok && file.Commit();
     }
-    ok = ok && WriteFileAtomically(path, bytes.Bytes);
   }
   ErrorFlag = !ok;
   if (!ok) ShowPlainMessage("FILE ERROR");

@@ -4,29 +4,29 @@
 
 #include <cups/cups.h>
 
-#include "platform/file_services.h"
 
 namespace zk {
 
 bool FileRawPrintTarget::Begin(std::string_view) {
-  bytes_.clear();
   error_.clear();
-  return true;
+  if (file_.Open(path_)) return true;
+  error_ = "cannot create " + NameFromPath(path_);
+  return false;
 }
 
 bool FileRawPrintTarget::Write(const void* data, std::size_t size) {
-  bytes_.append(static_cast<const char*>(data), size);
-  return true;
+  if (file_.Write(data, size)) return true;
+  error_ = "cannot write " + NameFromPath(path_);
+  return false;
 }
 
 bool FileRawPrintTarget::End() {
-  const bool ok = WriteFileAtomically(path_, bytes_);
-  bytes_.clear();
-  if (!ok) error_ = "cannot write " + NameFromPath(path_);
-  return ok;
+  if (file_.Commit()) return true;
+  error_ = "cannot write " + NameFromPath(path_);
+  return false;
 }
 
-void FileRawPrintTarget::Cancel() { bytes_.clear(); }
+void FileRawPrintTarget::Cancel() { file_.Abandon(); }
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_services.h"
+
 namespace zk {
 
 class RawPrintTarget {
@@ -21,8 +23,8 @@ class RawPrintTarget {
   virtual std::string LastError() const = 0;
 };
 
-// The whole job is kept and put in place at End (beside the target, then
-// renamed), so a failed job leaves any old file as it was.
+// The job is written beside the target and renamed over it at End, so a failed
+// or cancelled job leaves any old file as it was.
 class FileRawPrintTarget : public RawPrintTarget {
  public:
   explicit FileRawPrintTarget(std::filesystem::path path) : path_(std::move(path)) {}
@@ -34,7 +36,7 @@ class FileRawPrintTarget : public RawPrintTarget {
 
  private:
   std::filesystem::path path_;
-  std::string bytes_;
+  AtomicFileWriter file_;
   std::string error_;
 };
 
