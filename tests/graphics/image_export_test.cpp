@@ -448,14 +448,34 @@ TEST_F(ExportTest, ImageMagickSeesTheGeometryAndDecodesBmpAndJpeg) {
 
 TEST_F(ExportTest, LibreOfficeRendersTheEmf) {
   ZK_NEED_TOOL("soffice");
-  PageRows.FillRowSpan(2, 0, 16, true);
-  const auto path = Dir / "b.emf";
-  ASSERT_TRUE(WriteImageFile(path, {0, 0, 17, 10}));
-  const auto out = RunTool("cd '" + Dir.string() + "' && soffice --headless --convert-to svg b.emf", Dir);
-  ASSERT_TRUE(out);
+  ZK_NEED_TOOL("pngtopnm");
+  FillRandomPage(19);
+  const ExportArea area{40, 60, 17, 10};
+  ASSERT_TRUE(WriteImageFile(Dir / "b.emf", area));
+  // Its own profile in the scratch folder, so no other run's is touched.
+  ASSERT_TRUE(RunTool("cd '" + Dir.string() + "' && HOME='" + Dir.string() +
+                          "' soffice --headless --convert-to svg b.emf",
+                      Dir));
   const auto svg = ReadFileBytes(Dir / "b.svg");
   ASSERT_TRUE(svg);
-  EXPECT_NE(svg->find("1.44mm"), std::string::npos) << *svg;
+  // One embedded picture, 17 x 10 dots at 300 dpi in hundredths of a millimetre.
+  const std::size_t image = svg->find("<image ");
+  ASSERT_NE(image, std::string::npos);
+  const std::string tag = svg->substr(image, svg->find('>', image) - image);
+  EXPECT_NE(tag.find("width=\"144\""), std::string::npos) << tag;
+  EXPECT_NE(tag.find("height=\"85\""), std::string::npos) << tag;
+  const std::string marker = "base64,";
+  const std::size_t data = tag.find(marker);
+  ASSERT_NE(data, std::string::npos);
+  const std::string base64 = tag.substr(data + marker.size(), tag.find('"', data) - data - marker.size());
+  ASSERT_TRUE(WriteFileAtomically(Dir / "png.b64", base64));
+  const auto pnm = RunTool("base64 -d '" + (Dir / "png.b64").string() + "' | pngtopnm", Dir);
+  ASSERT_TRUE(pnm);
+  const auto decoded = ReadPnm(*pnm);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->Width, 17);
+  EXPECT_EQ(decoded->Height, 10);
+  EXPECT_TRUE(decoded->Black == AreaDots(area));
 }
 
 }  // namespace
