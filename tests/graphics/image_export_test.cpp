@@ -392,6 +392,18 @@ TEST_F(ExportTest, AFailedWriteReportsAndKeepsTheOldFile) {
   EXPECT_EQ(Files(), (std::vector<std::string>{"old.jpg"}));
 }
 
+TEST_F(ExportTest, AReadOnlyFolderIsAFailure) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  const auto folder = Dir / "ro";
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(WriteFileAtomically(folder / "a.bmp", "old"));
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  EXPECT_FALSE(WriteImageFile(folder / "a.bmp", kWholePage));
+  EXPECT_TRUE(ErrorFlag);
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+  EXPECT_EQ(ReadFileBytes(folder / "a.bmp"), "old");
+}
+
 TEST_F(ExportTest, WholePageExportAsksForTheFileThenWrites) {
   ui.FileAnswers.push_back(std::nullopt);
   ExportWholePage();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "data/series_store.h"
 #include "export_fixture.h"
 #include "graphics/graph_defs.h"
@@ -161,6 +163,15 @@ TEST_F(PrintTest, NoPrintingSystemIsAFailureNotACrash) {
   EXPECT_FALSE(DwPrintCommand());
   EXPECT_TRUE(ErrorFlag);
   EXPECT_EQ(ui.Messages().size(), 1u);
+}
+
+TEST_F(PrintTest, ARealRawQueueTakesTheJob) {
+  const char* queue = std::getenv("ZK_TEST_RAW_QUEUE");
+  if (!queue || !*queue) GTEST_SKIP() << "set ZK_TEST_RAW_QUEUE to a raw CUPS queue to print to it";
+  SetRawPrintTargetFactory(nullptr);
+  PageRows.FillRowSpan(1500, 0, 2399, true);
+  EXPECT_TRUE(PrintPagePCLTo({queue, {}}));
+  EXPECT_TRUE(ui.Messages().empty());
 }
 
 TEST_F(PrintTest, PrintMenuFollowsTheMode) {
