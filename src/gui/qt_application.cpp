@@ -10,6 +10,7 @@
 #include "gui/shell/batch_window.h"
 #include "gui/shell/main_bar_window.h"
 #include "gui/shell/navigation_bar_window.h"
+#include "gui/shell/tutorial_window.h"
 
 namespace zk::gui {
 
@@ -28,6 +29,7 @@ void InstallQtApplication() {
   RegisterView("NavFrm", &MakeNavigationBarWindow);
   RegisterView("BatFrm", &MakeBatchWindow);
   RegisterRunImmediateDialog();
+  RegisterView("TutFrm", &MakeTutorialWindow);
 
   QApplication::setQuitOnLastWindowClosed(false);
   App().ViewFactory = [](Form& form) {

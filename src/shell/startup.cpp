@@ -16,6 +16,7 @@
 #include "shell/batch_window.h"
 #include "shell/main_bar.h"
 #include "shell/navigation_bar.h"
+#include "shell/tutorial.h"
 #include "shell/window_hooks.h"
 
 namespace zk {
@@ -73,6 +74,12 @@ Form* CreateRunImmFrm() {
   return RunImmFrm;
 }
 
+Form* CreateTutFrm() {
+  TutFrm = Own(std::make_unique<TTutFrm>());
+  Hooks().Tutorial = TutFrm;
+  return TutFrm;
+}
+
 Form* CreateNavFrm() {
   auto nav = std::make_unique<TNavFrm>();
   nav->FormCreate();
@@ -107,7 +114,7 @@ const std::array<WindowSlot, 32> kWindowCreationOrder{{
     {24, "TFontFrm", false, nullptr},
     {25, "TATFrm", false, nullptr},
     {26, "TForFrm", false, nullptr},
-    {27, "TTutFrm", false, nullptr},
+    {27, "TTutFrm", false, &CreateTutFrm},
     {28, "TRunImmFrm", false, &CreateRunImmFrm},
     {29, "TNavFrm", true, &CreateNavFrm},
     {30, "TTVfrm", false, nullptr},
@@ -149,6 +156,7 @@ void DestroyProgramWindows() {
   LogFrm = nullptr;
   BatFrm = nullptr;
   RunImmFrm = nullptr;
+  TutFrm = nullptr;
   App().MainForm = nullptr;
   ClearHooks();
   auto& windows = OwnedWindows();

@@ -71,17 +71,24 @@ TEST_F(StartUp, WindowsAreCreatedInOrderWithTheSettingsAfterTheTwentyThird) {
     seen.push_back({form.Name(), form.Visible(), !ProgramDir.empty()});
   };
   CreateProgramWindows();
-  ASSERT_EQ(seen.size(), 5u);
-  EXPECT_EQ(seen[0].Name, "Form1");
-  EXPECT_EQ(seen[1].Name, "LogFrm");
-  EXPECT_EQ(seen[2].Name, "BatFrm");
-  EXPECT_EQ(seen[3].Name, "RunImmFrm");
-  EXPECT_EQ(seen[4].Name, "NavFrm");
-  // The view comes before the window is shown, and the settings fall between
-  // the batch window (#5) and the run-immediate list (#28).
-  EXPECT_FALSE(seen[0].VisibleAtView);
-  EXPECT_FALSE(seen[2].SettingsMade);
-  EXPECT_TRUE(seen[3].SettingsMade);
+  // The windows that exist so far, in creation order; the view comes before a
+  // window is shown, and the settings fall between the decimals dialog (#23)
+  // and the font dialog (#24).
+  auto at = [&seen](const char* name) {
+    for (std::size_t i = 0; i < seen.size(); ++i)
+      if (seen[i].Name == name) return static_cast<int>(i);
+    return -1;
+  };
+  ASSERT_EQ(at("Form1"), 0);
+  ASSERT_GT(at("LogFrm"), at("Form1"));
+  ASSERT_GT(at("BatFrm"), at("LogFrm"));
+  ASSERT_GT(at("TutFrm"), at("BatFrm"));
+  ASSERT_GT(at("RunImmFrm"), at("TutFrm"));
+  ASSERT_GT(at("NavFrm"), at("RunImmFrm"));
+  for (const Seen& s : seen) EXPECT_FALSE(s.VisibleAtView) << s.Name;
+  EXPECT_FALSE(seen[static_cast<std::size_t>(at("BatFrm"))].SettingsMade);
+  EXPECT_TRUE(seen[static_cast<std::size_t>(at("TutFrm"))].SettingsMade);
+  EXPECT_TRUE(seen[static_cast<std::size_t>(at("NavFrm"))].SettingsMade);
 
   ASSERT_NE(Form1, nullptr);
   EXPECT_EQ(App().MainForm, Form1);
