@@ -73,10 +73,12 @@ std::map<std::string, CommandFamily, std::less<>>& Families() {
   return families;
 }
 
-bool HasControlCharacter(std::string_view text) {
+// Control characters, and the five bytes that Windows-1252 leaves unassigned:
+// no file name of the program's text holds them.
+bool HasControlOrUnmappedCharacter(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) {
     const auto u = static_cast<unsigned char>(c);
-    return u < 32 || u == 127;
+    return u < 32 || u == 127 || u == 0x81 || u == 0x8D || u == 0x8F || u == 0x90 || u == 0x9D;
   });
 }
 
@@ -96,7 +98,7 @@ ParamValue ReadOne(ScriptScanner& scan, const ParamSpec& spec, bool isLast) {
       value.Text = scan.ReadParam(expected);
       if (scan.ScriptError) break;
       // A cut or garbled name would name another file.
-      if (value.Text.empty() || HasControlCharacter(value.Text)) {
+      if (value.Text.empty() || HasControlOrUnmappedCharacter(value.Text)) {
         scan.ScriptError = true;
         break;
       }

@@ -11,6 +11,7 @@
 namespace zk {
 
 std::function<std::string(int column)> ColumnFormulaText;
+std::function<void()> ScriptRunStarting;
 TBatFrm* BatFrm = nullptr;
 TRunImmFrm* RunImmFrm = nullptr;
 
@@ -18,6 +19,10 @@ namespace {
 
 constexpr int kLastColumn = 509;
 constexpr std::size_t kParameterRows = 9;
+
+void NotifyRunStarting() {
+  if (ScriptRunStarting) ScriptRunStarting();
+}
 
 // Lines in any of CR LF, LF or CR, each ended by CR LF as the memo holds them.
 std::string MemoTextFrom(std::string_view bytes) {
@@ -284,6 +289,7 @@ void TBatFrm::RunButtonClick() {
       f.ShowScanPosition();
     }
   } done{*this};
+  NotifyRunStarting();
   last_ = RunStatements(Scanner());
 }
 
@@ -298,6 +304,7 @@ void TBatFrm::StepButtonClick() {
       f.ShowScanPosition();
     }
   } done{*this};
+  NotifyRunStarting();
   last_ = ExecuteStatement(Scanner());
 }
 
@@ -343,6 +350,7 @@ ScriptOutcome TBatFrm::RunLoaded() {
       f.ShowScanPosition();
     }
   } done{*this};
+  NotifyRunStarting();
   last_ = RunStatements(Scanner());
   return last_.What == StatementOutcome::Result::Failed ? ScriptOutcome::Failed : ScriptOutcome::Ended;
 }

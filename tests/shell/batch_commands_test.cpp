@@ -106,6 +106,8 @@ TEST_F(Executor, StatementForms) {
       {"WWTWO(B,toolong);", {"TWO 1 TOOLO"}, 0},
       {"WWNAME('" + std::string(26, 'n') + "');", {}, 1},
       {"WWFILE('a\x01');", {}, 1},
+      {"WWFILE('a\x81');", {}, 1},
+      {"WWFILE('');", {}, 1},
       {"WWFILE(bad);", {"FILE BAD.DSF"}, 1},
   };
   for (const auto& c : cases) {
