@@ -109,6 +109,17 @@ TEST_F(BatchWindowView, TheMemoSelectionShowsTheScanAfterStepAndAfterAFailure) {
   EXPECT_EQ(said, (std::vector<std::string>{"A", "B"}));
 }
 
+TEST_F(BatchWindowView, CancelPutsTheScriptBackInTheMemo) {
+  TypeScript("WWSAY(a);");
+  Action("Commands1")->trigger();
+  EXPECT_FALSE(memo->isReadOnly());
+  memo->setPlainText("typed over");
+  Button("CanButton")->click();
+  EXPECT_EQ(memo->toPlainText(), "WWSAY(a);");
+  EXPECT_TRUE(memo->isReadOnly());
+  EXPECT_EQ(BatFrm->Memo1Text, "WWSAY(a);\r\n");
+}
+
 TEST_F(BatchWindowView, ParameterEditWithOkAndCancel) {
   Action("Parameters1")->trigger();
   EXPECT_TRUE(grid->isVisible() || !window->isVisible());

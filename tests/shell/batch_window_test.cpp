@@ -136,6 +136,27 @@ TEST_F(BatchWindow, DuringAnEditNothingElseRuns) {
   EXPECT_EQ(bat.Caption(), "Edit Commands");
 }
 
+TEST_F(BatchWindow, OneRunAtATime) {
+  // A statement whose message box runs a nested event loop in which the user
+  // presses Run again.
+  CommandFamily again;
+  again.Prefix = "DW";
+  again.Commands = {{"DWAGAIN", {}, false, [this](const std::vector<ParamValue>&) {
+                       bat.RunButtonClick();
+                       bat.StepButtonClick();
+                       ran.push_back("again");
+                       return true;
+                     }}};
+  RegisterCommandFamily(std::move(again));
+  bat.Commands1Click();
+  bat.SetMemoText("DWAGAIN;WWSAY(x);");
+  bat.EditOKClick();
+  bat.RunButtonClick();
+  EXPECT_EQ(ran, (std::vector<std::string>{"again", "X"}));
+  EXPECT_EQ(ui.Record, (std::vector<std::string>{"beep", "beep"}));
+  UnregisterCommandFamily("DW");
+}
+
 TEST_F(BatchWindow, OpenAndSaveNameTheScriptAndRewind) {
   Write(dir / "jobs" / "PLOT1.ZKS", "WWSAY(a);\nWWSAY(b);");
   bat.Parameters[2] = "keep";

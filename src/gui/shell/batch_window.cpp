@@ -54,7 +54,10 @@ class BatchWindow : public QtFormView {
       PushEdits();
       form_.EditOKClick();
     });
-    cancel_ = Button(client, "CanButton", "Cancel", 280, 49, [this] { form_.CanButtonClick(); });
+    cancel_ = Button(client, "CanButton", "Cancel", 280, 49, [this] {
+      form_.CanButtonClick();
+      shownText_.clear();  // the memo shows what was typed: put the restored text back
+    });
 
     memo_ = new QPlainTextEdit(client);
     memo_->setObjectName("Memo1");
