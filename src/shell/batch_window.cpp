@@ -281,6 +281,7 @@ void TBatFrm::CanButtonClick() {
 
 void TBatFrm::RunButtonClick() {
   if (Busy()) return;
+  Scanner().Attach(&Memo1Text, &Parameters);
   running_ = true;
   struct Done {
     TBatFrm& f;
@@ -295,6 +296,7 @@ void TBatFrm::RunButtonClick() {
 
 void TBatFrm::StepButtonClick() {
   if (Busy()) return;
+  Scanner().Attach(&Memo1Text, &Parameters);
   if (Scanner().ScriptEnded) return;
   running_ = true;
   struct Done {
