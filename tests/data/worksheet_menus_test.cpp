@@ -10,6 +10,7 @@
 #include "data/log.h"
 #include "data/series_dialogs.h"
 #include "data/worksheet_fixture.h"
+#include "data/worksheet_menu.h"
 #include "platform/form.h"
 
 namespace zk {
@@ -192,6 +193,26 @@ TEST_F(Menus, AllDecimalSpecsAndTheOldStyleItem) {
   EXPECT_EQ(w.OldStyleSeriesselect1Caption, "Tree Series select");
   w.OldStyleSeriesselect1Click();
   EXPECT_EQ(w.OldStyleSeriesselect1Caption, "OldStyle Series select");
+}
+
+}  // namespace
+}  // namespace zk
+
+namespace zk {
+namespace {
+
+TEST_F(Menus, EveryItemRunsOnAFreshSheetAndMenusNestProperly) {
+  int previous = -1;
+  for (const auto& item : WorksheetMenu()) {
+    EXPECT_LE(item.Level, previous + 1) << item.Name;
+    EXPECT_TRUE(item.Level > 0 || item.Available == nullptr || item.Click) << item.Name;
+    previous = item.Level;
+    if (!item.Click) continue;
+    // Every dialog, chooser and file choice is cancelled.
+    (w.*item.Click)();
+    w.CSelCanClick();
+  }
+  EXPECT_TRUE(UsedColumns().empty());
 }
 
 }  // namespace
