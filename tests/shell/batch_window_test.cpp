@@ -46,7 +46,6 @@ class BatchWindow : public ::testing::Test {
   void TearDown() override {
     UnregisterCommandFamily("WW");
     ColumnFormulaText = nullptr;
-    ScriptRunStarting = nullptr;
     ProgramDir.clear();
     SetCommandLine(std::vector<std::string>{});
     fs::current_path(home);
@@ -97,11 +96,8 @@ TEST_F(BatchWindow, EditsOfTheScriptAndOfTheParameters) {
   EXPECT_EQ(bat.Memo1Text, "WWSAY(one);\r\nWWSAY(two);\r\n");
   EXPECT_TRUE(bat.ScriptModified);
   EXPECT_FALSE(bat.EditingActive || bat.EditOKEnabled || bat.CanButtonEnabled);
-  int starts = 0;
-  ScriptRunStarting = [&starts] { ++starts; };
   bat.RunButtonClick();
   EXPECT_EQ(ran, (std::vector<std::string>{"ONE", "TWO"}));
-  EXPECT_EQ(starts, 1);
 
   bat.Parameters[2] = "old";
   bat.Parameters1Click();
