@@ -275,7 +275,7 @@ std::int16_t ScriptScanner::ReadIntParam(bool isLast, std::int16_t lo, std::int1
   return static_cast<std::int16_t>(*value);
 }
 
-GraphXY ScriptScanner::ReadGraphXYParams() {
+GraphXY ScriptScanner::ReadGraphXY(bool isLast) {
   GraphXY xy;
   auto read = [this](bool isLast, bool logarithmic) {
     double v = logarithmic ? ReadRealParam(isLast, 1E-38, 3E38) : ReadRealParam(isLast, -3E38, 3E38);
@@ -288,7 +288,7 @@ GraphXY ScriptScanner::ReadGraphXYParams() {
     return std::log10(v);
   };
   xy.X = read(false, GraphDefs.XAxis.Logarithmic != 0);
-  xy.Y = read(true, GraphDefs.YAxis.Logarithmic != 0);
+  xy.Y = read(isLast, GraphDefs.YAxis.Logarithmic != 0);
   return xy;
 }
 
