@@ -1,0 +1,18 @@
+// TXT tables: worksheet columns as plain text, one line per row, numbers separated
+// by blanks, optionally preceded by one header line per column naming it.
+#pragma once
+
+#include <string_view>
+
+namespace zk {
+
+// Reads a table into the columns from startColumn on, at rows from RowUseLow, and
+// sets RowUseHigh to the last complete row. The file is read whole first: a file
+// that cannot be used leaves the worksheet as it was. ErrorFlag := a message was
+// shown; true is returned when columns were replaced.
+bool ReadTXTFile(std::string_view name, int startColumn);
+// Writes the columns first..last that hold a series over the row-use range.
+// ErrorFlag := the file could not be written.
+bool WriteTXTFile(std::string_view name, bool withHeaders, int first, int last);
+
+}  // namespace zk
