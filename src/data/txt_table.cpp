@@ -133,10 +133,7 @@ bool ReadTXTFile(std::string_view name, int startColumn) {
     return false;
   }
   if (startColumn < 0 || startColumn + static_cast<int>(n) > kColumnCount) return Fail("Too many columns in Txt file");
-  if (shortLine) {
-    ReportWarning("Not enough numbers in a line ");
-    ErrorFlag = true;
-  }
+  if (shortLine) ReportWarning("Not enough numbers in a line ");
 
   const std::string description = std::string("from file ").append(name).substr(0, kDescriptionCapacity);
   for (std::size_t c = 0; c < n; ++c) {
@@ -155,6 +152,7 @@ bool ReadTXTFile(std::string_view name, int startColumn) {
     CallRefreshColumn(column);
   }
   CallRefreshColumnList();
+  ErrorFlag = shortLine;
   return true;
 }
 
