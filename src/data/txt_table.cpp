@@ -88,9 +88,14 @@ bool Fail(std::string_view message) {
 
 }  // namespace
 
-bool ReadTXTFile(std::string_view name, int startColumn) {
+bool ReadTXTFile(std::string_view name, int startColumn) { return ReadTXTPath(PathFromName(name), startColumn); }
+bool WriteTXTFile(std::string_view name, bool withHeaders, int first, int last) {
+  return WriteTXTPath(PathFromName(name), withHeaders, first, last);
+}
+
+bool ReadTXTPath(const std::filesystem::path& path, int startColumn) {
   ErrorFlag = false;
-  const std::optional<std::string> bytes = ReadFileBytes(PathFromName(name));
+  const std::optional<std::string> bytes = ReadFileBytes(path);
   if (!bytes) return Fail("File error");
   HourglassCursor hourglass;
   const std::vector<std::string_view> lines = SplitLines(*bytes);
@@ -135,7 +140,7 @@ bool ReadTXTFile(std::string_view name, int startColumn) {
   if (startColumn < 0 || startColumn + static_cast<int>(n) > kColumnCount) return Fail("Too many columns in Txt file");
   if (shortLine) ReportWarning("Not enough numbers in a line ");
 
-  const std::string description = std::string("from file ").append(name).substr(0, kDescriptionCapacity);
+  const std::string description = std::string("from file ").append(NameFromPath(path)).substr(0, kDescriptionCapacity);
   for (std::size_t c = 0; c < n; ++c) {
     const int column = startColumn + static_cast<int>(c);
     ColumnRecord& record = ColumnTable[static_cast<std::size_t>(column)];
@@ -156,7 +161,7 @@ bool ReadTXTFile(std::string_view name, int startColumn) {
   return true;
 }
 
-bool WriteTXTFile(std::string_view name, bool withHeaders, int first, int last) {
+bool WriteTXTPath(const std::filesystem::path& path, bool withHeaders, int first, int last) {
   ErrorFlag = false;
   HourglassCursor hourglass;
   first = std::max(first, 0);
@@ -188,7 +193,7 @@ bool WriteTXTFile(std::string_view name, bool withHeaders, int first, int last) 
     }
     out += "\r\n";
   }
-  if (!WriteFileAtomically(PathFromName(name), out)) {
+  if (!WriteFileAtomically(path, out)) {
     ReportWarning("File ERR");
     ErrorFlag = true;
     CallRefreshColumnList();

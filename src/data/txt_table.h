@@ -2,6 +2,7 @@
 // by blanks, optionally preceded by one header line per column naming it.
 #pragma once
 
+#include <filesystem>
 #include <string_view>
 
 namespace zk {
@@ -10,9 +11,12 @@ namespace zk {
 // sets RowUseHigh to the last complete row. The file is read whole first: a file
 // that cannot be used leaves the worksheet as it was. ErrorFlag := a message was
 // shown; true is returned when columns were replaced.
+bool ReadTXTPath(const std::filesystem::path& path, int startColumn);
+// A name as scripts and the worksheet hold it ("\\" or "/", any case).
 bool ReadTXTFile(std::string_view name, int startColumn);
 // Writes the columns first..last that hold a series over the row-use range.
 // ErrorFlag := the file could not be written.
+bool WriteTXTPath(const std::filesystem::path& path, bool withHeaders, int first, int last);
 bool WriteTXTFile(std::string_view name, bool withHeaders, int first, int last);
 
 }  // namespace zk

@@ -118,7 +118,10 @@ const std::string& WksHeader() {
   return header;
 }
 
-bool WriteWKSFile(std::string_view name) {
+bool WriteWKSFile(std::string_view name) { return WriteWKSPath(PathFromName(name)); }
+bool ReadWKSFile(std::string_view name) { return ReadWKSPath(PathFromName(name)); }
+
+bool WriteWKSPath(const std::filesystem::path& path) {
   ErrorFlag = false;
   HourglassCursor hourglass;
   std::string out = WksHeader();
@@ -150,7 +153,7 @@ bool WriteWKSFile(std::string_view name) {
     }
   }
   PutRecordHead(out, kEnd, 0);
-  const bool written = WriteFileAtomically(PathFromName(name), out);
+  const bool written = WriteFileAtomically(path, out);
   // The columns count as saved only once the file is complete.
   if (written)
     for (ColumnRecord& r : ColumnTable)
@@ -163,9 +166,9 @@ bool WriteWKSFile(std::string_view name) {
   return written;
 }
 
-bool ReadWKSFile(std::string_view name) {
+bool ReadWKSPath(const std::filesystem::path& path) {
   ErrorFlag = false;
-  const std::optional<std::string> file = ReadFileBytes(PathFromName(name));
+  const std::optional<std::string> file = ReadFileBytes(path);
   if (!file) return FileError();
   HourglassCursor hourglass;
   const std::string_view b = *file;
@@ -213,7 +216,7 @@ bool ReadWKSFile(std::string_view name) {
     CallClearColumnDisplay(c);
     FreeSeries(r);
   }
-  const std::string description = std::string("from file ").append(name).substr(0, kDescriptionCapacity);
+  const std::string description = std::string("from file ").append(NameFromPath(path)).substr(0, kDescriptionCapacity);
   for (int c : firstSeen) {
     const ReadColumn& rc = columns[c];
     if (rc.Cells.empty()) continue;  // named by a label only

@@ -3,6 +3,7 @@
 // cells read back into the worksheet.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -14,10 +15,12 @@ inline constexpr std::size_t kWksHeaderSize = 632;
 const std::string& WksHeader();
 
 // Writes every column that holds a series. ErrorFlag := the file could not be written.
-bool WriteWKSFile(std::string_view name);
+bool WriteWKSPath(const std::filesystem::path& path);
+bool WriteWKSFile(std::string_view name);  // "\\" or "/", any case
 // Replaces the whole worksheet by the file's cells. The file is checked and read
 // whole first: one that cannot be used leaves the worksheet as it was, with
 // "File error" and ErrorFlag.
+bool ReadWKSPath(const std::filesystem::path& path);
 bool ReadWKSFile(std::string_view name);
 
 }  // namespace zk
