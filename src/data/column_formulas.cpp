@@ -5,9 +5,10 @@
 #include <optional>
 #include <vector>
 
-#include "data/worksheet_columns.h"
 #include "data/report.h"
+#include "data/worksheet_columns.h"
 #include "data/worksheet_display_hooks.h"
+#include "data/worksheet_extensions.h"
 #include "platform/numbers.h"
 
 namespace zk {
@@ -517,6 +518,18 @@ FormulaOutcome RecalcAll() {
   }
   CallRefreshColumnList();
   return {};
+}
+
+void RegisterColumnFormulaCommands() {
+  WorksheetExtensionHooks& h = WorksheetExtensions();
+  h.ColumnFormula = [](int column) {
+    return column >= 0 && column < kColumnCount ? ColumnFormulas[static_cast<std::size_t>(column)] : std::string();
+  };
+  h.SetColumnFormula = [](int column, std::string_view formula) { SetColumnFormula(column, formula); };
+  h.ClearAllFormulas = [] { ClearColumnFormulas(); };
+  // Reads outside a column's values leave ErrorFlag set; only the outcome counts.
+  h.ComputeColumn = [](int column) { ErrorFlag = !ComputeColumn(column); };
+  h.RecalcAll = [] { ErrorFlag = !RecalcAll(); };
 }
 
 }  // namespace zk

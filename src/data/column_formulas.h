@@ -69,4 +69,8 @@ FormulaOutcome ComputeColumn(int column);
 // column it refers to. A reference loop is reported and ends the recalculation.
 FormulaOutcome RecalcAll();
 
+// Fills the worksheet's formula slots (dialog, Compute Now, RecalcAll(F9)); the
+// worksheet's ErrorFlag is set when a formula did not compile or a loop was found.
+void RegisterColumnFormulaCommands();
+
 }  // namespace zk

@@ -4,12 +4,15 @@
 #include <cmath>
 #include <string>
 
-#include "data/worksheet_columns.h"
+#include "data/column_selection.h"
 #include "data/log_access.h"
 #include "data/number_format.h"
 #include "data/report.h"
 #include "data/series_calculus.h"
+#include "data/worksheet.h"
+#include "data/worksheet_columns.h"
 #include "data/worksheet_display_hooks.h"
+#include "data/worksheet_extensions.h"
 #include "platform/numbers.h"
 
 namespace zk {
@@ -433,6 +436,28 @@ bool SaveCorrelationMatrix(int column) {
     CallRefreshColumn(c);
   }
   return true;
+}
+
+void RegisterRegressionCommands() {
+  WorksheetExtensionHooks& h = WorksheetExtensions();
+  h.RegressionDone = [] { return RegressionDone; };
+  h.RemoveIndependentVariable = [](int slot) { RemoveIndependentVariable(slot); };
+  h.ToggleConstantTerm = [] { ToggleConstantTerm(); };
+  h.CalculateRegression = [] { CalculateRegression(); };
+  h.ShowRegressionModel = [] { ShowRegressionModel(); };
+  RegisterColumnAction(ActionCode::RegDependent, [](TWkFrm& w) {
+    SetDependentVariable(w.SelCol1);
+    return RegressionItems[0].Column == w.SelCol1;
+  });
+  RegisterColumnAction(ActionCode::RegIndependent, [](TWkFrm& w) {
+    const int before = RegressorCount;
+    AddIndependentVariable(w.SelCol1);
+    return RegressorCount != before;
+  });
+  RegisterColumnAction(ActionCode::RegPredicted, [](TWkFrm& w) { return SavePredictedValues(w.SelCol1); });
+  RegisterColumnAction(ActionCode::RegPredictedRange, [](TWkFrm& w) { return SavePredictedRange(w.SelCol1); });
+  RegisterColumnAction(ActionCode::RegCoefficients, [](TWkFrm& w) { return SaveCoefficients(w.SelCol1); });
+  RegisterColumnAction(ActionCode::RegCorrelation, [](TWkFrm& w) { return SaveCorrelationMatrix(w.SelCol1); });
 }
 
 }  // namespace zk

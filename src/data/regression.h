@@ -67,4 +67,7 @@ bool SaveCorrelationMatrix(int column);
 // path, or gets the default name where the column held none.
 void RecreateColumnSeries(ColumnRecord& column, std::string_view defaultName);
 
+// Fills the worksheet's regression slots and registers action codes 23..28.
+void RegisterRegressionCommands();
+
 }  // namespace zk

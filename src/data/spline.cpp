@@ -4,10 +4,14 @@
 #include <cmath>
 #include <string_view>
 
+#include "data/column_selection.h"
 #include "data/regression.h"
 #include "data/report.h"
+#include "data/series_dialogs.h"
 #include "data/series_store.h"
+#include "data/worksheet.h"
 #include "data/worksheet_display_hooks.h"
+#include "data/worksheet_extensions.h"
 #include "platform/numbers.h"
 
 namespace zk {
@@ -213,6 +217,34 @@ bool ComputeSplineInterpolation(int column) {
   CallRefreshColumn(SplineResultY);
   CallRefreshColumn(SplineResultX);
   return true;
+}
+
+void RegisterSplineCommands() {
+  // The menu item starts the first selection itself.
+  WorksheetExtensions().StartSplineInterpolation = [] {};
+  RegisterColumnAction(ActionCode::SplineY, [](TWkFrm& w) {
+    if (!SelectSplineYSource(w.SelCol1)) return false;
+    w.BeginColumnSelect("Specify X source for spline", ActionCode::SplineX);
+    return true;
+  });
+  RegisterColumnAction(ActionCode::SplineX, [](TWkFrm& w) {
+    if (!SelectSplineXSource(w.SelCol1)) return false;
+    // A number of points that cannot be used is asked for again.
+    for (;;) {
+      double points = SplinePoints;
+      if (!TRealEntry::EditReal(points, "Spline----No. of result points")) return false;
+      if (AcceptSplinePoints(points)) break;
+      CurrentUi().Beep();
+    }
+    w.BeginColumnSelect("Spline result Y column:", ActionCode::SplineResultY);
+    return true;
+  });
+  RegisterColumnAction(ActionCode::SplineResultY, [](TWkFrm& w) {
+    SelectSplineResultY(w.SelCol1);
+    w.BeginColumnSelect("Specify result X column:", ActionCode::SplineResultX);
+    return true;
+  });
+  RegisterColumnAction(ActionCode::SplineResultX, [](TWkFrm& w) { return ComputeSplineInterpolation(w.SelCol1); });
 }
 
 }  // namespace zk

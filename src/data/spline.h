@@ -47,4 +47,7 @@ void SelectSplineResultY(int column);
 // SplineResultX := column, then the computation. True when the results were written.
 bool ComputeSplineInterpolation(int column);
 
+// Fills the worksheet's spline slot and registers the chain of action codes 29..32.
+void RegisterSplineCommands();
+
 }  // namespace zk

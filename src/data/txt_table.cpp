@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "data/column_selection.h"
 #include "data/number_format.h"
 #include "data/report.h"
 #include "data/series_store.h"
+#include "data/worksheet.h"
 #include "data/worksheet_display_hooks.h"
 #include "platform/file_services.h"
 #include "platform/numbers.h"
@@ -206,6 +208,15 @@ bool WriteTXTPath(const std::filesystem::path& path, bool withHeaders, int first
         ColumnTable[static_cast<std::size_t>(ColumnIndexOf(*w.Record))].Modified = false;
   CallRefreshColumnList();
   return true;
+}
+
+void RegisterTxtTableCommands() {
+  RegisterColumnAction(ActionCode::ReadTxt, [](TWkFrm& w) {
+    ReadTXTFile(TxtFileName, w.SelCol1);
+    return !ErrorFlag;
+  });
+  RegisterColumnAction(ActionCode::WriteTxtHeaders, [](TWkFrm& w) { return WriteTXTFile(TxtFileName, true, w.SelCol1, w.SelCol2); });
+  RegisterColumnAction(ActionCode::WriteTxtPlain, [](TWkFrm& w) { return WriteTXTFile(TxtFileName, false, w.SelCol1, w.SelCol2); });
 }
 
 }  // namespace zk

@@ -19,4 +19,8 @@ bool ReadTXTFile(std::string_view name, int startColumn);
 bool WriteTXTPath(const std::filesystem::path& path, bool withHeaders, int first, int last);
 bool WriteTXTFile(std::string_view name, bool withHeaders, int first, int last);
 
+// Registers the worksheet's action codes 3 (read), 4 and 5 (write with and
+// without headers), which work on TxtFileName and the selected columns.
+void RegisterTxtTableCommands();
+
 }  // namespace zk

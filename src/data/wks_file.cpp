@@ -11,6 +11,7 @@
 #include "data/report.h"
 #include "data/series_store.h"
 #include "data/worksheet_display_hooks.h"
+#include "data/worksheet_extensions.h"
 #include "platform/file_services.h"
 #include "platform/ui.h"
 
@@ -230,6 +231,12 @@ bool ReadWKSPath(const std::filesystem::path& path) {
   CallRefreshColumnList();
   if (skipped) ReportWarning("Cells outside the worksheet were skipped");
   return true;
+}
+
+void RegisterWksFileCommands() {
+  WorksheetExtensionHooks& h = WorksheetExtensions();
+  h.ReadWKSFile = [](const std::filesystem::path& path) { ReadWKSPath(path); };
+  h.WriteWKSFile = [](const std::filesystem::path& path) { WriteWKSPath(path); };
 }
 
 }  // namespace zk

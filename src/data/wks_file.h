@@ -23,4 +23,7 @@ bool WriteWKSFile(std::string_view name);  // "\\" or "/", any case
 bool ReadWKSPath(const std::filesystem::path& path);
 bool ReadWKSFile(std::string_view name);
 
+// Fills the worksheet's WKS slots (its "File" menu).
+void RegisterWksFileCommands();
+
 }  // namespace zk
