@@ -362,7 +362,8 @@ class Evaluator {
     const ColumnRecord& record = ColumnTable[static_cast<std::size_t>(o.Index)];
     double v;
     if (HoldsValueAt(record, row)) {
-      v = GETVAL(record, static_cast<std::int16_t>(row));
+      ErrorFlag = false;
+      v = record.Chunks.At(row - record.Header->BaseIndex);
     } else if (!warned_) {
       // Reads of the own column ahead of its values would warn once a row.
       warned_ = true;

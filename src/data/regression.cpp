@@ -205,13 +205,6 @@ void AddIndependentVariable(int column) {
   ShowRegressionModel();
 }
 
-bool AcceptSlotNumber(double value, int& slot) {
-  const std::optional<int> n = RoundToInt(value);
-  if (!n) return false;
-  slot = *n;
-  return true;
-}
-
 void RemoveIndependentVariable(int n) {
   if (n < 0 || n > RegressorCount) return;
   if (n == 0 && WithConstant) {

@@ -49,8 +49,6 @@ void ResetRegressionModel();
 void SetDependentVariable(int column);
 void AddIndependentVariable(int column);
 void RemoveIndependentVariable(int slot);
-// The value dialog's rule for the slot to remove: true and the slot when it is an integer.
-bool AcceptSlotNumber(double value, int& slot);
 void ToggleConstantTerm();
 void ShowRegressionModel();
 

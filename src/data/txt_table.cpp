@@ -114,6 +114,7 @@ bool ReadTXTPath(const std::filesystem::path& path, int startColumn) {
 
   // Parse every row before any column changes.
   std::vector<std::vector<double>> values(n);
+  for (auto& v : values) v.reserve(lines.size() - li);
   int rows = 0;
   bool shortLine = false;
   const int maxRows = kHighestRow - RowUseLow + 1;
@@ -149,7 +150,11 @@ bool ReadTXTPath(const std::filesystem::path& path, int startColumn) {
     if (record.StoreLink) CallClearColumnDisplay(column);
     NewSeries(record, description);
     if (!names.empty()) record.StoreLink->SeriesPath = names[c];
-    for (int r = 0; r < rows; ++r) PUTVAL(record, static_cast<std::int16_t>(RowUseLow + r), values[c][static_cast<std::size_t>(r)]);
+    // The last row first, so the chain is sized once.
+    const std::vector<double>& v = values[c];
+    PUTVAL(record, static_cast<std::int16_t>(RowUseLow), v[0]);
+    PUTVAL(record, static_cast<std::int16_t>(RowUseLow + rows - 1), v[static_cast<std::size_t>(rows - 1)]);
+    for (int r = 1; r < rows - 1; ++r) PUTVAL(record, static_cast<std::int16_t>(RowUseLow + r), v[static_cast<std::size_t>(r)]);
   }
   RowUseHigh = static_cast<std::int16_t>(RowUseLow + rows - 1);
   CallShowRowUseLimits();
@@ -190,7 +195,7 @@ bool WriteTXTPath(const std::filesystem::path& path, bool withHeaders, int first
         out += missing;
       } else {
         out += ' ';
-        out += FormatExpNumber(13, GETVAL(*w.Record, static_cast<std::int16_t>(i)));
+        AppendNumber(out, 13, kScientificSpec, GETVAL(*w.Record, static_cast<std::int16_t>(i)));
       }
     }
     out += "\r\n";

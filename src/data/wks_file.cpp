@@ -127,11 +127,14 @@ bool WriteWKSPath(const std::filesystem::path& path) {
   HourglassCursor hourglass;
   std::string out = WksHeader();
   int m = 32766;
+  std::size_t size = out.size() + 4;
   for (const ColumnRecord& r : ColumnTable) {
     if (!r.StoreLink) continue;
     const SeriesBounds b = GetSeriesBounds(r);
     if (b.First <= b.Last) m = std::min<int>(m, b.First);
+    size += 4 + 6 + kSeriesPathCapacity + 1 + static_cast<std::size_t>(std::max(b.Last - b.First + 1, 0)) * 17;
   }
+  out.reserve(size);
   for (int c = 0; c < kColumnCount; ++c) {
     const ColumnRecord& r = ColumnTable[static_cast<std::size_t>(c)];
     if (!r.StoreLink) continue;
