@@ -121,9 +121,9 @@ bool ReadTXTPath(const std::filesystem::path& path, int startColumn) {
   for (std::size_t k = li; k < lines.size() && n > 0; ++k) {
     Tokens(lines[k], tokens);
     if (tokens.size() < n) {
-      // Blank lines at the end are a normal end.
+      // The end of the table when nothing but blank lines follows.
       bool restBlank = true;
-      for (std::size_t j = k; j < lines.size() && restBlank; ++j) restBlank = BlankLine(lines[j]);
+      for (std::size_t j = k + 1; j < lines.size() && restBlank; ++j) restBlank = BlankLine(lines[j]);
       if (!restBlank) shortLine = true;
       break;
     }

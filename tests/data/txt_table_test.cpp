@@ -104,6 +104,14 @@ TEST_F(TxtTest, ShortLineKeepsTheCompleteRowsOnly) {
   EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Not enough numbers in a line "});
   EXPECT_EQ(RowUseHigh, 1);
   EXPECT_EQ(GetSeriesBounds(Col(0)).Last, 1);  // nothing of the short row is kept
+
+  // A short last line ends the table quietly.
+  ui.Clear();
+  WriteBytes("l.txt", "1 2\n3 4\n5\n\n");
+  EXPECT_TRUE(ReadTXTFile(File("l.txt"), 0));
+  EXPECT_FALSE(ErrorFlag);
+  EXPECT_TRUE(ui.Messages().empty());
+  EXPECT_EQ(RowUseHigh, 1);
 }
 
 TEST_F(TxtTest, UnusableFilesLeaveTheWorksheetAsItWas) {
