@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "data/column_formulas.h"
 #include "data/column_selection.h"
 #include "data/worksheet_columns.h"
 #include "platform/file_services.h"
@@ -12,7 +13,6 @@
 
 namespace zk {
 
-std::function<std::string(int column)> ColumnFormulaText;
 TBatFrm* BatFrm = nullptr;
 TRunImmFrm* RunImmFrm = nullptr;
 
@@ -308,12 +308,10 @@ void TBatFrm::HideRunZKS1Click() { Close(); }
 void TBatFrm::GetFormulas1Click() {
   if (Busy()) return;
   std::string lines;
-  if (ColumnFormulaText) {
-    for (int column = 0; column <= kLastColumn; ++column) {
-      const std::string formula = ColumnFormulaText(column);
-      // Quotes doubled, so a formula holding one cannot open a quote that runs on.
-      if (!formula.empty()) lines += "wwFormula(" + ColumnLetters(column) + ",'" + DoubledQuotes(formula) + "');\r\n";
-    }
+  for (int column = 0; column <= kLastColumn; ++column) {
+    const std::string& formula = ColumnFormulas[static_cast<std::size_t>(column)];
+    // Quotes doubled, so a formula holding one cannot open a quote that runs on.
+    if (!formula.empty()) lines += "wwFormula(" + ColumnLetters(column) + ",'" + DoubledQuotes(formula) + "');\r\n";
   }
   if (!lines.empty()) {
     Memo1Text.insert(0, lines);

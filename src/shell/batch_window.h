@@ -16,10 +16,6 @@
 
 namespace zk {
 
-// The column formulas as the formula unit holds them ("" where none); GetFormulas
-// inserts nothing while it is not set.
-extern std::function<std::string(int column)> ColumnFormulaText;
-
 // New texts of the batch window.
 inline constexpr const char* kScriptChanged = "Script has been changed--SAVE?";
 inline constexpr const char* kRunImmediateProblem = "Run Immediate File problem";
