@@ -94,7 +94,7 @@ void TSerFrm::Button3Click() {
   if (TVfrm.SelectTreePath(ChooserDirMode, ChooserSingleSelect)) ComboText = TVfrm.TreePath;
 }
 
-bool AskSeriesPath(std::string_view defaultPath, std::string_view prompt, std::string& result) {
+std::optional<std::string> AskSeriesPath(std::string_view defaultPath, std::string_view prompt) {
   ChooserDirMode = false;
   ChooserSingleSelect = false;
   ChooserDefaultPath = CutTo(defaultPath, kPathCapacity);
@@ -102,34 +102,32 @@ bool AskSeriesPath(std::string_view defaultPath, std::string_view prompt, std::s
   SerFrm.Caption = TSerFrm::kInitialCaption;
   SerFrm.Label1 = CutTo(prompt, kPromptCapacity);
   SerFrm.FormActivate();
-  const bool ok = CurrentUi().RunDialog(SerFrm);
-  if (ok) result = CutTo(SerFrm.ComboText, kPathCapacity);
+  std::optional<std::string> result;
+  if (CurrentUi().RunDialog(SerFrm)) result = CutTo(SerFrm.ComboText, kPathCapacity);
   SerFrm.ComboItems.clear();
   SerFrm.ComboText.clear();
-  return ok;
+  return result;
 }
 
-bool ChooseSeriesOrDSDir(bool dsDirMode, std::string_view defaultPath, std::string_view prompt,
-                         std::string& result) {
-  ChooserDirMode = dsDirMode;
+std::optional<std::string> ChooseSeriesOrDSDir(bool dirMode, std::string_view defaultPath, std::string_view prompt) {
+  ChooserDirMode = dirMode;
   ChooserSingleSelect = true;
-  SerFrm.Caption = dsDirMode ? "Select a DSDir in DSF" : "Select one series in DSF";
+  SerFrm.Caption = dirMode ? "Select a DSDir in DSF" : "Select one series in DSF";
   ChooserDefaultPath = CutTo(defaultPath, kPathCapacity);
   SerFrm.Label1 = CutTo(prompt, kPromptCapacity);
-  bool ok = false;
+  std::optional<std::string> result;
   for (;;) {
     SerFrm.FormActivate();
     if (!CurrentUi().RunDialog(SerFrm)) break;
     std::string text = CutTo(SerFrm.ComboText, kPathCapacity);
     if (!HasPatternCharacter(text)) {
       result = std::move(text);
-      ok = true;
       break;
     }
   }
   SerFrm.ComboItems.clear();
   SerFrm.ComboText.clear();
-  return ok;
+  return result;
 }
 
 void ResetSeriesChoosers() {

@@ -75,13 +75,12 @@ extern bool ChooserSingleSelect;
 extern TSerFrm SerFrm;
 extern TTVfrm TVfrm;
 
-// Asks for a series path or pattern (cut to 87); false on Cancel.
-bool AskSeriesPath(std::string_view defaultPath, std::string_view prompt, std::string& result);
+// A path or pattern (up to 87 characters); nullopt on Cancel.
+std::optional<std::string> AskSeriesPath(std::string_view defaultPath, std::string_view prompt);
 
-// Asks for one series or one DSDir: a path without "&", "*" and "?" (cut to 87);
-// a text with one of them brings the form back. False on Cancel.
-bool ChooseSeriesOrDSDir(bool dsDirMode, std::string_view defaultPath, std::string_view prompt,
-                         std::string& result);
+// One series, or one DSDir in DSDir mode: a path without "&", "*" and "?" (up to
+// 87 characters); a text with one of them brings the form back. nullopt on Cancel.
+std::optional<std::string> ChooseSeriesOrDSDir(bool dirMode, std::string_view defaultPath, std::string_view prompt);
 
 // Start-up state of both choosers (tests).
 void ResetSeriesChoosers();

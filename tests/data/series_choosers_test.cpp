@@ -49,18 +49,16 @@ TEST_F(ChooserTest, AskSeriesPathShowsTheDefaultAndReturnsThePatternTyped) {
     f.ComboText = ".A&";
     return true;
   });
-  std::string result;
-  ASSERT_TRUE(AskSeriesPath(".A&", "Series to load and a prompt too long for the label", result));
+  const auto result = AskSeriesPath(".A&", "Series to load and a prompt too long for the label");
+  ASSERT_TRUE(result);
   EXPECT_EQ(seen, ".A&");
   EXPECT_EQ(seenLabel, "Series to load and a prompt too lon");
   EXPECT_EQ(seenCaption, "Select of series in DSF");
-  EXPECT_EQ(result, ".A&");
+  EXPECT_EQ(*result, ".A&");
   EXPECT_TRUE(SerFrm.ComboText.empty());
 
   Cancel();
-  result = "kept";
-  EXPECT_FALSE(AskSeriesPath(".", "p", result));
-  EXPECT_EQ(result, "kept");
+  EXPECT_FALSE(AskSeriesPath(".", "p"));
 }
 
 TEST_F(ChooserTest, ChooseRefusesPatternsAndComesBackWithTheDefault) {
@@ -76,22 +74,20 @@ TEST_F(ChooserTest, ChooseRefusesPatternsAndComesBackWithTheDefault) {
   record(".A*", true);
   record(".A.?", true);
   record(".A.X", true);
-  std::string result;
-  ASSERT_TRUE(ChooseSeriesOrDSDir(false, ".A&", "Select the X series:", result));
-  EXPECT_EQ(result, ".A.X");
+  EXPECT_EQ(ChooseSeriesOrDSDir(false, ".A&", "Select the X series:"), ".A.X");
   EXPECT_EQ(shown, Lines(3, "Select one series in DSF|.A&"));
   EXPECT_TRUE(ChooserSingleSelect);
 
   shown.clear();
   record("&", true);
   record("", false);
-  EXPECT_FALSE(ChooseSeriesOrDSDir(true, "&", "Set current DSDir path", result));
+  EXPECT_FALSE(ChooseSeriesOrDSDir(true, "&", "Set current DSDir path"));
   EXPECT_EQ(shown, Lines(2, "Select a DSDir in DSF|&"));
   EXPECT_TRUE(ChooserDirMode);
 
   // The multi-series question after a single one shows the first caption again.
   TypeAndOk(".");
-  ASSERT_TRUE(AskSeriesPath(".", "p", result));
+  ASSERT_TRUE(AskSeriesPath(".", "p"));
   EXPECT_EQ(SerFrm.Caption, "Select of series in DSF");
   EXPECT_FALSE(ChooserSingleSelect);
 }
