@@ -7,6 +7,7 @@
 #include <map>
 
 #include "gui/data/log_window.h"
+#include "gui/data/series_chooser_forms.h"
 #include "gui/shell/main_bar_window.h"
 #include "gui/shell/navigation_bar_window.h"
 
@@ -25,6 +26,7 @@ void InstallQtApplication() {
   RegisterView("Form1", &MakeMainBarWindow);
   RegisterView("LogFrm", &MakeLogWindow);
   RegisterView("NavFrm", &MakeNavigationBarWindow);
+  RegisterSeriesChooserForms();
 
   QApplication::setQuitOnLastWindowClosed(false);
   App().ViewFactory = [](Form& form) {
