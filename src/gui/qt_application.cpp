@@ -8,6 +8,7 @@
 
 #include "gui/data/log_window.h"
 #include "gui/data/series_chooser_forms.h"
+#include "gui/data/series_dialog_forms.h"
 #include "gui/shell/main_bar_window.h"
 #include "gui/shell/navigation_bar_window.h"
 
@@ -27,6 +28,7 @@ void InstallQtApplication() {
   RegisterView("LogFrm", &MakeLogWindow);
   RegisterView("NavFrm", &MakeNavigationBarWindow);
   RegisterSeriesChooserForms();
+  RegisterSeriesDialogForms();
 
   QApplication::setQuitOnLastWindowClosed(false);
   App().ViewFactory = [](Form& form) {
