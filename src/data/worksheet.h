@@ -123,7 +123,7 @@ class TWkFrm : public Form {
   // Whether the Xvals column shows a copy of a worksheet column (its index), or -1.
   int XvalsSourceColumn() const { return xvalsSource_; }
   // The text in the current cell's editor.
-  const std::string& CurrentCellText() const;
+  std::string CurrentCellText() const;
 
   // ---- display operations (none of them writes ErrorFlag) ----
   void ShowCell(int col, int row);
@@ -283,10 +283,20 @@ class TWkFrm : public Form {
   CloseAction FormClose() override;
 
  private:
-  friend struct WorksheetInternals;
+  template <class F>
+  void Notify(F f) const {
+    if (TWkFrmView* v = WorksheetView()) (v->*f)();
+  }
+  void NotifyCells(int column) const {
+    if (TWkFrmView* v = WorksheetView()) v->CellsChanged(column);
+  }
+  bool IsNarrow(int column, int index) const;
+  void SetCurrentCell(int gridCol, int gridRow);
+  void RegisterOwnActions();
   int leftCol_ = 2, topRow_ = 401, col_ = 2, row_ = 401;
   int markLeft_ = 2, markRight_ = 2;
   int xvalsSource_ = -1;
+  std::string xvalsHeader_ = "  Xvals";
   // The typed text of the current cell, while it differs from the stored state.
   std::string editText_;
   bool editTextSet_ = false;
@@ -298,6 +308,10 @@ class TWkFrm : public Form {
 };
 
 extern TWkFrm* WkFrm;
+
+// A column's first and last index, (0, -1) without values, without touching
+// ErrorFlag (unlike GetSeriesBounds): for display code and the worksheet's commands.
+SeriesBounds QuietSeriesBounds(const ColumnRecord& record);
 
 // The worksheet variables' start values; the store must be empty then.
 void InitWorksheetState();

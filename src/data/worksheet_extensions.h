@@ -27,7 +27,7 @@ struct WorksheetExtensionHooks {
   std::function<void()> ToggleConstantTerm;
   std::function<void()> CalculateRegression;
   std::function<void()> ShowRegressionModel;
-  // Spline: starts the selection with code 29 itself.
+  // Spline: readies a new interpolation; the worksheet then starts code 29.
   std::function<void()> StartSplineInterpolation;
   // Other windows.
   std::function<void()> ShowGraphWindow;    // this window normal, Graph definitions maximized
