@@ -9,6 +9,7 @@
 #include "gui/data/log_window.h"
 #include "gui/data/series_chooser_forms.h"
 #include "gui/data/series_dialog_forms.h"
+#include "gui/data/worksheet_window.h"
 #include "gui/shell/main_bar_window.h"
 #include "gui/shell/navigation_bar_window.h"
 
@@ -27,6 +28,7 @@ void InstallQtApplication() {
   RegisterView("Form1", &MakeMainBarWindow);
   RegisterView("LogFrm", &MakeLogWindow);
   RegisterView("NavFrm", &MakeNavigationBarWindow);
+  RegisterView("WkFrm", &MakeWorksheetWindow);
   RegisterSeriesChooserForms();
   RegisterSeriesDialogForms();
 

@@ -9,7 +9,10 @@
 #include "graphics/drawing_state.h"
 #include "graphics/graph_defs.h"
 #include "data/log.h"
+#include "data/series_choosers.h"
 #include "data/series_store.h"
+#include "data/worksheet.h"
+#include "data/worksheet_extensions.h"
 #include "platform/process.h"
 #include "platform/runtime_error.h"
 #include "platform/ui.h"
@@ -48,6 +51,42 @@ Form* CreateForm1() {
   return Form1;
 }
 
+void MaximiseAndShow(Form* form) {
+  if (!form) return;
+  form->SetWindowState(WindowState::Maximized);
+  form->Show();
+}
+
+// The worksheet reaches the other windows through the shell's hooks, which are
+// read when the command runs: windows created later are found then.
+void ConnectWorksheet(TWkFrm& wk) {
+  Hooks().Worksheet = &wk;
+  Hooks().CommitCurrentCell = [&wk] { wk.CommitCurrentCell(); };
+  Hooks().WorksheetCloseQuery = [&wk] { return wk.CloseQueryVote(); };
+  WorksheetExtensionHooks& x = WorksheetExtensions();
+  x.ShowGraphWindow = [&wk] {
+    wk.SetWindowState(WindowState::Normal);
+    MaximiseAndShow(Hooks().GraphDefinitions);
+  };
+  x.ShowDrawingWindow = [] {
+    if (Hooks().DrawingWindow) MaximiseAndShow(Hooks().DrawingWindow());
+  };
+  x.ShowBatchWindow = [] { ShowBatchWindow(); };
+  x.RunImmediate = [] { RunImmediateList(); };
+  x.ShowTutorial = [] { ShowTutorialWindow(); };
+  x.QuitProgram = [] {
+    if (App().MainForm) App().MainForm->Close();
+  };
+  x.ShowTreeWindow = [] { TVfrm.ShowDSDirTree(); };
+}
+
+Form* CreateWkFrm() {
+  auto wk = std::make_unique<TWkFrm>();
+  wk->FormCreate();
+  ConnectWorksheet(*wk);
+  return Own(std::move(wk));
+}
+
 Form* CreateLogFrm() {
   LogFrm = Own(std::make_unique<TLogFrm>());
   return LogFrm;
@@ -62,7 +101,7 @@ Form* CreateNavFrm() {
 
 const std::array<WindowSlot, 32> kWindowCreationOrder{{
     {1, "TForm1", true, &CreateForm1},
-    {2, "TWkFrm", true, nullptr},
+    {2, "TWkFrm", true, &CreateWkFrm},
     {3, "TSerFrm", false, nullptr},
     {4, "TLogFrm", false, &CreateLogFrm},
     {5, "TBatFrm", false, nullptr},
@@ -129,6 +168,9 @@ void DestroyProgramWindows() {
   LogFrm = nullptr;
   App().MainForm = nullptr;
   ClearHooks();
+  WorksheetExtensionHooks& x = WorksheetExtensions();
+  x.ShowGraphWindow = x.ShowDrawingWindow = x.ShowBatchWindow = x.RunImmediate = x.ShowTutorial = x.QuitProgram =
+      x.ShowTreeWindow = nullptr;
   auto& windows = OwnedWindows();
   while (!windows.empty()) windows.pop_back();
 }
@@ -189,6 +231,7 @@ void ResetProgramState() {
   ExePath.clear();
   SetApplicationHelpFile({});
   ResetDsfState();
+  ResetSeriesChoosers();
   ResetGraphDefsForTests();
   ResetDrawingStateForTests();
   InitialiseUnits();

@@ -71,15 +71,17 @@ TEST_F(StartUp, WindowsAreCreatedInOrderWithTheSettingsAfterTheTwentyThird) {
     seen.push_back({form.Name(), form.Visible(), !ProgramDir.empty()});
   };
   CreateProgramWindows();
-  ASSERT_EQ(seen.size(), 3u);
+  ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(seen[0].Name, "Form1");
-  EXPECT_EQ(seen[1].Name, "LogFrm");
-  EXPECT_EQ(seen[2].Name, "NavFrm");
+  EXPECT_EQ(seen[1].Name, "WkFrm");
+  EXPECT_EQ(seen[2].Name, "LogFrm");
+  EXPECT_EQ(seen[3].Name, "NavFrm");
   // The view comes before the window is shown, and the settings fall between
   // the log window (#4) and the navigation bar (#29).
   EXPECT_FALSE(seen[0].VisibleAtView);
-  EXPECT_FALSE(seen[1].SettingsMade);
-  EXPECT_TRUE(seen[2].SettingsMade);
+  EXPECT_FALSE(seen[1].VisibleAtView);
+  EXPECT_FALSE(seen[2].SettingsMade);
+  EXPECT_TRUE(seen[3].SettingsMade);
 
   ASSERT_NE(Form1, nullptr);
   EXPECT_EQ(App().MainForm, Form1);

@@ -413,13 +413,18 @@ class WorksheetWindow : public TWkFrmView {
     window->move(69, 84);
     window->resize(452, 342);
 
-    QObject::connect(qApp, &QApplication::focusChanged, sg1_, [this](QWidget* old, QWidget* now) {
+    focusConnection_ = QObject::connect(qApp, &QApplication::focusChanged, sg1_, [this](QWidget* old, QWidget* now) {
       if (InGrid(old) && now && !InGrid(now)) RunGuarded([this] { wk_.SG1Exit(); });
     });
     Refresh();
   }
 
-  ~WorksheetWindow() override = default;
+  // The controller is going: nothing may reach it while the widgets are hidden
+  // and wait for their deletion.
+  ~WorksheetWindow() override {
+    QObject::disconnect(focusConnection_);
+    for (QObject* o : window_->findChildren<QObject*>()) o->blockSignals(true);
+  }
 
   // FormView, through the frame.
   void SetVisible(bool visible) override {
@@ -843,6 +848,7 @@ class WorksheetWindow : public TWkFrmView {
   std::vector<std::pair<QAction*, std::function<bool()>>> availability_;
   bool wasEditing_ = true, wasRangeMarking_ = false;
   bool opening_ = false, closing_ = false, scrolling_ = false;
+  QMetaObject::Connection focusConnection_;
 };
 
 void GridSelectionModel::setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) {
