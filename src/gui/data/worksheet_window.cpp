@@ -17,6 +17,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -144,6 +145,22 @@ class GridDelegate : public QStyledItemDelegate {
   }
 
   void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
+
+  // Thousands of cells a frame: the text straight onto the cell, without the
+  // style's item layout.
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const bool marked = option.state & QStyle::State_Selected;
+    if (marked) painter->fillRect(option.rect, option.palette.highlight());
+    painter->setPen(marked ? option.palette.highlightedText().color() : option.palette.text().color());
+    painter->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      index.data().toString());
+    if (option.state & QStyle::State_HasFocus) {
+      QPen pen(option.palette.text().color());
+      pen.setStyle(Qt::DotLine);
+      painter->setPen(pen);
+      painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+    }
+  }
 
  protected:
   bool eventFilter(QObject* object, QEvent* event) override {
@@ -548,7 +565,7 @@ class WorksheetWindow : public TWkFrmView {
   }
 
   void OpenEditor() {
-    if (!wk_.GridEditing || opening_) return;
+    if (!wk_.GridEditing || opening_ || !sg1_->isVisible()) return;
     const QModelIndex current = sg1_->currentIndex();
     if (!current.isValid() || current.column() < 2) return;
     if (OpenLineEdit()) return;
@@ -692,9 +709,15 @@ class WorksheetWindow : public TWkFrmView {
     layout->addWidget(cselGroup_);
   }
 
+  // 79 pixels fit a 13-character number in the narrow font the window was laid
+  // out for; a wider font here gets wider columns, never cut numbers.
+  static int ColumnWidth(const QWidget* view) {
+    return std::max(TWkFrm::kDefaultColumnWidth, view->fontMetrics().horizontalAdvance("-0.0000000000E") + 6);
+  }
+
   static void SetUpHeaders(QTableView* view) {
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view->horizontalHeader()->setDefaultSectionSize(TWkFrm::kDefaultColumnWidth);
+    view->horizontalHeader()->setDefaultSectionSize(ColumnWidth(view));
     view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     view->horizontalHeader()->setHighlightSections(false);
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -720,13 +743,14 @@ class WorksheetWindow : public TWkFrmView {
     SetUpHeaders(fixed_);
     for (int c = 2; c < TWkFrm::kGridColumns; ++c) fixed_->setColumnHidden(c, true);
     fixed_->setColumnWidth(0, TWkFrm::kRowLabelWidth);
+    fixed_->setItemDelegate(new GridDelegate(wk_, fixed_));
     fixed_->setSelectionMode(QAbstractItemView::NoSelection);
     fixed_->setFocusPolicy(Qt::NoFocus);
     fixed_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // An empty scroll bar keeps the rows level with the grid's, which has one.
     fixed_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     fixed_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    fixed_->setFixedWidth(TWkFrm::kRowLabelWidth + TWkFrm::kDefaultColumnWidth + 2 * fixed_->frameWidth());
+    fixed_->setFixedWidth(TWkFrm::kRowLabelWidth + ColumnWidth(fixed_) + 2 * fixed_->frameWidth());
 
     sg1_ = new GridView(parent);
     sg1_->setObjectName("SG1");
