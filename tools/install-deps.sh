@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests and the program need.
-# Idempotent: packages already present are skipped.
+# Installs the Debian 12 packages the build and the program need; with --tests
+# also the tools that only the tests use (independent readers of our files, a
+# virtual display for screenshots). Idempotent: packages already present are
+# skipped.
 set -euo pipefail
 
 packages=(
@@ -13,6 +15,14 @@ packages=(
   python3
   xvfb  # test tool: screenshots of the windows under a virtual display
 )
+
+test_packages=(
+  xvfb xauth
+)
+
+if [ "${1:-}" = "--tests" ]; then
+  packages+=("${test_packages[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

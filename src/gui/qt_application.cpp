@@ -12,6 +12,7 @@
 #include "gui/data/worksheet_window.h"
 #include "gui/shell/main_bar_window.h"
 #include "gui/shell/navigation_bar_window.h"
+#include "gui/shell/tutorial_window.h"
 
 namespace zk::gui {
 
@@ -31,6 +32,7 @@ void InstallQtApplication() {
   RegisterView("WkFrm", &MakeWorksheetWindow);
   RegisterSeriesChooserForms();
   RegisterSeriesDialogForms();
+  RegisterView("TutFrm", &MakeTutorialWindow);
 
   QApplication::setQuitOnLastWindowClosed(false);
   App().ViewFactory = [](Form& form) {
