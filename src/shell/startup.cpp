@@ -58,27 +58,37 @@ void MaximiseAndShow(Form* form) {
   form->Show();
 }
 
-// The worksheet reaches the other windows through the shell's hooks, which are
-// read when the command runs: windows created later are found then.
 void ConnectWorksheet(TWkFrm& wk) {
   Hooks().Worksheet = &wk;
   Hooks().CommitCurrentCell = [&wk] { wk.CommitCurrentCell(); };
   Hooks().WorksheetCloseQuery = [&wk] { return wk.CloseQueryVote(); };
   WorksheetExtensionHooks& x = WorksheetExtensions();
-  x.ShowGraphWindow = [&wk] {
-    wk.SetWindowState(WindowState::Normal);
-    MaximiseAndShow(Hooks().GraphDefinitions);
-  };
-  x.ShowDrawingWindow = [] {
-    if (Hooks().DrawingWindow) MaximiseAndShow(Hooks().DrawingWindow());
-  };
-  x.ShowBatchWindow = [] { ShowBatchWindow(); };
-  x.RunImmediate = [] { RunImmediateList(); };
-  x.ShowTutorial = [] { ShowTutorialWindow(); };
   x.QuitProgram = [] {
     if (App().MainForm) App().MainForm->Close();
   };
   x.ShowTreeWindow = [] { TVfrm.ShowDSDirTree(); };
+}
+
+// The worksheet's items for the other windows, once they all exist: an item
+// whose window was not built stays unset, and the menu shows it disabled.
+void ConnectWorksheetToWindows() {
+  if (!WkFrm) return;
+  TWkFrm& wk = *WkFrm;
+  const ShellHooks& h = Hooks();
+  WorksheetExtensionHooks& x = WorksheetExtensions();
+  if (h.GraphDefinitions)
+    x.ShowGraphWindow = [&wk] {
+      wk.SetWindowState(WindowState::Normal);
+      MaximiseAndShow(Hooks().GraphDefinitions);
+    };
+  if (h.DrawingWindow)
+    x.ShowDrawingWindow = [] {
+      if (Hooks().DrawingWindow) MaximiseAndShow(Hooks().DrawingWindow());
+    };
+  if (h.BatchWindow) x.ShowBatchWindow = [] { ShowBatchWindow(); };
+  if (h.RunImmediate) x.RunImmediate = [] { RunImmediateList(); };
+  if (h.Tutorial) x.ShowTutorial = [] { ShowTutorialWindow(); };
+  wk.RefreshView();
 }
 
 Form* CreateWkFrm() {
@@ -167,6 +177,7 @@ void CreateProgramWindows() {
     }
     if (slot.Number == kWindowsBeforeStartUpSettings) ApplyStartUpSettings();
   }
+  ConnectWorksheetToWindows();
 }
 
 void DestroyProgramWindows() {

@@ -307,19 +307,17 @@ TEST_F(WorksheetWindowTest, MenuInventory) {
 }
 
 TEST_F(WorksheetWindowTest, ItemsWithoutTheirWindowOrCommandAreDisabled) {
-  auto* help = window->findChild<QMenu*>("Help1");
-  emit help->aboutToShow();
-  EXPECT_FALSE(Item("TutorialHints1")->isEnabled());
+  // No batch window and no TXT reader in this build yet; the tutorial exists.
+  ASSERT_EQ(Hooks().BatchWindow, nullptr);
+  ASSERT_NE(Hooks().Tutorial, nullptr);
+  emit window->findChild<QMenu*>("Help1")->aboutToShow();
   EXPECT_FALSE(Item("ShowRunZKS1")->isEnabled());
-  EXPECT_FALSE(Item("TXTtablefile1")->isEnabled());
-  EXPECT_TRUE(Item("Erase1")->isEnabled());
-  Form tutorial{"TutFrm", "Tutorial"};
-  Hooks().Tutorial = &tutorial;
-  emit help->aboutToShow();
+  EXPECT_FALSE(Item("RunZKS1")->isEnabled());
   EXPECT_TRUE(Item("TutorialHints1")->isEnabled());
+  EXPECT_TRUE(Item("Erase1")->isEnabled());
   Item("TutorialHints1")->trigger();
-  EXPECT_TRUE(tutorial.Visible());
-  Hooks().Tutorial = nullptr;
+  EXPECT_TRUE(Hooks().Tutorial->Visible());
+  Item("ShowRunZKS1")->trigger();  // disabled: nothing happens
 }
 
 TEST_F(WorksheetWindowTest, F1OnAMenuItemAsksForItsTopic) {

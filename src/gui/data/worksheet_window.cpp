@@ -32,12 +32,12 @@
 
 #include "data/column_selection.h"
 #include "data/worksheet.h"
+#include "data/worksheet_menu.h"
 #include "data/worksheet_extensions.h"
 #include "gui/form_view.h"
 #include "gui/guarded.h"
 #include "gui/qt_text.h"
 #include "platform/ui.h"
-#include "shell/window_hooks.h"
 
 namespace zk::gui {
 
@@ -228,163 +228,6 @@ class GridView : public QTableView {
   }
 };
 
-// The menu: every item with its caption, help number, key and handler, and the
-// slot whose absence disables it.
-struct MenuItem {
-  const char* Parent;  // object name of the menu it belongs to; "" for the bar
-  const char* Name;
-  const char* Caption;
-  int Help;
-  int Key;
-  void (TWkFrm::*Handler)();
-  bool Submenu = false;
-  std::function<bool()> Available = nullptr;
-};
-
-bool HasCode(int code) { return HasColumnAction(code); }
-
-std::vector<MenuItem> MenuTable() {
-  auto& x = WorksheetExtensions();
-  auto slot = [](const auto& f) { return [&f] { return static_cast<bool>(f); }; };
-  auto code = [](int c) { return [c] { return HasCode(c); }; };
-  auto regressionCode = [&x](int c) {
-    return [&x, c] { return HasCode(c) && static_cast<bool>(x.RegressionDone); };
-  };
-  using W = TWkFrm;
-  return {
-      {"", "File1", "&File", 107, 0, nullptr, true},
-      {"File1", "AttachDSF1", "&Attach DSF", 108, 0, &W::AttachDSF1Click},
-      {"File1", "FileCreateDSF1", "&FileCreate(DSF)", 109, 0, &W::FileCreateDSF1Click},
-      {"File1", "DetachDSF1", "Detach DSF", 0, 0, &W::DetachDSF1Click},
-      {"File1", "Readadatafile1", "&Read a data file", 110, 0, nullptr, true},
-      {"Readadatafile1", "TXTtablefile1", "&TXT table file ", 0, 0, &W::TXTtablefile1Click, false, code(ActionCode::ReadTxt)},
-      {"Readadatafile1", "WKSspreasheetformat1", "&WKS spreadsheet format", 0, 0, &W::WKSspreasheetformat1Click, false,
-       slot(x.ReadWKSFile)},
-      {"File1", "Writeadatafile1", "&Write a data file", 111, 0, nullptr, true},
-      {"Writeadatafile1", "TXTasciitablefilewithnameheaders1", "TXT table file with &Headers", 0, 0,
-       &W::TXTasciitablefilewithnameheaders1Click, false, code(ActionCode::WriteTxtHeaders)},
-      {"Writeadatafile1", "TXTtablefilewithnoheaders1", "&TXT table file with no headers", 0, 0,
-       &W::TXTtablefilewithnoheaders1Click, false, code(ActionCode::WriteTxtPlain)},
-      {"Writeadatafile1", "WKSspreasheetformat2", "&WKS spreasheet format", 0, 0, &W::WKSspreasheetformat2Click, false,
-       slot(x.WriteWKSFile)},
-      {"File1", "RunZKS1", "Run ZKS", 112, 0, &W::RunZKS1Click, false, [] { return Hooks().BatchWindow != nullptr; }},
-      {"File1", "Quit1", "&Quit", 0, 0, &W::Quit1Click, false, slot(x.QuitProgram)},
-
-      {"", "Columns1", "&Columns", 113, 0, nullptr, true},
-      {"Columns1", "Name1", "&Name", 114, 0, &W::Name1Click},
-      {"Columns1", "Save1", "&Save", 115, 0, &W::Save1Click},
-      {"Columns1", "NewDifferenceseries1", "New &Difference series", 0, 0, nullptr, true},
-      {"NewDifferenceseries1", "Indexseries1", "&Index series", 140, 0, &W::Indexseries1Click},
-      {"NewDifferenceseries1", "Differenceseries1", "&Specified Difference Between Rows", 140, 0, &W::Differenceseries1Click},
-      {"NewDifferenceseries1", "BegEndValuesofSeriesSpecified1", "&Beg/End Values of Series Specified ", 140, 0,
-       &W::BegEndValuesofSeriesSpecified1Click},
-      {"Columns1", "Arithops1", "&Arith ops", 116, 0, nullptr, true},
-      {"Arithops1", "Seriesseries1", "&Series-series", 0, 0, nullptr, true},
-      {"Seriesseries1", "Add1", "&Add", 0, 0, &W::Add1Click},
-      {"Seriesseries1", "Subtract1", "&Subtract", 0, 0, &W::Subtract1Click},
-      {"Seriesseries1", "Multiply1", "&Multiply", 0, 0, &W::Multiply1Click},
-      {"Seriesseries1", "Divide1", "&Divide", 0, 0, &W::Divide1Click},
-      {"Arithops1", "Constantseries1", "&Constant-series", 0, 0, nullptr, true},
-      {"Constantseries1", "Add2", "&Add", 0, 0, &W::Add2Click},
-      {"Constantseries1", "Multiply2", "&Multiply", 0, 0, &W::Multiply2Click},
-      {"Constantseries1", "Divide2", "&Divide", 0, 0, &W::Divide2Click},
-      {"Constantseries1", "Shiftindex1", "&Shift index", 0, 0, &W::Shiftindex1Click},
-      {"Constantseries1", "Raisetopower1", "Raise to power", 0, 0, &W::Raisetopower1Click},
-      {"Arithops1", "Unaryops1", "&Unary ops", 0, 0, nullptr, true},
-      {"Unaryops1", "Negate1", "&Negate", 0, 0, &W::Negate1Click},
-      {"Unaryops1", "Inverse1", "&Inverse", 0, 0, &W::Inverse1Click},
-      {"Unaryops1", "Ln1", "&Ln", 0, 0, &W::Ln1Click},
-      {"Unaryops1", "Exp1", "&Exp", 0, 0, &W::Exp1Click},
-      {"Unaryops1", "Cumulate1", "&Cumulate", 0, 0, &W::Cumulate1Click},
-      {"Arithops1", "Fillwithconstantvalue1", "&Fill with constant value", 0, 0, &W::Fillwithconstantvalue1Click},
-      {"Arithops1", "Rangeops1", "&Range ops", 0, 0, nullptr, true},
-      {"Rangeops1", "Sumoverrange1", "&Sum over range", 0, 0, &W::Sumoverrange1Click},
-      {"Rangeops1", "RangeopColumn1", "&Range op Column", 0, 0, nullptr, true},
-      {"RangeopColumn1", "Add3", "&Add", 0, 0, &W::Add3Click},
-      {"RangeopColumn1", "Subtract2", "&Subtract", 0, 0, &W::Subtract2Click},
-      {"RangeopColumn1", "Multiply3", "&Multiply", 0, 0, &W::Multiply3Click},
-      {"RangeopColumn1", "Divide3", "&divide", 0, 0, &W::Divide3Click},
-      {"Rangeops1", "Unaryrangeops1", "&Unary range ops", 0, 0, nullptr, true},
-      {"Unaryrangeops1", "Negate2", "&Negate", 0, 0, &W::Negate2Click},
-      {"Unaryrangeops1", "Inverse2", "&Inverse", 0, 0, &W::Inverse2Click},
-      {"Unaryrangeops1", "Ln2", "&Ln", 0, 0, &W::Ln2Click},
-      {"Unaryrangeops1", "Exp2", "&Exp", 0, 0, &W::Exp2Click},
-      {"Columns1", "FormulaEdit1", "&Formula Edit", 141, 0, &W::FormulaEdit1Click, false, slot(x.SetColumnFormula)},
-      {"Columns1", "NonautoFormulaRecalc1", "Do Col &Recalc", 142, 0, &W::NonautoFormulaRecalc1Click, false,
-       slot(x.ComputeColumn)},
-      {"Columns1", "Regression1", "Regression", 117, 0, nullptr, true},
-      {"Regression1", "DependentVdef1", "&Dependent V.def", 0, 0, &W::DependentVdef1Click, false,
-       code(ActionCode::RegDependent)},
-      {"Regression1", "IndependentVdef1", "&Independent V.def", 0, 0, &W::IndependentVdef1Click, false,
-       code(ActionCode::RegIndependent)},
-      {"Regression1", "RemoveindependentV1", "&Remove Independent V.", 0, 0, &W::RemoveindependentV1Click, false,
-       slot(x.RemoveIndependentVariable)},
-      {"Regression1", "Toggleconstant1", "&Toggle constant", 0, 0, &W::Toggleconstant1Click, false,
-       slot(x.ToggleConstantTerm)},
-      {"Regression1", "Calculate1", "&Calculate", 0, 0, &W::Calculate1Click, false, slot(x.CalculateRegression)},
-      {"Regression1", "Saveresults1", "&Save results", 0, 0, nullptr, true},
-      {"Saveresults1", "Save2", "Save &predicted values", 0, 0, &W::Save2Click, false,
-       regressionCode(ActionCode::RegPredicted)},
-      {"Saveresults1", "Save3", "Save predicted &range", 0, 0, &W::Save3Click, false,
-       regressionCode(ActionCode::RegPredictedRange)},
-      {"Saveresults1", "Saveestimatedcoefficients1", "Save estimated &coefficients", 0, 0,
-       &W::Saveestimatedcoefficients1Click, false, regressionCode(ActionCode::RegCoefficients)},
-      {"Saveresults1", "Savecorrelationmatrix1", "Save correlation &matrix", 0, 0, &W::Savecorrelationmatrix1Click,
-       false, regressionCode(ActionCode::RegCorrelation)},
-      {"Regression1", "ShowVdefs1", "Show &V.defs", 0, 0, &W::ShowVdefs1Click, false, slot(x.ShowRegressionModel)},
-      {"Columns1", "Splineinterpolation1", "Spline interpolation", 118, 0, &W::Splineinterpolation1Click, false,
-       slot(x.StartSplineInterpolation)},
-      {"Columns1", "Copy1", "&Copy", 119, 0, &W::Copy1Click},
-      {"Columns1", "Move1", "&Move", 120, 0, &W::Move1Click},
-      {"Columns1", "Erase1", "&Erase", 121, 0, &W::Erase1Click},
-
-      {"", "Series1", "&Series", 122, 0, nullptr, true},
-      {"Series1", "DSDirList1", "&Series List", 0, 0, &W::DSDirList1Click},
-      {"Series1", "Load1", "&Load series", 0, 0, &W::Load1Click},
-      {"Series1", "Replaceseries1", "&Replace series", 0, 0, &W::Replaceseries1Click},
-      {"Series1", "Eraseseries1", "&Erase series", 0, 0, &W::Eraseseries1Click},
-      {"Series1", "YfunctofX1", "&Y funct of X", 0, 0, &W::YfunctofX1Click},
-      {"Series1", "Fulldetails1", "&Fulldetails", 0, 0, &W::Fulldetails1Click},
-
-      {"", "DSDir1", "&DSDir", 123, 0, nullptr, true},
-      {"DSDir1", "SetcurrentDSDir1", "Set &current DSDir", 0, 0, &W::SetcurrentDSDir1Click},
-      {"DSDir1", "Treelst1", "&Treelst", 0, 0, &W::Treelst1Click, false, slot(x.ShowTreeWindow)},
-      {"DSDir1", "MakeDSDir1", "&Make DSDir", 0, 0, &W::MakeDSDir1Click},
-      {"DSDir1", "DeleteDSDir1", "&Delete DSDir", 0, 0, &W::DeleteDSDir1Click},
-
-      {"", "WorksheetSpecs1", "&WorksheetSpecs", 124, 0, nullptr, true},
-      {"WorksheetSpecs1", "Xset1", "&X set", 0, 0, &W::Xset1Click},
-      {"WorksheetSpecs1", "YofXset1", "&Y of X set", 0, 0, &W::YofXset1Click},
-      {"WorksheetSpecs1", "ClearX1", "Clear X", 0, 0, &W::ClearX1Click},
-      {"WorksheetSpecs1", "Changealldecimalspecs1", "&Change all decimal specs", 0, 0, &W::Changealldecimalspecs1Click},
-      {"WorksheetSpecs1", "Decimaldisplaychangecertaincolumns1", "&Decimal display change, certain columns", 0, 0,
-       &W::Decimaldisplaychangecertaincolumns1Click},
-      {"WorksheetSpecs1", "OldStyleSeriesselect1", "OldStyle Series select", 0, 0, &W::OldStyleSeriesselect1Click},
-      {"WorksheetSpecs1", "Uselims1", "&Use lims", 125, 0, &W::Uselims1Click},
-
-      {"", "WindowF61", "Window(F6)", 126, 0, nullptr, true},
-      {"WindowF61", "GraphdefinitionsF61", "Graph definitions", 0, Qt::Key_F6, &W::GraphdefinitionsF61Click, false,
-       [] { return Hooks().GraphDefinitions != nullptr; }},
-      {"WindowF61", "Drawing1", "Drawing", 0, 0, &W::Drawing1Click, false,
-       [] { return static_cast<bool>(Hooks().DrawingWindow); }},
-      {"WindowF61", "ShowRunZKS1", "&Show RunZKS", 0, Qt::Key_F7, &W::ShowRunZKS1Click, false,
-       [] { return Hooks().BatchWindow != nullptr; }},
-      {"WindowF61", "RunImmediateFile1", "&Run Immediate File", 0, Qt::Key_F8, &W::RunImmediateFile1Click, false,
-       [] { return static_cast<bool>(Hooks().RunImmediate); }},
-
-      {"", "Help1", "&Help", 0, 0, nullptr, true},
-      {"Help1", "Contents1", "&Contents", 0, 0, &W::Contents1Click},
-      {"Help1", "Topic1", "&Topic Search", 0, 0, &W::Topic1Click},
-      {"Help1", "TutorialHints1", "Tutorial Hints", 0, 0, &W::TutorialHints1Click, false,
-       [] { return Hooks().Tutorial != nullptr; }},
-
-      {"", "RecalcAll1", "RecalcAll(F9)", 143, Qt::Key_F9, &W::RecalcAll1Click, false, slot(x.RecalcAll)},
-      {"", "ZeroF101", "Zero(F10)", 144, Qt::Key_F10, &W::ZeroF101Click},
-      {"", "Top1", "&Top", 0, 0, &W::Top1Click},
-      {"", "Bottom1", "&Bottom", 0, 0, &W::Bottom1Click},
-  };
-}
-
 constexpr const char* kHelpProperty = "helpContext";
 
 // F1 on an open menu asks for the help topic of the item under the cursor, or
@@ -452,6 +295,7 @@ class WorksheetWindow : public TWkFrmView {
   void SetCaption(std::string_view caption) override { frame_.SetCaption(caption); }
 
   void Refresh() override {
+    UpdateEnabled();
     LabelsChanged();
     ControlsChanged();
     ColumnListChanged();
@@ -817,41 +661,43 @@ class WorksheetWindow : public TWkFrmView {
 
   void BuildMenu(QMenuBar* bar) {
     auto* help = new MenuHelpFilter(bar);
-    std::map<std::string, QMenu*> menus;
-    for (MenuItem& item : MenuTable()) {
-      QWidget* parent = bar;
-      if (*item.Parent) parent = menus.at(item.Parent);
+    // parents[level] is where an item of that level goes: the bar, then the
+    // menu most recently opened one level up.
+    std::vector<QWidget*> parents{bar};
+    for (const WorksheetMenuItem& item : WorksheetMenu()) {
+      parents.resize(static_cast<std::size_t>(item.Level) + 1);
+      QWidget* parent = parents.back();
       QAction* action = nullptr;
-      if (item.Submenu) {
-        QMenu* menu = new QMenu(item.Caption, parent);
+      if (!item.Click) {
+        auto* menu = new QMenu(item.Caption, parent);
         menu->setObjectName(item.Name);
         menu->installEventFilter(help);
-        menus[item.Name] = menu;
         action = menu->menuAction();
         action->setObjectName(QString(item.Name) + "Action");
         if (auto* b = qobject_cast<QMenuBar*>(parent))
           b->addMenu(menu);
         else
           static_cast<QMenu*>(parent)->addMenu(menu);
-        QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] { UpdateEnabled(menu); });
+        QObject::connect(menu, &QMenu::aboutToShow, menu, [this] { UpdateEnabled(); });
+        parents.push_back(menu);
       } else {
         action = new QAction(item.Caption, parent);
         action->setObjectName(item.Name);
-        if (item.Key) action->setShortcut(QKeySequence(item.Key));
-        auto handler = item.Handler;
+        if (*item.ShortCut) action->setShortcut(QKeySequence(item.ShortCut));
+        auto handler = item.Click;
         QObject::connect(action, &QAction::triggered, action, Guarded([this, handler] { (wk_.*handler)(); }));
         parent->addAction(action);
         if (item.Available) availability_.emplace_back(action, item.Available);
       }
-      if (item.Help) action->setProperty(kHelpProperty, item.Help);
+      if (item.HelpContext) action->setProperty(kHelpProperty, item.HelpContext);
       if (std::string_view(item.Name) == "OldStyleSeriesselect1") oldStyle_ = action;
     }
     // Items without their command are disabled before their menu opens, and the
     // bar's own items and the keys now.
-    UpdateEnabled(nullptr);
+    UpdateEnabled();
   }
 
-  void UpdateEnabled(QMenu*) {
+  void UpdateEnabled() {
     for (auto& [action, available] : availability_) action->setEnabled(available());
   }
 
@@ -869,7 +715,7 @@ class WorksheetWindow : public TWkFrmView {
   QGroupBox* cselGroup_ = nullptr;
   QLineEdit *edit1_ = nullptr, *edit2_ = nullptr;
   QAction* oldStyle_ = nullptr;
-  std::vector<std::pair<QAction*, std::function<bool()>>> availability_;
+  std::vector<std::pair<QAction*, bool (*)()>> availability_;
   bool wasEditing_ = true, wasRangeMarking_ = false;
   bool opening_ = false, closing_ = false, scrolling_ = false;
   QMetaObject::Connection focusConnection_;
