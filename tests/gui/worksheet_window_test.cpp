@@ -15,9 +15,18 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include <QComboBox>
+#include <filesystem>
+
+#include "data/dsf_file.h"
+#include "data/log.h"
 #include "data/series_store.h"
 #include "data/worksheet.h"
+#include "gui/qt_ui.h"
 #include "gui_fixture.h"
+#include "modal_driver.h"
 #include "shell/window_hooks.h"
 
 namespace zk::gui {
@@ -359,6 +368,101 @@ TEST_F(WorksheetWindowTest, BottomShowsTheLastRowsOfTheSeries) {
   Item("ZeroF101")->trigger();
   EXPECT_EQ(sg1->currentIndex(), Cell(0, 0));
   EXPECT_EQ(sg1->rowAt(0), Cell(0, 0).row());
+}
+
+}  // namespace
+}  // namespace zk::gui
+
+namespace zk::gui {
+namespace {
+
+// The real forms for the dialogs; file choices, messages and beeps scripted.
+struct FormsAndFilesUi : ScriptedUi {
+  QtUi Qt;
+  bool RunDialog(Dialog& dialog) override { return Qt.RunDialog(dialog); }
+};
+
+class WorksheetSession : public WorksheetWindowTest {
+ protected:
+  void SetUp() override {
+    WorksheetWindowTest::SetUp();
+    folder = std::filesystem::temp_directory_path() / ("zk_ws_gui_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+  }
+  void TearDown() override {
+    DetachDSF();
+    WorksheetWindowTest::TearDown();
+    std::filesystem::remove_all(folder);
+  }
+  // Picks a column during a selection and presses OK.
+  void PickAndOk(int column) {
+    Click(column, 0);
+    window->findChild<QPushButton*>("CSelOK")->click();
+  }
+  static void Type(QWidget* box, const char* edit, const char* text) {
+    if (auto* e = box->findChild<QLineEdit*>(edit)) e->setText(text);
+    if (auto* c = box->findChild<QComboBox*>(edit)) c->setEditText(text);
+  }
+  static void Press(QWidget* box, const char* button) { box->findChild<QPushButton*>(button)->click(); }
+
+  std::filesystem::path folder;
+  FormsAndFilesUi forms;
+  ScopedUi formsScope{forms};
+};
+
+TEST_F(WorksheetSession, CreateTypeNameSaveEraseLoadAndList) {
+  forms.RecordCursor = false;
+  forms.FileAnswers = {folder / "T.DSF"};
+  Item("FileCreateDSF1")->trigger();
+  EXPECT_TRUE(window->findChild<QLabel*>("Label4")->text().endsWith("T.DSF"));
+
+  WhenModal("SimplFrm", [](QWidget* box) {
+    EXPECT_EQ(box->windowTitle(), "Make DSDir");
+    Type(box, "Edit1", "RUN1");
+    Press(box, "Button1");
+  });
+  Item("MakeDSDir1")->trigger();
+
+  Click(0, 0);
+  TypeAndLeave("1");
+  TypeAndLeave("2");
+  TypeAndLeave("3");
+
+  Item("Name1")->trigger();
+  WhenModal("NameFrm", [](QWidget* box) {
+    Type(box, "Edit1", ".RUN1.T1");
+    Press(box, "OKButton");
+  });
+  PickAndOk(0);
+  ASSERT_NE(ColumnTable[0].StoreLink, nullptr);
+  EXPECT_EQ(ColumnTable[0].StoreLink->SeriesPath, ".RUN1.T1");
+
+  Item("Save1")->trigger();
+  PickAndOk(0);
+  EXPECT_FALSE(ColumnTable[0].Modified);
+
+  Item("Erase1")->trigger();
+  PickAndOk(0);
+  EXPECT_EQ(ColumnTable[0].StoreLink, nullptr);
+
+  WhenModal("SerFrm", [](QWidget* box) {
+    Type(box, "ComboBox1", ".RUN1&");
+    Press(box, "Button1");
+  });
+  Item("Load1")->trigger();
+  PickAndOk(2);
+  ASSERT_NE(ColumnTable[2].StoreLink, nullptr);
+  EXPECT_EQ(Shown(2, 2).trimmed(), "3.000000");
+
+  WhenModal("SerFrm", [](QWidget* box) { Press(box, "Button1"); });
+  Item("DSDirList1")->trigger();
+  ASSERT_NE(LogFrm, nullptr);
+  EXPECT_TRUE(LogFrm->Visible());
+  bool listed = false;
+  for (const std::string& line : LogFrm->Lines()) listed = listed || line.find("T1") != std::string::npos;
+  EXPECT_TRUE(listed);
+  EXPECT_TRUE(forms.Messages().empty()) << forms.Messages().front();
 }
 
 }  // namespace
