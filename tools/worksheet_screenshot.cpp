@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTableView>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -111,6 +112,21 @@ int main(int argc, char** argv) {
   grid->viewport()->repaint();
   const double jump = static_cast<double>(t.nsecsElapsed()) / 1e6;
   std::printf("; scroll to SP/12000 and repaint %.2f ms; repaint there %.2f ms\n", jump, RepaintMs(grid, 20));
+  // Further jumps between the two ends, each with its repaint.
+  double worst = 0;
+  for (int i = 0; i < 10; ++i) {
+    QElapsedTimer j;
+    j.start();
+    const bool far = i % 2 == 1;
+    WkFrm->SetLeftColumnIndex(far ? kColumnCount - 8 : 0);
+    WkFrm->SetTopRowIndex(far ? 12000 - 30 : 0);
+    WkFrm->SetCurrentColumnIndex(far ? kColumnCount - 1 : 0);
+    WkFrm->SetCurrentRowIndex(far ? 12000 : 0);
+    app.processEvents();
+    grid->viewport()->repaint();
+    worst = std::max(worst, static_cast<double>(j.nsecsElapsed()) / 1e6);
+  }
+  std::printf("worst of 10 further jumps with repaint %.2f ms\n", worst);
   const std::string end = out.substr(0, out.rfind('.')) + "-end.png";
   window->grab().save(QString::fromStdString(end));
   std::printf("wrote %s and %s\n", out.c_str(), end.c_str());

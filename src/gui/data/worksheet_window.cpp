@@ -20,7 +20,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -634,9 +633,6 @@ class WorksheetWindow : public TWkFrmView {
     row->addWidget(sg1_, 1);
     layout->addLayout(row, 1);
 
-    // The grid is as high as the screen less 270 pixels.
-    if (QScreen* screen = QApplication::primaryScreen())
-      sg1_->setMinimumHeight(std::max(100, screen->geometry().height() - 270) / 4);
   }
 
   // The marked columns during a selection: the marked range in range mode, the
