@@ -17,7 +17,9 @@ packages=(
 )
 
 test_packages=(
-  xvfb xauth
+  xvfb xauth desktop-file-utils
+  netpbm imagemagick ghostscript
+  libreoffice-draw-nogui
 )
 
 if [ "${1:-}" = "--tests" ]; then
