@@ -399,7 +399,7 @@ bool TWkFrm::CommitCell(int col, int row) {
   const SeriesBounds b = BoundsOf(r);
   if (std::fabs(value) < TinyValueLimit) value = 0;
   PUTVAL(r, static_cast<std::int16_t>(row), value);
-  if (b.First > b.Last || row > b.Last + 1 || row < b.First - 1)
+  if (row > b.Last + 1 || row < b.First - 1)
     RefreshColumn(col);
   else
     ShowCell(col, row);
