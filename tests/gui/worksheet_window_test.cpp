@@ -103,6 +103,12 @@ TEST_F(WorksheetWindowTest, TypingStoresTheValueWhenTheCellIsLeft) {
   EXPECT_EQ(Shown(0, 10).trimmed(), "5.00000");
   EXPECT_TRUE(window->findChild<QListWidget*>("ListBox1")->item(0)->text().contains("<c>"));
 
+  // Tab moves along the row and stays in the grid.
+  TypeAndLeave("6", Qt::Key_Tab);
+  EXPECT_EQ(sg1->currentIndex(), Cell(1, 11));
+  EXPECT_FLOAT_EQ(GETVAL(ColumnTable[0], 11), 6.0f);
+  ASSERT_NE(Editor(), nullptr);
+
   // Growing the series by more than a row shows the rows between as missing.
   Click(0, 13);
   TypeAndLeave("7", Qt::Key_Up);

@@ -170,12 +170,18 @@ class GridDelegate : public QStyledItemDelegate {
         if (auto* edit = qobject_cast<QLineEdit*>(object)) edit->setText(FromCp1252(wk_.CurrentCellText()));
         return true;
       }
+      // Tab moves along the row as the arrow keys do, never out of the grid.
+      if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+        if (auto* view = qobject_cast<QWidget*>(parent())) {
+          QKeyEvent move(QEvent::KeyPress, key->key() == Qt::Key_Tab ? Qt::Key_Right : Qt::Key_Left, Qt::NoModifier);
+          QApplication::sendEvent(view, &move);
+        }
+        return true;
+      }
       // Moves are the grid's: the controller decides whether the cell may be left.
       switch (key->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
         case Qt::Key_Up:
         case Qt::Key_Down:
         case Qt::Key_PageUp:
@@ -563,6 +569,8 @@ class WorksheetWindow : public TWkFrmView {
     view->horizontalHeader()->setDefaultSectionSize(ColumnWidth(view));
     view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     view->horizontalHeader()->setHighlightSections(false);
+    // A header click would mark a whole column and move to its first row.
+    view->horizontalHeader()->setSectionsClickable(false);
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view->verticalHeader()->setDefaultSectionSize(TWkFrm::kRowHeight);
     view->verticalHeader()->setMinimumSectionSize(1);
@@ -625,6 +633,9 @@ class WorksheetWindow : public TWkFrmView {
     QObject::connect(sg1_->selectionModel(), &QItemSelectionModel::selectionChanged, sg1_,
                      [this] { MarkChanged(); });
     QObject::connect(sg1_->verticalScrollBar(), &QScrollBar::valueChanged, fixed_->verticalScrollBar(),
+                     &QScrollBar::setValue);
+    // The wheel over the fixed columns scrolls the grid too.
+    QObject::connect(fixed_->verticalScrollBar(), &QScrollBar::valueChanged, sg1_->verticalScrollBar(),
                      &QScrollBar::setValue);
     QObject::connect(sg1_->verticalScrollBar(), &QScrollBar::valueChanged, sg1_, [this] { ScrolledByUser(); });
     QObject::connect(sg1_->horizontalScrollBar(), &QScrollBar::valueChanged, sg1_, [this] { ScrolledByUser(); });
