@@ -22,6 +22,7 @@
 
 #include "data/dsf_file.h"
 #include "data/log.h"
+#include "data/series_dialogs.h"
 #include "data/series_store.h"
 #include "data/worksheet.h"
 #include "gui/qt_ui.h"
@@ -171,6 +172,24 @@ TEST_F(WorksheetWindowTest, RangeMarkedInTheGridIsErasedOnOK) {
   EXPECT_NE(ColumnTable[6].StoreLink, nullptr);
   EXPECT_EQ(Shown(2, 0), "");
   EXPECT_NE(Editor(), nullptr);
+}
+
+TEST_F(WorksheetWindowTest, ADoubleClickOnAListLinePicksItsColumnAndRunsTheCode) {
+  ui.DialogAnswers.push_back([](Dialog& d) {
+    static_cast<TNameFrm&>(d).Edit1 = ".LISTED";
+    return true;
+  });
+  Item("Name1")->trigger();
+  auto* list = window->findChild<QListWidget*>("ListBox1");
+  QListWidgetItem* line = list->item(2);
+  const QPoint at = list->visualItemRect(line).center();
+  // A double click is a click and then the second press.
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+  EXPECT_FALSE(window->findChild<QGroupBox*>("CSelGroup")->isVisible());
+  ASSERT_NE(ColumnTable[2].StoreLink, nullptr);
+  EXPECT_EQ(ColumnTable[2].StoreLink->SeriesPath, ".LISTED");
+  EXPECT_EQ(sg1->currentIndex().column(), 4);
 }
 
 TEST_F(WorksheetWindowTest, TypedLettersStayWhenTheGridRepaints) {

@@ -499,12 +499,11 @@ class WorksheetWindow : public TWkFrmView {
     list_->setFont(FixedFont());
     list_->setUniformItemSizes(true);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    for (int i = 0; i < TWkFrm::kListLines; ++i) {
-      auto* item = new QListWidgetItem(list_);
-      item->setSizeHint(QSize(0, 14));
-    }
-    list_->setFixedHeight(8 * 14 + 2 * list_->frameWidth());
+    for (int i = 0; i < TWkFrm::kListLines; ++i) new QListWidgetItem(list_);
+    // Eight lines, as high as the font here makes them.
+    list_->setFixedHeight(TWkFrm::kListLines * std::max(14, list_->sizeHintForRow(0)) + 2 * list_->frameWidth());
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QObject::connect(list_, &QListWidget::itemClicked, list_, [this](QListWidgetItem* item) {
       const int line = list_->row(item);
       RunGuarded([&] { wk_.ListBox1Click(line); });
