@@ -20,7 +20,7 @@ namespace zk::gui {
 
 namespace {
 
-// A dialog box with the spec's flags: a title and no border icons.
+// A dialog box with a title and no border icons.
 class FormBox : public QDialog {
  public:
   FormBox(const char* name, const std::string& caption) : QDialog(QApplication::activeWindow()) {

@@ -91,10 +91,6 @@ class GridModel : public QAbstractTableModel {
     return true;
   }
 
-  // The texts are drawn live from the store: a change is a repaint, not a signal
-  // per cell.
-  void ResetLayoutHint() { emit layoutChanged(); }
-
  private:
   QString Text(int gridCol, int gridRow) const {
     buffer_.clear();
