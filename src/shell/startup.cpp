@@ -9,7 +9,10 @@
 #include "graphics/drawing_state.h"
 #include "graphics/graph_defs.h"
 #include "data/log.h"
+#include "data/series_choosers.h"
 #include "data/series_store.h"
+#include "data/worksheet.h"
+#include "data/worksheet_extensions.h"
 #include "platform/process.h"
 #include "platform/runtime_error.h"
 #include "platform/ui.h"
@@ -49,6 +52,52 @@ Form* CreateForm1() {
   return Form1;
 }
 
+void MaximiseAndShow(Form* form) {
+  if (!form) return;
+  form->SetWindowState(WindowState::Maximized);
+  form->Show();
+}
+
+void ConnectWorksheet(TWkFrm& wk) {
+  Hooks().Worksheet = &wk;
+  Hooks().CommitCurrentCell = [&wk] { wk.CommitCurrentCell(); };
+  Hooks().WorksheetCloseQuery = [&wk] { return wk.CloseQueryVote(); };
+  WorksheetExtensionHooks& x = WorksheetExtensions();
+  x.QuitProgram = [] {
+    if (App().MainForm) App().MainForm->Close();
+  };
+  x.ShowTreeWindow = [] { TVfrm.ShowDSDirTree(); };
+}
+
+// The worksheet's items for the other windows, once they all exist: an item
+// whose window was not built stays unset, and the menu shows it disabled.
+void ConnectWorksheetToWindows() {
+  if (!WkFrm) return;
+  TWkFrm& wk = *WkFrm;
+  const ShellHooks& h = Hooks();
+  WorksheetExtensionHooks& x = WorksheetExtensions();
+  if (h.GraphDefinitions)
+    x.ShowGraphWindow = [&wk] {
+      wk.SetWindowState(WindowState::Normal);
+      MaximiseAndShow(Hooks().GraphDefinitions);
+    };
+  if (h.DrawingWindow)
+    x.ShowDrawingWindow = [] {
+      if (Hooks().DrawingWindow) MaximiseAndShow(Hooks().DrawingWindow());
+    };
+  if (h.BatchWindow) x.ShowBatchWindow = [] { ShowBatchWindow(); };
+  if (h.RunImmediate) x.RunImmediate = [] { RunImmediateList(); };
+  if (h.Tutorial) x.ShowTutorial = [] { ShowTutorialWindow(); };
+  wk.RefreshView();
+}
+
+Form* CreateWkFrm() {
+  auto wk = std::make_unique<TWkFrm>();
+  wk->FormCreate();
+  ConnectWorksheet(*wk);
+  return Own(std::move(wk));
+}
+
 Form* CreateLogFrm() {
   LogFrm = Own(std::make_unique<TLogFrm>());
   return LogFrm;
@@ -69,7 +118,7 @@ Form* CreateNavFrm() {
 
 const std::array<WindowSlot, 32> kWindowCreationOrder{{
     {1, "TForm1", true, &CreateForm1},
-    {2, "TWkFrm", true, nullptr},
+    {2, "TWkFrm", true, &CreateWkFrm},
     {3, "TSerFrm", false, nullptr},
     {4, "TLogFrm", false, &CreateLogFrm},
     {5, "TBatFrm", false, nullptr},
@@ -128,6 +177,7 @@ void CreateProgramWindows() {
     }
     if (slot.Number == kWindowsBeforeStartUpSettings) ApplyStartUpSettings();
   }
+  ConnectWorksheetToWindows();
 }
 
 void DestroyProgramWindows() {
@@ -137,6 +187,9 @@ void DestroyProgramWindows() {
   TutFrm = nullptr;
   App().MainForm = nullptr;
   ClearHooks();
+  WorksheetExtensionHooks& x = WorksheetExtensions();
+  x.ShowGraphWindow = x.ShowDrawingWindow = x.ShowBatchWindow = x.RunImmediate = x.ShowTutorial = x.QuitProgram =
+      x.ShowTreeWindow = nullptr;
   auto& windows = OwnedWindows();
   while (!windows.empty()) windows.pop_back();
 }
@@ -197,6 +250,7 @@ void ResetProgramState() {
   ExePath.clear();
   SetApplicationHelpFile({});
   ResetDsfState();
+  ResetSeriesChoosers();
   ResetGraphDefsForTests();
   ResetDrawingStateForTests();
   InitialiseUnits();
