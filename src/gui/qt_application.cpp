@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <map>
 
+#include "gui/data/formula_dialog.h"
 #include "gui/data/log_window.h"
 #include "gui/data/series_chooser_forms.h"
 #include "gui/data/series_dialog_forms.h"
@@ -32,6 +33,7 @@ void InstallQtApplication() {
   RegisterView("WkFrm", &MakeWorksheetWindow);
   RegisterSeriesChooserForms();
   RegisterSeriesDialogForms();
+  InstallFormulaDialog();
   RegisterView("TutFrm", &MakeTutorialWindow);
 
   QApplication::setQuitOnLastWindowClosed(false);

@@ -5,12 +5,17 @@
 #include <vector>
 
 #include "data/batch_state.h"
+#include "data/column_formulas.h"
 #include "data/dsf_format.h"
 #include "graphics/drawing_state.h"
 #include "graphics/graph_defs.h"
 #include "data/log.h"
+#include "data/regression.h"
 #include "data/series_choosers.h"
 #include "data/series_store.h"
+#include "data/spline.h"
+#include "data/txt_table.h"
+#include "data/wks_file.h"
 #include "data/worksheet.h"
 #include "data/worksheet_extensions.h"
 #include "platform/process.h"
@@ -29,7 +34,7 @@ const std::array<UnitInitialisation, 5> kUnitInitialisations{{
     {"worksheet declarations", &InitWorksheetDeclarations},
     {"curve-style shape table", nullptr},
     {"plotter logarithm tables", nullptr},
-    {"regression model reset", nullptr},
+    {"regression model reset", &ResetRegressionModel},
     {"series store reset", &ResetSeriesStore},
 }};
 
@@ -94,6 +99,13 @@ void ConnectWorksheetToWindows() {
 Form* CreateWkFrm() {
   auto wk = std::make_unique<TWkFrm>();
   wk->FormCreate();
+  // The commands of the other data units take their places in the worksheet's
+  // menus and action codes once it exists.
+  RegisterColumnFormulaCommands();
+  RegisterTxtTableCommands();
+  RegisterWksFileCommands();
+  RegisterRegressionCommands();
+  RegisterSplineCommands();
   ConnectWorksheet(*wk);
   return Own(std::move(wk));
 }
@@ -253,6 +265,8 @@ void ResetProgramState() {
   ResetSeriesChoosers();
   ResetGraphDefsForTests();
   ResetDrawingStateForTests();
+  ClearColumnFormulas();
+  ResetSplineSettings();
   InitialiseUnits();
 }
 
