@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "data/report.h"
 #include "data/series_store.h"
@@ -265,6 +266,15 @@ PlotOutcome PlotGraphOnDrawing() {
     ReportWarning(" Cursors positioned for nil graph");
     ErrorFlag = true;
     return PlotOutcome::Refused;
+  }
+  // Values the scaling cannot work with (a script may have set them) are
+  // refused before anything changes.
+  for (const auto& [axis, letter] : {std::pair<const AxisAttr*, char>{&xa, 'X'}, {&ya, 'Y'}}) {
+    if (!AxisAttrProblem(AxisValuesOf(*axis)).empty()) {
+      ReportAxisError(letter);
+      ErrorFlag = true;
+      return PlotOutcome::Refused;
+    }
   }
 
   const std::int16_t savedFont = FontCode;

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "data/store_fixture.h"
+#include "graphics/drawing_state.h"
 #include "graphics/graph_defs.h"
+#include "graphics/graph_plotter.h"
 
 namespace zk {
 namespace {
@@ -554,6 +556,18 @@ TEST_F(GraphDialogs, LoadRepairsAxisValuesThePlotterCannotUse) {
   EXPECT_EQ(d.XAxis.DecimalPlaces, 1);
   EXPECT_EQ(d.YAxis.MinUser, 0);
   EXPECT_EQ(d.GraphPosBY, 10);
+}
+
+TEST_F(GraphDialogs, PlotterRefusesAxisValuesItCannotUse) {
+  GraphDefs.CurveCount = 1;
+  GraphDefs.YAxis.NumberingInterval = 0;  // as a script could leave it
+  CursorA = {1, 1};
+  CursorB = {5, 5};
+  const std::string before = Bytes();
+  EXPECT_EQ(PlotGraphOnDrawing(), PlotOutcome::Refused);
+  EXPECT_TRUE(ErrorFlag);
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Error specifying Y axis"});
+  EXPECT_TRUE(Bytes() == before);
 }
 
 }  // namespace
