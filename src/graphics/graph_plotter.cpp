@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "data/report.h"
 #include "data/series_store.h"
@@ -267,15 +266,6 @@ PlotOutcome PlotGraphOnDrawing() {
     ErrorFlag = true;
     return PlotOutcome::Refused;
   }
-  // Values the scaling cannot work with (a script may have set them) are
-  // refused before anything changes.
-  for (const auto& [axis, letter] : {std::pair<const AxisAttr*, char>{&xa, 'X'}, {&ya, 'Y'}}) {
-    if (!AxisAttrProblem(AxisValuesOf(*axis)).empty()) {
-      ReportAxisError(letter);
-      ErrorFlag = true;
-      return PlotOutcome::Refused;
-    }
-  }
 
   const std::int16_t savedFont = FontCode;
   const std::int16_t savedLine = LineCode;
@@ -302,6 +292,10 @@ PlotOutcome PlotGraphOnDrawing() {
   };
 
   InitLogTables();
+  // Values the scaling cannot work with (a script may have set them) fail as
+  // an axis that cannot be drawn.
+  if (!AxisAttrProblem(AxisValuesOf(xa)).empty()) return axisFailure('X');
+  if (!AxisAttrProblem(AxisValuesOf(ya)).empty()) return axisFailure('Y');
   AxisTicks xt, yt;
   if (!ComputeTicks(xa, 0, xt)) return axisFailure('X');
   if (!ComputeTicks(ya, 1, yt)) return axisFailure('Y');
