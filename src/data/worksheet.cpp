@@ -181,7 +181,7 @@ void TWkFrm::AppendCellText(std::string& out, int gridCol, int gridRow) const {
     if (xvalsSource_ >= 0) AppendCellText(out, xvalsSource_ + 2, gridRow);
     return;
   }
-  if (editTextSet_ && gridCol == col_ && gridRow == row_ && gridCol != 1) {
+  if (editTextSet_ && gridCol == col_ && gridRow == row_) {
     out += editText_;
     return;
   }
