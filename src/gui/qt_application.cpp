@@ -11,6 +11,7 @@
 #include "gui/data/series_chooser_forms.h"
 #include "gui/data/series_dialog_forms.h"
 #include "gui/data/worksheet_window.h"
+#include "gui/graphics/graph_window.h"
 #include "gui/shell/batch_window.h"
 #include "gui/shell/main_bar_window.h"
 #include "gui/shell/navigation_bar_window.h"
@@ -38,6 +39,7 @@ void InstallQtApplication() {
   RegisterView("BatFrm", &MakeBatchWindow);
   RegisterRunImmediateDialog();
   RegisterView("TutFrm", &MakeTutorialWindow);
+  InstallGraphWindowForms();
 
   QApplication::setQuitOnLastWindowClosed(false);
   App().ViewFactory = [](Form& form) {

@@ -9,6 +9,7 @@
 #include "data/dsf_format.h"
 #include "graphics/drawing_state.h"
 #include "graphics/graph_defs.h"
+#include "graphics/graph_window.h"
 #include "data/log.h"
 #include "data/regression.h"
 #include "data/series_choosers.h"
@@ -135,6 +136,15 @@ Form* CreateRunImmFrm() {
   return RunImmFrm;
 }
 
+Form* CreateGrFrm() {
+  auto gr = std::make_unique<TGrFrm>();
+  gr->FormCreate();
+  TGrFrm* raw = Own(std::move(gr));
+  Hooks().GraphDefinitions = raw;
+  Hooks().GraphDefinitionsCloseQuery = [] { return GrFrm ? GrFrm->CloseQueryVote(true) : CloseVote::Agree(); };
+  return raw;
+}
+
 Form* CreateTutFrm() {
   TutFrm = Own(std::make_unique<TTutFrm>());
   Hooks().Tutorial = TutFrm;
@@ -156,7 +166,7 @@ const std::array<WindowSlot, 32> kWindowCreationOrder{{
     {5, "TBatFrm", false, &CreateBatFrm},
     {6, "TNameFrm", false, nullptr},
     {7, "TDrFrm", true, nullptr},
-    {8, "TGrFrm", true, nullptr},
+    {8, "TGrFrm", true, &CreateGrFrm},
     {9, "TFSelect", false, nullptr},
     {10, "TLSelect", false, nullptr},
     {11, "TRealEntry", false, nullptr},
