@@ -7,6 +7,7 @@
 #include <map>
 
 #include "gui/data/log_window.h"
+#include "gui/graphics/drawing_window.h"
 #include "gui/shell/main_bar_window.h"
 #include "gui/shell/navigation_bar_window.h"
 #include "gui/shell/tutorial_window.h"
@@ -27,6 +28,9 @@ void InstallQtApplication() {
   RegisterView("LogFrm", &MakeLogWindow);
   RegisterView("NavFrm", &MakeNavigationBarWindow);
   RegisterView("TutFrm", &MakeTutorialWindow);
+  RegisterView("DrFrm", &MakeDrawingWindow);
+  RegisterView("OKFrm", &MakeCursorPromptWindow);
+  RegisterDrawingDialogs();
 
   QApplication::setQuitOnLastWindowClosed(false);
   App().ViewFactory = [](Form& form) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/drawing_window.h"
 #include "gui/form_view.h"
 #include "gui_fixture.h"
 #include "shell/main_bar.h"
@@ -93,6 +94,9 @@ class Switching : public ProgramWindows {
   void SetUp() override {
     ProgramWindows::SetUp();
     for (Form* f : {&wk, &gr}) f->SetView(std::make_unique<QtFormView>(*f, new QWidget));
+    // These tests switch a stand-in Drawing window of their own.
+    if (DrFrm) DrFrm->SetView(nullptr);
+    FlushDeletedWidgets();
     MakeDrawing();
     ShellHooks& h = Hooks();
     h.Worksheet = &wk;
