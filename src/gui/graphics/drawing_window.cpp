@@ -160,7 +160,7 @@ class DrawingWindow : public QtFormView, public DrawingView {
       QFont mono("Liberation Mono");
       mono.setPixelSize(13);
       panels_[i]->setFont(mono);
-      if (i < 2) panels_[i]->setFixedWidth(200);
+      if (i < 2) panels_[i]->setMinimumWidth(200);  // wider where the font needs it
       statusRow->addWidget(panels_[i], i < 2 ? 0 : 1);
     }
     column->addWidget(status);
