@@ -216,15 +216,14 @@ class DrawingWindow : public QtFormView, public DrawingView {
     }
     if (auto it = actions_.find("SetLandscape1"); it != actions_.end())
       it->second->setText(FromCp1252(form_.SetLandscape1Caption));
-    form_.ViewportHeight = sb_->viewport()->height();
-    const QSize size(std::max(1, form_.PaintBoxWidth()), std::max(1, form_.PaintBoxHeight()));
-    if (pb_->size() != size) pb_->setFixedSize(size);
+    FitPaintBox();
   }
 
   // DrawingView
   void RepaintPage() override {
     if (!pb_) return;
-    Refresh();
+    // Only the page: a freehand stroke repaints a thousand times a second.
+    FitPaintBox();
     pb_->update();
   }
   void KeepVisible(int x, int y) override {
@@ -244,6 +243,13 @@ class DrawingWindow : public QtFormView, public DrawingView {
   }
 
   QScrollArea* ScrollBox() const { return sb_; }
+
+ protected:
+  void FitPaintBox() {
+    form_.ViewportHeight = sb_->viewport()->height();
+    const QSize size(std::max(1, form_.PaintBoxWidth()), std::max(1, form_.PaintBoxHeight()));
+    if (pb_->size() != size) pb_->setFixedSize(size);
+  }
 
  private:
   void BuildMenu() {
