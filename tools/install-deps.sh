@@ -17,6 +17,8 @@ packages=(
 
 test_packages=(
   xvfb xauth
+  netpbm imagemagick ghostscript
+  libreoffice-draw-nogui
 )
 
 if [ "${1:-}" = "--tests" ]; then
