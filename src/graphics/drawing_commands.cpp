@@ -4,12 +4,15 @@
 
 #include "data/report.h"
 #include "data/series_dialogs.h"
+#include "graphics/blocks.h"
 #include "graphics/drawing_commands.h"
 #include "graphics/drawing_dialogs.h"
 #include "graphics/drawing_window.h"
 #include "graphics/graph_defs.h"
 #include "graphics/graph_plotter.h"
 #include "graphics/grl_file.h"
+#include "graphics/image_export.h"
+#include "graphics/printing.h"
 #include "graphics/rasteriser.h"
 #include "graphics/shapes.h"
 #include "graphics/text_engine.h"
@@ -21,9 +24,6 @@ namespace {
 
 using H = void (TDrFrm::*)();
 
-// Items of the printing, block and export commands: shown, not yet available.
-const char* const kUnavailable[] = {"Print1", "PCLPrintingMode1", "WindowsPrintMode1", "w1", "Block1",
-                                    "ShowchangeWindowsprintdotsin1", "Copyblock1", "Moveblock1"};
 // Disabled while zoomed out.
 const char* const kZoomDisabled[] = {"DrawingProcedures1", "Text1", "MoveNumeric1", "Rectblockop1",
                                      "Drawmode1", "Erasemode1", "Charmode1", "Verniermode1",
@@ -43,13 +43,14 @@ const std::vector<DrawingMenuItem>& TDrFrm::Menu() {
       {0, "File1", "&File", 301, "", nullptr},
       {1, "Open1", "&Open GRL", 302, "", &TDrFrm::Open1Click},
       {1, "Save1", "&Save GRL", 303, "", &TDrFrm::Save1Click},
-      {1, "Print1", "&Print", 304, "", nullptr},
-      {1, "PCLPrintingMode1", "PCL Printing Mode", 0, "", nullptr},
-      {1, "WindowsPrintMode1", "Windows Print Mode", 0, "", nullptr},
+      {1, "Print1", "&Print", 304, "", &TDrFrm::Print1Click},
+      {1, "PCLPrintingMode1", "PCL Printing Mode", 0, "", &TDrFrm::PCLPrintingMode1Click},
+      {1, "WindowsPrintMode1", "Windows Print Mode", 0, "", &TDrFrm::WindowsPrintMode1Click},
       {1, "Write1", "&Write EMF or PCX or JPG or BMP file", 305, "", nullptr},
-      {2, "w1", "Whole page", 0, "", nullptr},
-      {2, "Block1", "Block", 0, "", nullptr},
-      {1, "ShowchangeWindowsprintdotsin1", "Show/change Windows print dots/inch", 0, "", nullptr},
+      {2, "w1", "Whole page", 0, "", &TDrFrm::w1Click},
+      {2, "Block1", "Block", 0, "", &TDrFrm::Block1Click},
+      {1, "ShowchangeWindowsprintdotsin1", "Show/change Windows print dots/inch", 0, "",
+       &TDrFrm::ShowchangeWindowsprintdotsin1Click},
       {0, "SetParams1", "&SetParams", 306, "", nullptr},
       {1, "FontCode1", "&FontCode", 307, "", &TDrFrm::FontCode1Click},
       {1, "LineCode1", "&LineCode", 308, "", &TDrFrm::LineCode1Click},
@@ -84,8 +85,8 @@ const std::vector<DrawingMenuItem>& TDrFrm::Menu() {
       {1, "Acursor1", "&A-cursor", 0, "", &TDrFrm::Acursor1Click},
       {1, "Bcursor1", "&B-cursor", 0, "", &TDrFrm::Bcursor1Click},
       {0, "Rectblockop1", "&Rect.block-op", 330, "", nullptr},
-      {1, "Copyblock1", "&Copy block", 319, "", nullptr},
-      {1, "Moveblock1", "&Move block", 320, "", nullptr},
+      {1, "Copyblock1", "&Copy block", 319, "", &TDrFrm::Copyblock1Click},
+      {1, "Moveblock1", "&Move block", 320, "", &TDrFrm::Moveblock1Click},
       {0, "WindowF61", "&Window(F6)", 126, "", nullptr},
       {1, "Graphdefinitions1", "&Graph definitions", 0, "", &TDrFrm::Graphdefinitions1Click},
       {1, "Dataworksheet1", "Data &Worksheet", 0, "F6", &TDrFrm::Dataworksheet1Click},
@@ -108,15 +109,16 @@ const std::vector<DrawingMenuItem>& TDrFrm::Menu() {
 }
 
 bool TDrFrm::ItemEnabled(std::string_view name) const {
-  if (Listed(kUnavailable, name)) return false;
+  // While a block command waits for its boxes the page must stay as it is.
+  if (BlockCommandActive()) return false;
   if (ZoomedOut && Listed(kZoomDisabled, name)) return false;
   return true;
 }
 
 bool TDrFrm::ItemChecked(std::string_view name) const {
   if (name == "Zoom1") return ZoomedOut != 0;
-  if (name == "WindowsPrintMode1") return PrintMode == 1;
-  if (name == "PCLPrintingMode1") return PrintMode == 0;
+  if (name == "WindowsPrintMode1") return PrintMenuChecks.WindowsPrintMode1;
+  if (name == "PCLPrintingMode1") return PrintMenuChecks.PCLPrintingMode1;
   return false;
 }
 
@@ -165,6 +167,42 @@ void TDrFrm::Open1Click() {
 }
 
 void TDrFrm::Save1Click() { SaveGRLCommand(); }
+
+void TDrFrm::Print1Click() {
+  EndTextEntry();
+  zk::Print1Click();
+}
+void TDrFrm::PCLPrintingMode1Click() {
+  zk::PCLPrintingMode1Click();
+  RefreshView();
+}
+void TDrFrm::WindowsPrintMode1Click() {
+  zk::WindowsPrintMode1Click();
+  RefreshView();
+}
+void TDrFrm::ShowchangeWindowsprintdotsin1Click() { zk::ShowchangeWindowsprintdotsin1Click(); }
+void TDrFrm::w1Click() { ExportWholePage(); }
+
+// The block commands start from the neutral state, with no typing and no
+// circle waiting for its prompt.
+void TDrFrm::Block1Click() {
+  LeavePageDependentModes();
+  ResetDrawState();
+  zk::Block1Click();
+  RefreshView();
+}
+void TDrFrm::Copyblock1Click() {
+  LeavePageDependentModes();
+  ResetDrawState();
+  zk::Copyblock1Click();
+  RefreshView();
+}
+void TDrFrm::Moveblock1Click() {
+  LeavePageDependentModes();
+  ResetDrawState();
+  zk::Moveblock1Click();
+  RefreshView();
+}
 
 void TDrFrm::FontCode1Click() {
   std::int16_t code = FontCode;

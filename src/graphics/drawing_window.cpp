@@ -6,9 +6,11 @@
 
 #include "data/batch_state.h"
 #include "data/number_format.h"
+#include "graphics/blocks.h"
 #include "graphics/drawing_dialogs.h"
 #include "graphics/graph_defs.h"
 #include "graphics/grl_file.h"
+#include "graphics/printing.h"
 #include "graphics/shapes.h"
 #include "graphics/system_fonts.h"
 #include "graphics/text_engine.h"
@@ -22,8 +24,6 @@ std::uint8_t ZoomedOut = 0;
 std::uint8_t CursorAMovable = 1;
 
 namespace {
-
-bool (*printerPrinting)() = nullptr;
 
 const char* const kCloseQuestion = "Closing window --- Image has been changed--SAVE?";
 
@@ -60,8 +60,6 @@ void PutCursorFields(std::string& panel, const InchPoint& p) {
 }
 
 }  // namespace
-
-void SetPrinterPrintingQuery(bool (*query)()) { printerPrinting = query; }
 
 std::string IntToStrWidth(int n, int width) {
   std::string s = std::to_string(n);
@@ -132,6 +130,7 @@ TDrFrm::~TDrFrm() {
 }
 
 void TDrFrm::ResetWindowModes() {
+  if (BlockCommandActive()) CancelBlockCommand();
   CancelCursorPrompt();
   ZoomedOut = 0;
   TextEntryMode = 0;
@@ -162,6 +161,11 @@ void TDrFrm::FormCreate() {
   RefreshDrawing();
 }
 
+void TDrFrm::FormActivate() {
+  SetPrintModeChecks();
+  RefreshView();
+}
+
 TDrFrm* EnsureDrawingWindow() {
   if (DrFrm && DrawingWindowClosed) {
     DrFrm->FormCreate();
@@ -171,7 +175,7 @@ TDrFrm* EnsureDrawingWindow() {
 }
 
 CloseVote TDrFrm::DrawingCloseQuery() {
-  if (printerPrinting && printerPrinting()) return CloseVote::Refuse();
+  if (Printing) return CloseVote::Refuse();
   if (!DrawingModified || BatchStatementRunning) return CloseVote::Agree();
   switch (AskYesNoCancel(kCloseQuestion)) {
     case Answer::Cancel:
@@ -309,7 +313,6 @@ void TDrFrm::Zoom1Click() {
 void ResetDrawingWindowForTests() {
   ZoomedOut = 0;
   CursorAMovable = 1;
-  printerPrinting = nullptr;
   ResetDrawingDialogsForTests();
 }
 

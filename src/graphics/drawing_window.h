@@ -70,6 +70,8 @@ class TDrFrm : public Form, public DrawingWindowEvents {
 
   // --- Life ------------------------------------------------------------------------
   void FormCreate();
+  // The window became active: the print mode's check marks follow PrintMode.
+  void FormActivate();
   // The close question as a vote: its Commit gives up the unsaved drawing.
   CloseVote DrawingCloseQuery();
   // Also where a close from the main bar ends.
@@ -138,6 +140,14 @@ class TDrFrm : public Form, public DrawingWindowEvents {
   // --- Menu commands --------------------------------------------------------------------------
   void Open1Click();
   void Save1Click();
+  void Print1Click();
+  void PCLPrintingMode1Click();
+  void WindowsPrintMode1Click();
+  void w1Click();
+  void Block1Click();
+  void ShowchangeWindowsprintdotsin1Click();
+  void Copyblock1Click();
+  void Moveblock1Click();
   void FontCode1Click();
   void LineCode1Click();
   void Angleoftext1Click();
@@ -209,10 +219,6 @@ struct DrawingMenuItem {
   const char* Shortcut; // "F5" or empty
   void (TDrFrm::*Handler)();  // null for a menu or submenu
 };
-
-// The window's hooks of other units: the printer's state (the close is refused
-// while it prints). Unset: never printing.
-void SetPrinterPrintingQuery(bool (*query)());
 
 // DrFrm, created again first when it was closed; null before the main block
 // made it.

@@ -8,6 +8,7 @@
 
 #include "gui/data/log_window.h"
 #include "gui/graphics/drawing_window.h"
+#include "gui/graphics/print_forms.h"
 #include "gui/shell/main_bar_window.h"
 #include "gui/shell/navigation_bar_window.h"
 #include "gui/shell/tutorial_window.h"
@@ -31,6 +32,7 @@ void InstallQtApplication() {
   RegisterView("DrFrm", &MakeDrawingWindow);
   RegisterView("OKFrm", &MakeCursorPromptWindow);
   RegisterDrawingDialogs();
+  InstallPrintAndBlockForms();
 
   QApplication::setQuitOnLastWindowClosed(false);
   App().ViewFactory = [](Form& form) {

@@ -6,6 +6,7 @@
 
 #include "data/batch_state.h"
 #include "data/dsf_format.h"
+#include "graphics/blocks.h"
 #include "graphics/drawing_dialogs.h"
 #include "graphics/drawing_state.h"
 #include "graphics/drawing_window.h"
@@ -158,6 +159,7 @@ void DestroyProgramWindows() {
   LogFrm = nullptr;
   TutFrm = nullptr;
   OKFrm = nullptr;
+  DestroyBlockBoxes();
   App().MainForm = nullptr;
   ClearHooks();
   auto& windows = OwnedWindows();

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "data/series_store.h"
 #include "drawing_window_fixture.h"
 #include "graphics/drawing_commands.h"
 #include "graphics/page.h"
+#include "graphics/printing.h"
 
 namespace zk::test {
 namespace {
@@ -108,18 +110,16 @@ TEST_F(DrawingWindowTest, ZoomDisablesItemsChecksZoomAndLeavesTheCursorModes) {
   dr->RunMenuItem("Zoom1");
   EXPECT_FALSE(ZoomedOut);
   EXPECT_TRUE(dr->ItemEnabled("File1"));
-  EXPECT_FALSE(dr->ItemEnabled("Print1"));  // not available yet
   EXPECT_TRUE(dr->ItemChecked("WindowsPrintMode1"));
 }
 
-TEST_F(DrawingWindowTest, MenuTableHasTheShortcutsAndEveryItemAHandlerOrASubmenu) {
-  int f = 0;
-  for (const DrawingMenuItem& item : TDrFrm::Menu()) {
-    const std::string s = item.Shortcut;
-    if (s == "F5") EXPECT_STREQ(item.Name, "Zoom1");
-    if (!s.empty()) ++f;
-  }
-  EXPECT_EQ(f, 4);
+TEST_F(DrawingWindowTest, MenuShortcutsAreF5ToF8) {
+  std::map<std::string, std::string> shortcuts;
+  for (const DrawingMenuItem& item : TDrFrm::Menu())
+    if (item.Shortcut[0]) shortcuts[item.Name] = item.Shortcut;
+  const std::map<std::string, std::string> expected{
+      {"Zoom1", "F5"}, {"Dataworksheet1", "F6"}, {"ShowRunZKS1", "F7"}, {"RunImmediateFile1", "F8"}};
+  EXPECT_EQ(shortcuts, expected);
 }
 
 // --- Closing -------------------------------------------------------------------------------
@@ -167,14 +167,11 @@ TEST_F(DrawingWindowTest, NoGivesUpTheDrawingOnlyWhenEveryWindowAgrees) {
   EXPECT_EQ(DrawingModified, 0);
 }
 
-bool printing = false;
-
 TEST_F(DrawingWindowTest, NeverAskedWhilePrintingOrDuringAStatement) {
   DrawingModified = 1;
-  SetPrinterPrintingQuery([] { return printing; });
-  printing = true;
+  Printing = true;
   EXPECT_FALSE(dr->Close());
-  printing = false;
+  Printing = false;
   {
     BatchStatementScope statement;
     EXPECT_TRUE(dr->Close());
@@ -291,7 +288,9 @@ TEST_F(DrawingWindowTest, WindowsFontAtAnOddAngleAsksForZeroOrNinety) {
     EXPECT_EQ(FontCode, 102);
     const bool asked = ui.Record.size() > 1 && ui.Record[1] == "dialog: TATFrm -> Cancel";
     EXPECT_EQ(asked, angle == 45.0);
-    if (angle == 45.0) EXPECT_EQ(TextAngle, 0);
+    if (angle == 45.0) {
+      EXPECT_EQ(TextAngle, 0);
+    }
   }
 }
 

@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 
+#include "graphics/blocks.h"
 #include "graphics/drawing_dialogs.h"
 #include "graphics/drawing_window.h"
 #include "graphics/page.h"
@@ -198,10 +199,14 @@ class DrawingWindow : public QtFormView, public DrawingView {
     sb_->viewport()->installEventFilter(filter);
     window->resize(860, 900);
     form_.Screen = this;
+    SetReturnKeyboardToDrawing([this] { TakeKeyboard(); });
     Refresh();
   }
   ~DrawingWindow() override {
-    if (form_.Screen == this) form_.Screen = nullptr;
+    if (form_.Screen == this) {
+      form_.Screen = nullptr;
+      SetReturnKeyboardToDrawing(nullptr);
+    }
   }
 
   void Refresh() override {
@@ -300,6 +305,7 @@ class DrawingWindow : public QtFormView, public DrawingView {
 
 bool KeyFilter::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::WindowDeactivate && watched == parent()) form_.FocusLost();
+  if (event->type() == QEvent::WindowActivate && watched == parent()) RunGuarded([this] { form_.FormActivate(); });
   if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
   auto* k = static_cast<QKeyEvent*>(event);
   const Qt::KeyboardModifiers mods = k->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
