@@ -13,10 +13,11 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-liberation2
   libcups2-dev
   python3
+  xvfb  # test tool: screenshots of the windows under a virtual display
 )
 
 test_packages=(
-  xvfb xauth
+  xvfb xauth desktop-file-utils
   netpbm imagemagick ghostscript
   libreoffice-draw-nogui
 )

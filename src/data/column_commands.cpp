@@ -262,7 +262,7 @@ bool BlockDestinationOK(int first, int last, int t) {
 
 bool DoCopyColumns(TWkFrm& w) {
   const int first = w.SavedColA, last = w.SelCol2, t = w.SelCol1;
-  if (!ValidColumn(first) || !ValidColumn(t) || !BlockDestinationOK(first, last, t)) return false;
+  if (!ValidColumn(first) || !ValidColumn(t) || last >= kColumnCount || !BlockDestinationOK(first, last, t)) return false;
   for (int k = 0; k <= last - first; ++k) {
     w.ClearColumnDisplay(t + k);
     CopySeries(Column(t + k), Column(first + k));
@@ -274,7 +274,7 @@ bool DoCopyColumns(TWkFrm& w) {
 
 bool DoMoveColumns(TWkFrm& w) {
   const int first = w.SavedColA, last = w.SelCol2, t = w.SelCol1;
-  if (!ValidColumn(first) || !ValidColumn(t) || !BlockDestinationOK(first, last, t)) return false;
+  if (!ValidColumn(first) || !ValidColumn(t) || last >= kColumnCount || !BlockDestinationOK(first, last, t)) return false;
   for (int k = 0; k <= last - first; ++k) {
     w.ClearColumnDisplay(first + k);
     w.ClearColumnDisplay(t + k);

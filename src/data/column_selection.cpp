@@ -59,6 +59,10 @@ void NotifySelectionEnded(SelectionEnd why, int pendingCode) {
   }
 }
 
+void CancelShownColumnSelection(SelectionEnd why) {
+  if (WkFrm) WkFrm->CancelSelection(why);
+}
+
 // ---- the worksheet's side of the protocol ----
 
 void TWkFrm::BeginColumnSelect(std::string_view prompt, int code) {

@@ -57,6 +57,9 @@ enum class SelectionEnd {
 using SelectionEndHook = std::function<void(SelectionEnd why, int pendingCode)>;
 void SetSelectionEndHook(SelectionEndHook hook);
 void NotifySelectionEnded(SelectionEnd why, int pendingCode);
+// Ends the Worksheet's shown selection, if any (a script run starts with
+// SelectionEnd::ScriptRun, so the user's OK cannot run a script's code later).
+void CancelShownColumnSelection(SelectionEnd why);
 
 // Program-wide selection state.
 extern bool SelectionActive;     // a selection is shown and OK not yet pressed

@@ -181,7 +181,7 @@ void TWkFrm::AppendCellText(std::string& out, int gridCol, int gridRow) const {
     if (xvalsSource_ >= 0) AppendCellText(out, xvalsSource_ + 2, gridRow);
     return;
   }
-  if (editTextSet_ && gridCol == col_ && gridRow == row_ && gridCol != 1) {
+  if (editTextSet_ && gridCol == col_ && gridRow == row_) {
     out += editText_;
     return;
   }
@@ -399,7 +399,7 @@ bool TWkFrm::CommitCell(int col, int row) {
   const SeriesBounds b = BoundsOf(r);
   if (std::fabs(value) < TinyValueLimit) value = 0;
   PUTVAL(r, static_cast<std::int16_t>(row), value);
-  if (b.First > b.Last || row > b.Last + 1 || row < b.First - 1)
+  if (row > b.Last + 1 || row < b.First - 1)
     RefreshColumn(col);
   else
     ShowCell(col, row);

@@ -104,7 +104,7 @@ class TWkFrm : public Form {
   int MarkedLeftCol() const { return markLeft_; }
   int MarkedRightCol() const { return markRight_; }
 
-  // The spec's index conversions.
+  // Worksheet indices of the grid's left column, current cell and top row.
   int LeftColumnIndex() const { return leftCol_ - 2; }
   void SetLeftColumnIndex(int column);
   int CurrentColumnIndex() const { return col_ - 2; }

@@ -197,6 +197,9 @@ double GetPlotValue(const ColumnRecord& column, std::int16_t index, std::uint8_t
 double FloorInt(double x) { return std::floor(x); }
 
 bool FindLogSubdivision(std::uint8_t nine, std::int16_t& decade, std::int16_t& k, double x) {
+  // A decade boundary computed as a logarithm may come out a hair below the
+  // whole number (log of 1e6 as 5.999999999999999): it is that boundary.
+  if (const double whole = std::nearbyint(x); std::fabs(x - whole) < 1e-9) x = whole;
   const double fl = FloorInt(x);
   if (!std::isfinite(x) || std::fabs(fl) > 30000) return false;
   decade = static_cast<std::int16_t>(fl + 1);

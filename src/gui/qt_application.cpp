@@ -6,7 +6,11 @@
 #include <QWidget>
 #include <map>
 
+#include "gui/data/formula_dialog.h"
 #include "gui/data/log_window.h"
+#include "gui/data/series_chooser_forms.h"
+#include "gui/data/series_dialog_forms.h"
+#include "gui/data/worksheet_window.h"
 #include "gui/graphics/drawing_window.h"
 #include "gui/graphics/print_forms.h"
 #include "gui/shell/main_bar_window.h"
@@ -28,6 +32,10 @@ void InstallQtApplication() {
   RegisterView("Form1", &MakeMainBarWindow);
   RegisterView("LogFrm", &MakeLogWindow);
   RegisterView("NavFrm", &MakeNavigationBarWindow);
+  RegisterView("WkFrm", &MakeWorksheetWindow);
+  RegisterSeriesChooserForms();
+  RegisterSeriesDialogForms();
+  InstallFormulaDialog();
   RegisterView("TutFrm", &MakeTutorialWindow);
   RegisterView("DrFrm", &MakeDrawingWindow);
   RegisterView("OKFrm", &MakeCursorPromptWindow);

@@ -113,10 +113,18 @@ TEST_F(Selection, CancelRunsNothingAndTellsWhy) {
   EXPECT_TRUE(w.RunScriptColumnAction(37, 0, 0));
   EXPECT_EQ(UsedColumns(), std::vector<int>{});
   EXPECT_FALSE(w.SingleSelecting);
+  // A script run starting.
+  w.Load1Click();
+  w.BeginColumnSelect("Column at which to start loading:", 1);
+  CancelShownColumnSelection(SelectionEnd::ScriptRun);
+  EXPECT_FALSE(w.CSelGroupVisible || SelectionActive);
+  CancelShownColumnSelection(SelectionEnd::ScriptRun);  // nothing shown: nothing told
   w.Xset1Click();
   w.FormCloseCleanUp();
-  EXPECT_EQ(Ended, (std::vector<std::pair<SelectionEnd, int>>{
-                       {SelectionEnd::Cancelled, 37}, {SelectionEnd::ScriptRun, 0}, {SelectionEnd::WindowClosed, 38}}));
+  EXPECT_EQ(Ended, (std::vector<std::pair<SelectionEnd, int>>{{SelectionEnd::Cancelled, 37},
+                                                              {SelectionEnd::ScriptRun, 0},
+                                                              {SelectionEnd::ScriptRun, 1},
+                                                              {SelectionEnd::WindowClosed, 38}}));
 }
 
 TEST_F(Selection, DoubleClickOnAListLinePicksAndRuns) {

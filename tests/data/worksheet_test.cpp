@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "data/number_format.h"
 #include "data/worksheet_fixture.h"
@@ -214,6 +217,47 @@ TEST_F(Grid, RowUseLabelAndPositioning) {
   w.Bottom1Click();
   EXPECT_EQ(w.CurrentRowIndex(), 12000);
   EXPECT_EQ(w.IndexOfGridRow(w.GridTopRow()), 12000);
+}
+
+}  // namespace
+}  // namespace zk
+
+namespace zk {
+namespace {
+
+// Records what the view is told.
+class RecordingView : public TWkFrmView {
+ public:
+  explicit RecordingView(std::vector<std::string>& log) : log_(log) {}
+  void SetVisible(bool) override {}
+  void SetWindowState(WindowState) override {}
+  void SetCaption(std::string_view) override {}
+  void CellsChanged(int column) override { log_.push_back("cells " + std::to_string(column)); }
+  void ColumnListChanged() override { log_.push_back("list"); }
+  void SelectionChanged() override { log_.push_back("selection"); }
+  void CurrentCellTextChanged() override { log_.push_back("text"); }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+TEST_F(Grid, TheViewIsToldOfWhatChanged) {
+  std::vector<std::string> log;
+  w.SetView(std::make_unique<RecordingView>(log));
+  auto told = [&](const std::string& what) { return std::find(log.begin(), log.end(), what) != log.end(); };
+  Enter(4, 0);
+  w.SG1SetEditText("3");
+  log.clear();
+  ASSERT_TRUE(w.CommitCurrentCell());
+  EXPECT_TRUE(told("cells 4") && told("list") && told("text"));
+  log.clear();
+  w.Erase1Click();
+  EXPECT_TRUE(told("selection"));
+  log.clear();
+  w.SG1MarkChanged(6, 6);
+  w.CSelOKClick();
+  EXPECT_TRUE(told("selection") && told("cells 4") && told("list"));
+  EXPECT_EQ(Cell(4, 0), "");
 }
 
 }  // namespace

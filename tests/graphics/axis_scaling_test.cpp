@@ -217,6 +217,10 @@ TEST(FindLogSubdivision, FindsDecadeAndIndex) {
   ASSERT_TRUE(FindLogSubdivision(1, decade, k, 2.0));  // a decade is subdivision 1 of the next
   EXPECT_EQ(decade, 3);
   EXPECT_EQ(k, 1);
+  // A decade a hair below its whole number, as the log of a frozen 1e6 comes out.
+  ASSERT_TRUE(FindLogSubdivision(0, decade, k, 5.999999999999999));
+  EXPECT_EQ(decade, 7);
+  EXPECT_EQ(k, 1);
   k = 7;
   EXPECT_FALSE(FindLogSubdivision(0, decade, k, std::log10(300.0)));  // 3 is no five-mode value
   EXPECT_EQ(k, 7);

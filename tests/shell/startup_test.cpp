@@ -80,7 +80,8 @@ TEST_F(StartUp, WindowsAreCreatedInOrderWithTheSettingsAfterTheTwentyThird) {
     return -1;
   };
   ASSERT_EQ(at("Form1"), 0);
-  ASSERT_GT(at("LogFrm"), at("Form1"));
+  ASSERT_EQ(at("WkFrm"), 1);
+  ASSERT_GT(at("LogFrm"), at("WkFrm"));
   ASSERT_GT(at("TutFrm"), at("LogFrm"));
   ASSERT_GT(at("NavFrm"), at("TutFrm"));
   for (const Seen& s : seen) EXPECT_FALSE(s.VisibleAtView) << s.Name;
