@@ -11,13 +11,10 @@
 #include "gui/data/series_chooser_forms.h"
 #include "gui/data/series_dialog_forms.h"
 #include "gui/data/worksheet_window.h"
-<<<<<<< HEAD
 #include "gui/graphics/graph_window.h"
 #include "gui/shell/batch_window.h"
-=======
 #include "gui/graphics/drawing_window.h"
 #include "gui/graphics/print_forms.h"
->>>>>>> drawing
 #include "gui/shell/main_bar_window.h"
 #include "gui/shell/navigation_bar_window.h"
 #include "gui/shell/tutorial_window.h"
@@ -44,14 +41,11 @@ void InstallQtApplication() {
   RegisterView("BatFrm", &MakeBatchWindow);
   RegisterRunImmediateDialog();
   RegisterView("TutFrm", &MakeTutorialWindow);
-<<<<<<< HEAD
   InstallGraphWindowForms();
-=======
   RegisterView("DrFrm", &MakeDrawingWindow);
   RegisterView("OKFrm", &MakeCursorPromptWindow);
   RegisterDrawingDialogs();
   InstallPrintAndBlockForms();
->>>>>>> drawing
 
   QApplication::setQuitOnLastWindowClosed(false);
   App().ViewFactory = [](Form& form) {
