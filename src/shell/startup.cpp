@@ -13,6 +13,9 @@
 #include "graphics/drawing_window.h"
 #include "graphics/graph_defs.h"
 #include "graphics/graph_window.h"
+#include "shell/at_commands.h"
+#include "shell/drawing_commands.h"
+#include "shell/graph_commands.h"
 #include "data/log.h"
 #include "data/regression.h"
 #include "data/series_choosers.h"
@@ -125,6 +128,10 @@ Form* CreateBatFrm() {
   bat->FormCreate();
   BatFrm = Own(std::move(bat));
   Hooks().BatchWindow = BatFrm;
+  // The script command families this build has.
+  RegisterGraphCommands();
+  RegisterDrawingCommands();
+  RegisterAtCommands();
   Hooks().RunImmediate = [] {
     if (BatFrm) BatFrm->RunImmediate();
   };
@@ -173,6 +180,20 @@ Form* CreateDrFrm() {
   Hooks().LiveDrawingWindow = []() -> Form* { return DrFrm && !DrawingWindowClosed ? DrFrm : nullptr; };
   Hooks().DrawingWindow = []() -> Form* { return EnsureDrawingWindow(); };
   Hooks().DrawingCloseQuery = [] { return DrFrm ? DrFrm->DrawingCloseQuery() : CloseVote::Agree(); };
+  // What the Graph definitions window asks of this one.
+  DrawingWindowOps& ops = DrawingWindowLink();
+  ops.Show = [] { SwitchToDrawing(); };
+  ops.Close = [] { return !DrFrm || DrawingWindowClosed || DrFrm->Close(); };
+  ops.RefreshDrawing = [] {
+    if (DrFrm) DrFrm->RefreshDrawing();
+  };
+  ops.ShowCursorPanels = [] {
+    if (!DrFrm) return;
+    DrFrm->ShowDrawParamsPanel();
+    DrFrm->ShowACursorPanel();
+    DrFrm->ShowBCursorPanel();
+  };
+  ops.DrawGraphChecked = [] { return DrawGraphWithOutcome(); };
   return raw;
 }
 
@@ -256,6 +277,7 @@ void DestroyProgramWindows() {
   DestroyBlockBoxes();
   App().MainForm = nullptr;
   ClearHooks();
+  DrawingWindowLink() = {};
   WorksheetExtensionHooks& x = WorksheetExtensions();
   x.ShowGraphWindow = x.ShowDrawingWindow = x.ShowBatchWindow = x.RunImmediate = x.ShowTutorial = x.QuitProgram =
       x.ShowTreeWindow = nullptr;

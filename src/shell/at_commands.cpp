@@ -1,0 +1,347 @@
+#include "shell/at_commands.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "data/dsf_format.h"
+#include "data/dsf_transfer.h"
+#include "data/report.h"
+#include "data/series_calculus.h"
+#include "data/series_store.h"
+#include "data/worksheet_columns.h"
+#include "data/worksheet_display_hooks.h"
+#include "graphics/drawing_commands.h"
+#include "graphics/drawing_state.h"
+#include "graphics/drawing_window.h"
+#include "graphics/graph_defs.h"
+#include "graphics/graph_window.h"
+#include "graphics/page.h"
+#include "graphics/rasteriser.h"
+#include "graphics/shapes.h"
+#include "graphics/text_engine.h"
+#include "platform/form.h"
+#include "platform/numbers.h"
+#include "platform/ui.h"
+#include "shell/drawing_commands.h"
+#include "shell/main_bar.h"
+
+namespace zk {
+
+namespace {
+
+using Values = std::vector<ParamValue>;
+
+constexpr std::int16_t kLowestUseLimit = -398, kHighestUseLimit = 12000;
+constexpr double kConstantLimit = 3E38;  // 3.4E38 is the missing value itself
+constexpr const char* kRowUseRefused = "Row use limits are out of range or low is bigger than high!";
+
+ColumnRecord& Col(int c) { return ColumnTable[static_cast<std::size_t>(c)]; }
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The worksheet shows what the column holds, whatever the operation's outcome:
+// a failed calculation may already have written its destination.
+void ShowColumn(int column) {
+  CallRefreshColumn(column);
+  CallRefreshColumnList();
+}
+
+template <char Op>
+bool Unary(const Values& v) {
+  const auto dest = AtColumn(v[0].Text), src = AtColumn(v[1].Text);
+  if (!dest || !src) return false;
+  UNARYCALCS(Op, Col(*dest), Col(*src));
+  const bool ok = !ErrorFlag;
+  ShowColumn(*dest);
+  return ok;
+}
+
+bool BinCalc(const Values& v) {
+  const auto dest = AtColumn(v[0].Text), src = AtColumn(v[1].Text);
+  if (!dest || !src) return false;
+  const std::string& op = v[2].Text;
+  if (op.size() != 1 || std::string_view("+-*/X").find(op[0]) == std::string_view::npos) return false;
+  const std::string& operand = v[3].Text;
+  if (!operand.empty() && IsLetter(operand[0])) {
+    const auto c2 = AtColumn(operand);
+    if (!c2 || op[0] == 'X') return false;
+    BINARYCALCS(op[0], Col(*dest), Col(*src), Col(*c2));
+  } else {
+    std::optional<double> c = ParseNumber(operand);
+    // Refused before anything is written: a constant that overflows every row
+    // would replace the destination with missing values.
+    if (!c || !std::isfinite(*c) || std::fabs(*c) > kConstantLimit) return false;
+    char o = op[0];
+    if (o == '-') {
+      o = '+';
+      *c = -*c;
+    }
+    CONSTCALCS(o, Col(*dest), Col(*src), *c);
+  }
+  const bool ok = !ErrorFlag;
+  ShowColumn(*dest);
+  return ok;
+}
+
+bool Shift(const Values& v) {
+  const auto dest = AtColumn(v[0].Text), src = AtColumn(v[1].Text);
+  const auto shift = ScriptInteger(v[2].Text);
+  if (!dest || !src || !shift || *shift < -32768 || *shift > 32767) return false;
+  CONSTCALCS('S', Col(*dest), Col(*src), static_cast<double>(*shift));
+  const bool ok = !ErrorFlag;
+  ShowColumn(*dest);
+  return ok;
+}
+
+bool Load(const Values& v) {
+  const auto column = AtColumn(v[0].Text);
+  if (!column) return false;
+  CallClearColumnDisplay(*column);
+  LoadSeriesToColumn(Col(*column), v[1].Text);
+  const bool ok = !ErrorFlag;
+  ShowColumn(*column);
+  return ok;
+}
+
+bool UseLimitsFromEnds(const Values& v) {
+  const auto column = AtColumn(v[0].Text);
+  if (!column || !Col(*column).StoreLink) return false;
+  const SeriesBounds b = GetSeriesBounds(Col(*column));
+  if (b.Last < b.First) return true;  // an empty series changes nothing
+  // The same rows the row-use dialog allows: other rows lie outside the worksheet.
+  if (b.First < kLowestUseLimit || b.Last > kHighestUseLimit) {
+    CurrentUi().ShowMessage(kRowUseRefused);
+    return false;
+  }
+  RowUseLow = b.First;
+  RowUseHigh = b.Last;
+  CallShowRowUseLimits();
+  return true;
+}
+
+bool CurveSlot(long n) { return n >= 1 && n <= kMaxCurves; }
+
+bool CurveLine(const Values& v) {
+  // The row-use words pass the readers unchecked.
+  if (!CurveSlot(v[0].Int) || !IsValidLineCode(static_cast<int>(v[2].Int)) || v[1].Text.empty()) return false;
+  std::uint8_t type = 0;
+  switch (v[1].Text[0]) {
+    case 'L': type = CurveTypeLine; break;
+    case 'D': type = CurveTypeDashed; break;
+    case 'I': type = CurveTypeIntermittent; break;
+    case 'T': type = CurveTypeDots; break;
+    default: return false;
+  }
+  CurveDef& c = GraphDefs.Curve(static_cast<int>(v[0].Int));
+  c.CurveType = type;
+  c.SizeCode = static_cast<std::int8_t>(v[2].Int);
+  return true;
+}
+
+bool CurvePoints(const Values& v) {
+  const std::string& s = v[1].Text;
+  if (!CurveSlot(v[0].Int) || !IsValidPointSizeCode(static_cast<int>(v[2].Int)) || s.size() < 3) return false;
+  std::uint8_t type = 0;
+  if (s[0] == 'P') type = CurveTypePoints;
+  else if (s[0] == 'C') type = CurveTypeConnectedPoints;
+  else return false;
+  const int shape = PointShapeIndex(std::string_view(s).substr(1, 2));
+  if (shape < 0) return false;
+  CurveDef& c = GraphDefs.Curve(static_cast<int>(v[0].Int));
+  c.CurveType = type;
+  c.PointShape = static_cast<std::uint8_t>(shape);
+  c.SizeCode = static_cast<std::int8_t>(v[2].Int);
+  return true;
+}
+
+bool Freeze(const Values&) {
+  FreezeScaling = 1;
+  return true;
+}
+
+void ResetDrawing() {
+  if (DrFrm && !DrawingWindowClosed) DrFrm->ResetDrawState();
+  else EndDrawingProcedure();
+}
+
+bool Erase(const Values&) {
+  if (DrFrm && !DrawingWindowClosed) {
+    DrFrm->SetEraseMode();
+  } else {
+    PenDownOnMove = 1;
+    PenDraw = 0;
+    FreehandMode = 0;
+    FreehandPenDown = 0;
+    SetScreenPenColor(0);
+  }
+  return true;
+}
+
+bool Escape(const Values&) {
+  ResetDrawing();
+  return true;
+}
+
+bool Text(const Values& v) {
+  ResetDrawing();
+  DrawPoint p = PointFromInches(CursorA.x, CursorA.y);
+  MovePointRotated(p, 0, -0.25);
+  DrawTextString(p, v[0].Text);
+  DrawingEvents().RefreshDrawing();
+  return true;
+}
+
+bool DrawPointSymbol(const Values& v) {
+  PlacePointSymbol(static_cast<std::uint8_t>(v[0].Int));
+  DrawingEvents().RefreshDrawing();
+  return true;
+}
+
+bool Quit(const Values&) {
+  // No question is asked inside a statement, so the main bar closes.
+  if (Form1) Form1->Close();
+  else App().Terminate();
+  return true;
+}
+
+bool ShowDrawing(const Values&) {
+  if (GrFrm) GrFrm->ShowDrawingWindow();
+  else SwitchToDrawing();
+  return true;
+}
+
+bool ShowWorksheet(const Values&) {
+  SwitchToWorksheet();
+  return true;
+}
+
+bool ShowGraphDefs(const Values&) {
+  SwitchToGraphDefinitions();
+  return true;
+}
+
+bool ClearDrawingPage(const Values&) {
+  ArcPending = false;
+  if (!DrawingWindowClosed) {
+    // No question inside a statement; the form itself lives on.
+    if (DrFrm) DrFrm->Close();
+    if (!DrawingWindowClosed) CloseDrawingDocument();
+  }
+  if (DrFrm) SwitchToDrawing();
+  if (DrawingWindowClosed) CreateDrawingDocument();
+  return true;
+}
+
+bool Circle(const Values&) {
+  DrawCircle(PointFromInches(CursorA.x, CursorA.y), std::hypot(CursorB.x - CursorA.x, CursorB.y - CursorA.y));
+  ResetDrawing();
+  return true;
+}
+
+bool ArcStart(const Values&) {
+  BeginCircleArc();
+  ArcPending = true;
+  DrawingEvents().RefreshDrawing();
+  return true;
+}
+
+bool ArcFinish(const Values&) {
+  // Without its start the arc would go round a centre left from another page.
+  if (!ArcPending) return false;
+  ArcPending = false;
+  FinishCircleArc();
+  ResetDrawing();
+  return true;
+}
+
+// Frees the temporary record on every way out.
+struct TemporaryColumn {
+  ColumnRecord Record;
+  ~TemporaryColumn() {
+    if (Record.StoreLink) FreeSeries(Record);
+  }
+};
+
+bool CopySeriesRecord(const Values& v, bool passOverMissing) {
+  if (passOverMissing && !DsfIsAttached()) {
+    // Not a missing source: the copy cannot be made at all.
+    ReportWarning("No DSF attached");
+    return false;
+  }
+  TemporaryColumn temp;
+  ErrorFlag = false;
+  LoadSeriesToColumn(temp.Record, v[0].Text);
+  if (ErrorFlag || !temp.Record.StoreLink) {
+    if (!passOverMissing) return false;
+    ErrorFlag = false;
+    return true;
+  }
+  // The copy drops the X link, as every save of a column does.
+  temp.Record.XSeries = nullptr;
+  SaveColumnAsSeries(temp.Record, v[1].Text);
+  return !ErrorFlag;
+}
+
+bool SeriesCopy(const Values& v) { return CopySeriesRecord(v, false); }
+bool SeriesCopyPassOver(const Values& v) { return CopySeriesRecord(v, true); }
+
+}  // namespace
+
+std::optional<int> AtColumn(std::string_view text) {
+  if (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text.empty() || text.size() > 2) return std::nullopt;
+  for (char c : text)
+    if (!IsLetter(c)) return std::nullopt;
+  return ParseColumnLetters(text);
+}
+
+std::optional<long long> ScriptInteger(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (i < text.size() && text[i] == '+') ++i;
+  const char* first = text.data() + i;
+  const char* last = text.data() + text.size();
+  if (first == last || *first == '+') return std::nullopt;
+  long long value = 0;
+  auto [end, ec] = std::from_chars(first, last, value);
+  if (ec != std::errc() || end != last) return std::nullopt;
+  return value;
+}
+
+const std::vector<ScriptCommand>& AtCommands() {
+  const ParamSpec column = param::Text(35);
+  static const std::vector<ScriptCommand> commands = {
+      {"@BINCALC", {column, column, param::Text(35), param::Text(35)}, true, BinCalc},
+      {"@SHIFT", {column, column, param::Text(35)}, true, Shift},
+      {"@NEGATE", {column, column}, true, Unary<'N'>},
+      {"@INVERT", {column, column}, true, Unary<'I'>},
+      {"@LN", {column, column}, true, Unary<'L'>},
+      {"@EXP", {column, column}, true, Unary<'E'>},
+      {"@CUMULATE", {column, column}, true, Unary<'C'>},
+      {"@LOAD", {column, param::Text(87)}, true, Load},
+      {"@ULIMENDS", {column}, false, UseLimitsFromEnds},
+      {"@CURVLINE", {param::Integer(1, kMaxCurves), param::Text(35), param::Integer(0, 4)}, false, CurveLine},
+      {"@CURVPTS", {param::Integer(1, kMaxCurves), param::Text(35), param::Integer(-2, 9)}, false, CurvePoints},
+      {"@FREEZESC", {}, false, Freeze},
+      {"@E", {}, false, Erase},
+      {"@ESC", {}, false, Escape},
+      {"@T", {param::Text(87)}, false, Text},
+      {"@DRAWPOINT", {param::PointShape()}, false, DrawPointSymbol},
+      {"@QUIT", {}, false, Quit},
+      {"@SHOWDRAWING", {}, false, ShowDrawing},
+      {"@SHOWWKSHEET", {}, false, ShowWorksheet},
+      {"@SHOWGRDEFS", {}, false, ShowGraphDefs},
+      {"@CLEARDRAWING", {}, false, ClearDrawingPage},
+      {"@DRAWCIRCLE", {}, false, Circle},
+      {"@ARCSTART", {}, false, ArcStart},
+      {"@ARCFIN", {}, false, ArcFinish},
+      {"@SERIESCOPY", {param::Text(87), param::Text(87)}, true, SeriesCopy},
+      {"@SERIESCOPYNE", {param::Text(87), param::Text(87)}, false, SeriesCopyPassOver},
+  };
+  return commands;
+}
+
+void RegisterAtCommands() { RegisterCommandFamily({"@", AtCommands()}); }
+
+}  // namespace zk

@@ -1,0 +1,148 @@
+#include "shell/graph_commands.h"
+
+#include <algorithm>
+
+#include "data/report.h"
+#include "data/series_store.h"
+#include "graphics/drawing_state.h"
+#include "graphics/graph_defs.h"
+#include "graphics/graph_window.h"
+#include "shell/drawing_commands.h"
+
+namespace zk {
+
+namespace {
+
+using Values = std::vector<ParamValue>;
+
+// A curve definition waiting in the worksheet would be finished over the script's.
+void LeaveInteractiveDefinition() {
+  if (GrFrm) GrFrm->AbandonCurveDefinition();
+}
+
+void ShowCurveList() {
+  if (GrFrm) GrFrm->PaintCurveList();
+  else if (GraphDefsHooks().PaintCurveList) GraphDefsHooks().PaintCurveList();
+}
+
+bool ExistingCurve(long n) { return n >= 1 && n <= GraphDefs.CurveCount; }
+
+bool NewCurve(const Values& v) {
+  LeaveInteractiveDefinition();
+  return DefineCurveCommand(0, v[0].Column, v[1].Column, v[2].Int, v[3].Int);
+}
+
+bool OldCurve(const Values& v) {
+  // The readers let the row-use words through unchecked: the curve number is
+  // checked here, whatever it came from.
+  if (!ExistingCurve(v[0].Int)) return false;
+  LeaveInteractiveDefinition();
+  return DefineCurveCommand(static_cast<int>(v[0].Int), v[1].Column, v[2].Column, v[3].Int, v[4].Int);
+}
+
+bool FileLoad(const Values& v) {
+  LeaveInteractiveDefinition();
+  LoadGRD(v[0].Path);
+  return !ErrorFlag;
+}
+
+bool FileSave(const Values& v) {
+  SaveGRD(v[0].Path);
+  return !ErrorFlag;
+}
+
+bool SetXs(const Values&) {
+  if (GrFrm) GrFrm->SetXsToColumns();
+  return true;
+}
+
+bool Remove(const Values& v) {
+  if (!ExistingCurve(v[0].Int) || !GrFrm) return false;
+  return GrFrm->RemoveCurve(static_cast<int>(v[0].Int));
+}
+
+bool SetupGraph(const Values&) {
+  if (!GrFrm) return false;
+  ErrorFlag = false;
+  return GrFrm->SetupCursorsForGraph();
+}
+
+bool GoDoDrawGraph(const Values&) {
+  if (!GrFrm) return false;
+  ErrorFlag = false;
+  ArcPending = false;  // the page is made anew
+  const bool drawn = GrFrm->Blankentiredrawing1Click();
+  FreezeScaling = 0;
+  return drawn;
+}
+
+}  // namespace
+
+bool DefineCurveCommand(int curve, int y, int x, long first, long last) {
+  int n = curve;
+  int newCount = GraphDefs.CurveCount;
+  if (n == 0) {
+    for (int k = 1; k <= GraphDefs.CurveCount && n == 0; ++k)
+      if (GraphDefs.Curve(k).YColumn == y) n = k;
+    if (n == 0) {
+      if (GraphDefs.CurveCount >= kMaxCurves) {
+        ReportWarning("Error, 32 curves maximum");
+        return false;
+      }
+      n = GraphDefs.CurveCount + 1;
+      newCount = n;
+    }
+  }
+  ColumnRecord& yRec = ColumnTable[static_cast<std::size_t>(y)];
+  ColumnRecord& xRec = ColumnTable[static_cast<std::size_t>(x)];
+  if (!yRec.StoreLink) {
+    ReportWarning("Y variable not defined");
+    return false;
+  }
+  if (!xRec.StoreLink) {
+    ReportWarning("X variable not defined");
+    return false;
+  }
+  const SeriesBounds yb = GetSeriesBounds(yRec);
+  const SeriesBounds xb = GetSeriesBounds(xRec);
+  if (xb.Last < yb.First || xb.First > yb.Last) {
+    ReportWarning("Y and X do not have indices in common");
+    return false;
+  }
+  const long lo = std::max(yb.First, xb.First);
+  const long hi = std::min(yb.Last, xb.Last);
+  if (first < lo || first > hi || last < first || last > hi) return false;
+
+  CurveDef& def = GraphDefs.Curve(n);
+  def.YColumn = static_cast<std::int16_t>(y);
+  def.XColumn = static_cast<std::int16_t>(x);
+  def.FirstIndex = static_cast<std::int16_t>(first);
+  def.LastIndex = static_cast<std::int16_t>(last);
+  yRec.XSeries = &xRec;
+  GraphDefs.CurveCount = static_cast<std::uint8_t>(newCount);
+  ValidateCurve(n);
+  ShowCurveList();
+  return true;
+}
+
+const std::vector<ScriptCommand>& GraphCommands() {
+  static const std::vector<ScriptCommand> commands = {
+      {"GWCURVENEWDEF", {param::Column(), param::Column(), param::Integer(-32768, 32767), param::Integer(-32768, 32767)},
+       false, NewCurve},
+      {"GWCURVEOLDDEF",
+       {param::Integer(1, kMaxCurves), param::Column(), param::Column(), param::Integer(-32768, 32767),
+        param::Integer(-32768, 32767)},
+       false, OldCurve},
+      {"GWFILELOAD", {param::FileName(".GRD")}, true, FileLoad},
+      {"GWFILESAVE", {param::FileName(".GRD")}, true, FileSave},
+      {"GWSETXSTOCOLS", {}, false, SetXs},
+      {"GWREMOVEDEF", {param::Integer(1, kMaxCurves)}, false, Remove},
+      {"GWSETUPDRAWGRAPH", {}, false, SetupGraph},
+      {"GWGODODRAWGRAPH", {}, false, GoDoDrawGraph},
+  };
+  return commands;
+}
+
+void RegisterGraphCommands() { RegisterCommandFamily({"GW", GraphCommands()}); }
+
+}  // namespace zk

@@ -1,0 +1,154 @@
+#include "shell/drawing_commands.h"
+
+#include <cmath>
+
+#include "graphics/drawing_state.h"
+#include "graphics/drawing_window.h"
+#include "graphics/graph_defs.h"
+#include "graphics/grl_file.h"
+#include "graphics/page.h"
+#include "script_fixture.h"
+
+namespace zk {
+namespace {
+
+using DrawingCommandsTest = ScriptFixture;
+
+TEST_F(DrawingCommandsTest, CodesAreCheckedWhateverTheReaderLetThrough) {
+  struct Case {
+    std::string script;
+    bool ok;
+    int font, line, pointSize;
+    double angle;
+  };
+  // Start: font 3, line 2, point size 3, angle 0.
+  const Case cases[] = {
+      {"DWSETFONT(3);", true, 3, 2, 3, 0},
+      {"DWSETFONT(B);", true, 102, 2, 3, 0},
+      {"DWSETFONT(-2);", true, -2, 2, 3, 0},
+      {"DWSETFONT(101);", true, 101, 2, 3, 0},
+      {"DWSETFONT(50);", false, 3, 2, 3, 0},
+      {"DWSETFONT(W);", false, 3, 2, 3, 0},
+      {"DWSETFONT('');", false, 3, 2, 3, 0},
+      {"DWSETFONT(3X);", false, 3, 2, 3, 0},
+      {"DWSETLINEW(4);", true, 3, 4, 3, 0},
+      {"DWSETLINEW(%NIUPLIM);", false, 3, 2, 3, 0},
+      {"DWSETPOINTSIZE(-2);", true, 3, 2, -2, 0},
+      {"DWSETPOINTSIZE(10);", false, 3, 2, 3, 0},
+      {"DWSETPOINTSIZE(%NIUPLIM);", false, 3, 2, 3, 0},
+      {"DWSETANGLE(-360);", true, 3, 2, 3, -360},
+      {"DWSETANGLE(361);", false, 3, 2, 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    SetFontCode(3);
+    SetLineCode(2);
+    PointSizeCode = 3;
+    SetTextAngle(0);
+    EXPECT_EQ(Run(c.script), c.ok);
+    EXPECT_EQ(FontCode, c.font);
+    EXPECT_EQ(LineCode, c.line);
+    EXPECT_EQ(PointSizeCode, c.pointSize);
+    EXPECT_DOUBLE_EQ(TextAngle, c.angle);
+  }
+  Given("DWSETPOINTSIZE(7);");
+  EXPECT_NE(DrFrm->StatusPanel0.find("P= 7"), std::string::npos) << DrFrm->StatusPanel0;
+}
+
+TEST_F(DrawingCommandsTest, CursorMovesStayOnThePage) {
+  struct Case {
+    std::string script;
+    bool ok;
+    InchPoint a, b;
+  };
+  // Start: A (1, 1), B (3, 4), portrait.
+  const Case cases[] = {
+      {"DWMAAF(2,3);", true, {2, 3}, {3, 4}},
+      {"DWMBAF(7.5,9.5);", true, {1, 1}, {7.5, 9.5}},
+      {"DWMAAF(9.5,9.5);", false, {1, 1}, {3, 4}},  // off a portrait page
+      {"DWMAAF(10.5,1);", false, {1, 1}, {3, 4}},
+      {"DWMARF(0.5,-0.25);", true, {1.5, 0.75}, {3, 4}},
+      {"DWMBRF(-1,1);", true, {1, 1}, {2, 5}},
+      {"DWMARF(-2,0);", false, {1, 1}, {3, 4}},
+      {"DWMBRF(6,0);", false, {1, 1}, {3, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    CursorA = {1, 1};
+    CursorB = {3, 4};
+    EXPECT_EQ(Run(c.script), c.ok);
+    EXPECT_NEAR(CursorA.x, c.a.x, 1e-9);
+    EXPECT_NEAR(CursorA.y, c.a.y, 1e-9);
+    EXPECT_NEAR(CursorB.x, c.b.x, 1e-9);
+    EXPECT_NEAR(CursorB.y, c.b.y, 1e-9);
+  }
+  Given("DWMAAF(2,3);");
+  EXPECT_NE(DrFrm->StatusPanel1.find("2.0"), std::string::npos) << DrFrm->StatusPanel1;
+}
+
+TEST_F(DrawingCommandsTest, GraphCursorMovesFollowTheGraphMap) {
+  // Graph units 0..10 over inches 1..6 in both directions.
+  ASSERT_TRUE(SetGraphToInchMap(1, 1, 6, 6, 0, 0, 10, 10));
+  Given("DWMAAG(4,2);");
+  EXPECT_NEAR(CursorA.x, 3, 1e-9);
+  EXPECT_NEAR(CursorA.y, 2, 1e-9);
+  Given("DWMARG(2,2);");
+  EXPECT_NEAR(CursorA.x, 4, 1e-9);
+  EXPECT_NEAR(CursorA.y, 3, 1e-9);
+  EXPECT_FALSE(Run("DWMBAG(100,100);"));  // 51 inches across
+  GraphDefs.XAxis.Logarithmic = 1;
+  EXPECT_FALSE(Run("DWMAAG(0,1);"));
+  EXPECT_NEAR(CursorA.x, 4, 1e-9);
+}
+
+TEST_F(DrawingCommandsTest, ProceduresDrawBetweenTheCursors) {
+  CursorA = {1, 1};
+  CursorB = {3, 4};
+  TapSegments();
+  Given("DWDRAWLINE;");
+  ASSERT_EQ(segments.size(), 1u);
+  EXPECT_EQ(segments[0].Pen, 1);
+  segments.clear();
+  Given("DWDRAWRECT;");
+  EXPECT_EQ(segments.size(), 4u);
+  segments.clear();
+  Given("DWDRAWDASHED; DWDRAWINTERMITTENT; DWDRAWARROW; DWDRAWNODE;");
+  EXPECT_GT(segments.size(), 4u);
+  EXPECT_EQ(PenDraw, 1);
+  EXPECT_EQ(DrawingModified, 1);
+}
+
+TEST_F(DrawingCommandsTest, GrlFilesKeepTheirWholeName) {
+  CursorA = {1, 1};
+  CursorB = {3, 4};
+  const std::string name = File(std::string(90, 'p'));  // longer than the old 87-character cut
+  Given("DWDRAWLINE; DWFILESAVE('" + name + "');");
+  EXPECT_EQ(GRLFileName, std::filesystem::path(name + ".GRL"));
+  EXPECT_TRUE(std::filesystem::exists(name + ".GRL"));
+  EXPECT_EQ(DrawingModified, 0);
+  const std::size_t black = PageRows.CountBlack();
+
+  Given("@CLEARDRAWING;");
+  EXPECT_EQ(PageRows.CountBlack(), 0u);
+  Given("DWFILEOPEN('" + name + "');");
+  EXPECT_EQ(PageRows.CountBlack(), black);
+  EXPECT_NE(DrFrm->Caption().find(std::string(90, 'p')), std::string::npos);
+
+  EXPECT_FALSE(Run("DWFILEOPEN('" + File("missing") + "');"));
+  ASSERT_EQ(ui.Messages().size(), 2u);
+  EXPECT_EQ(ui.Messages().back(), kFailedLine);
+  EXPECT_TRUE(GRLFileName.empty());
+  ui.Clear();
+  EXPECT_FALSE(Run("DWFILESAVE(%9);"));
+  EXPECT_FALSE(std::filesystem::exists(".GRL"));
+}
+
+TEST_F(DrawingCommandsTest, RefusedGraphFailsAndEndsTheFreeze) {
+  FreezeScaling = 1;
+  EXPECT_FALSE(Run("DWDRAWGRAPH;"));
+  EXPECT_EQ(ui.Messages(), (std::vector<std::string>{"No curves defined", kFailedLine}));
+  EXPECT_EQ(FreezeScaling, 0);
+}
+
+}  // namespace
+}  // namespace zk
