@@ -1,0 +1,152 @@
+// Whole scripts on the road from series to saved page and definitions.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "data/dsf_file.h"
+#include "data/dsf_format.h"
+#include "data/dsf_transfer.h"
+#include "graphics/drawing_state.h"
+#include "graphics/graph_defs.h"
+#include "graphics/grl_file.h"
+#include "graphics/page.h"
+#include "platform/file_services.h"
+#include "script_fixture.h"
+
+namespace zk {
+namespace {
+
+// A DSF with an X series and three Y series over rows 0..100.
+class ScriptRunsTest : public ScriptFixture {
+ protected:
+  void SetUp() override {
+    ScriptFixture::SetUp();
+    CreateDSF(dir / "FLOW.DSF");
+    ASSERT_FALSE(ErrorFlag);
+    Series(0, "t", 0, 100, [](int i) { return i * 0.1; });
+    Series(1, "q1", 0, 100, [](int i) { return std::sin(i * 0.1); });
+    Series(2, "q2", 0, 100, [](int i) { return 0.5 * std::cos(i * 0.1); });
+    Series(3, "q3", 0, 100, [](int i) { return i * 0.01 - 0.5; });
+    for (int c = 0; c < 4; ++c) {
+      SaveColumnAsSeries(Col(c), Col(c).StoreLink->SeriesPath);
+      ASSERT_FALSE(ErrorFlag);
+      FreeSeries(Col(c));
+    }
+    ui.Clear();
+  }
+
+  std::string Road(bool landscape) const {
+    return std::string("@LOAD(A,t); @LOAD(B,q1); @LOAD(C,q2); @LOAD(D,q3);\n") +
+           "GWCURVENEWDEF(B,A,0,100); GWCURVENEWDEF(C,A,0,100); GWCURVENEWDEF(D,A,10,90);\n"
+           "@CURVLINE(2,D,1); @CURVPTS(3,POC,2);\n" +
+           (landscape ? "@CLEARDRAWING; DWSETFONT(5);\n" : "") +
+           "GWGODODRAWGRAPH;\n"
+           "DWMAAF(1,0.5); @T('Flow ^Gr');\n"
+           "DWMAAF(0.5,0.2); DWMBAF(7.5,1.2); DWDRAWRECT;\n"
+           "DWMAAF(4,0.7); DWMBAF(4.3,0.7); @DRAWCIRCLE;\n"
+           "DWFILESAVE('" + File("PIC") + "'); GWFILESAVE('" + File("DEFS") + "');\nEND\n";
+  }
+
+  std::string Bytes(const std::string& name) const { return ReadFileBytes(dir / name).value_or("<missing>"); }
+};
+
+TEST_F(ScriptRunsTest, TheRoadSavesPageAndDefinitionsThatReloadAsTheyWere) {
+  for (const bool landscape : {false, true}) {
+    SCOPED_TRACE(landscape ? "landscape" : "portrait");
+    if (landscape) GraphDefs.Orientation = 1;
+    const std::string script = Road(landscape);
+    ASSERT_TRUE(Run(script)) << Joined(ui.Messages());
+    EXPECT_TRUE(ui.Messages().empty()) << Joined(ui.Messages());
+    const std::string grl = Bytes("PIC.GRL"), grd = Bytes("DEFS.GRD");
+    const std::string page(reinterpret_cast<const char*>(PageRows.Data()), static_cast<std::size_t>(kPageBytesPerRow) * kPageDotsY);
+    EXPECT_GT(PageRows.CountBlack(), 10000u);
+    EXPECT_EQ(Landscape, landscape ? 1 : 0);
+    const GraphDefsRecord defs = GraphDefs;
+    EXPECT_EQ(defs.CurveCount, 3);
+    EXPECT_EQ(defs.Curve(2).CurveType, CurveTypeDashed);
+    EXPECT_EQ(defs.Curve(3).CurveType, CurveTypePoints);
+
+    // The same script gives the same bytes.
+    ASSERT_TRUE(Run(script));
+    EXPECT_EQ(Bytes("PIC.GRL"), grl);
+    EXPECT_EQ(Bytes("DEFS.GRD"), grd);
+
+    // Both read back in a fresh state.
+    ResetProgramState();
+    CreateProgramWindows();
+    ASSERT_TRUE(Run("DWFILEOPEN('" + File("PIC") + "'); GWFILELOAD('" + File("DEFS") + "');"))
+        << Joined(ui.Messages());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(PageRows.Data()), page.size()), page);
+    EXPECT_EQ(EncodeGraphDefs(GraphDefs), EncodeGraphDefs(defs));
+    ResetProgramState();
+    CreateProgramWindows();
+    AttachDSF(dir / "FLOW.DSF");
+    ui.Clear();
+  }
+}
+
+TEST_F(ScriptRunsTest, FailingRunsStopBeforeAnythingIsWritten) {
+  struct Case {
+    std::string script;
+    std::vector<std::string> messages;
+  };
+  const std::string save = " DWFILESAVE('" + File("PIC") + "'); GWFILESAVE('" + File("DEFS") + "');";
+  const Case cases[] = {
+      // The X column is loaded over: the curve has lost its X.
+      {"@LOAD(A,t); @LOAD(B,q1); GWCURVENEWDEF(B,A,0,100); FreeX; GWGODODRAWGRAPH;" + save,
+       {"Error in graph data specifications.", kFailedLine}},
+      {"GWFILELOAD('" + File("NONE") + "'); GWGODODRAWGRAPH;" + save,
+       {"Cannot open GRD file " + File("NONE") + ".GRD", kFailedLine}},
+      {"@LOAD(A,t); @LOAD(B,q1); GWCURVENEWDEF(B,A,0,100); @CURVLINE(%NIUPLIM,L,1);" + save, {kFailedLine}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    std::string script = c.script;
+    const auto at = script.find(" FreeX;");
+    if (at != std::string::npos) {
+      ASSERT_TRUE(Run(script.substr(0, at)));
+      FreeSeries(Col(0));
+      script = script.substr(at + 7);
+    }
+    ui.Clear();
+    EXPECT_FALSE(Run(script));
+    EXPECT_EQ(ui.Messages(), c.messages);
+    EXPECT_FALSE(std::filesystem::exists(dir / "PIC.GRL"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "DEFS.GRD"));
+  }
+}
+
+// zkvor started by another program, without a display.
+int RunZkvor(const std::filesystem::path& dir, const std::string& args, std::string& err) {
+  const std::string command = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" + ZK_ZKVOR +
+                              "' " + args + " </dev/null >/dev/null 2>'" + (dir / "stderr").string() + "'";
+  const int raw = std::system(command.c_str());
+  err = ReadFileBytes(dir / "stderr").value_or("");
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+TEST_F(ScriptRunsTest, HeadlessExitStatuses) {
+  auto script = [&](const std::string& name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+  };
+  std::string err;
+  script("DRAW.ZKS", "DWMAAF(1,1); DWMBAF(3,3); DWDRAWLINE; DWFILESAVE('A1');\r\nEND\r\n");
+  EXPECT_EQ(RunZkvor(dir, "DRAW", err), 0);
+  EXPECT_EQ(err, "");
+  EXPECT_TRUE(std::filesystem::exists(dir / "A1.GRL"));
+
+  script("QUIT.ZKS", "DWFILESAVE('B1'); @QUIT; DWFILESAVE('B2');\r\nEND\r\n");
+  EXPECT_EQ(RunZkvor(dir, "QUIT", err), 0);
+  EXPECT_EQ(err, "");
+  EXPECT_TRUE(std::filesystem::exists(dir / "B1.GRL"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "B2.GRL")) << "the statement after @QUIT is not run";
+
+  script("BAD.ZKS", "GWCURVENEWDEF(B,A,0,10);\r\nEND\r\n");
+  EXPECT_EQ(RunZkvor(dir, "BAD", err), 1);
+  EXPECT_EQ(err.rfind("Y variable not defined\nError...cannot continue:\nBAD.ZKS: line 1, column 1: GWCURVENEWDEF(", 0), 0u)
+      << err;
+}
+
+}  // namespace
+}  // namespace zk
