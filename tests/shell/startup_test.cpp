@@ -80,7 +80,8 @@ TEST_F(StartUp, WindowsAreCreatedInOrderWithTheSettingsAfterTheTwentyThird) {
     return -1;
   };
   ASSERT_EQ(at("Form1"), 0);
-  ASSERT_GT(at("LogFrm"), at("Form1"));
+  ASSERT_EQ(at("WkFrm"), 1);
+  ASSERT_GT(at("LogFrm"), at("WkFrm"));
   ASSERT_GT(at("BatFrm"), at("LogFrm"));
   ASSERT_GT(at("TutFrm"), at("BatFrm"));
   ASSERT_GT(at("RunImmFrm"), at("TutFrm"));
