@@ -26,6 +26,7 @@
 #include "shell/navigation_bar.h"
 #include "shell/tutorial.h"
 #include "shell/window_hooks.h"
+#include "shell/worksheet_commands.h"
 
 namespace zk {
 
@@ -121,6 +122,8 @@ Form* CreateBatFrm() {
   bat->FormCreate();
   BatFrm = Own(std::move(bat));
   Hooks().BatchWindow = BatFrm;
+  // The script command families this build has.
+  RegisterWorksheetCommands();
   Hooks().RunImmediate = [] {
     if (BatFrm) BatFrm->RunImmediate();
   };

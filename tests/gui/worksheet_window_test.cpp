@@ -25,6 +25,7 @@
 #include "data/series_dialogs.h"
 #include "data/series_store.h"
 #include "data/worksheet.h"
+#include "data/worksheet_extensions.h"
 #include "gui/qt_ui.h"
 #include "gui_fixture.h"
 #include "modal_driver.h"
@@ -341,9 +342,9 @@ TEST_F(WorksheetWindowTest, MenuInventory) {
 }
 
 TEST_F(WorksheetWindowTest, ItemsWithoutTheirWindowOrCommandAreDisabled) {
-  // No batch window and no TXT reader in this build yet; the tutorial exists.
-  ASSERT_EQ(Hooks().BatchWindow, nullptr);
+  // As when the batch window was not built; the tutorial exists.
   ASSERT_NE(Hooks().Tutorial, nullptr);
+  WorksheetExtensions().ShowBatchWindow = nullptr;
   emit window->findChild<QMenu*>("Help1")->aboutToShow();
   EXPECT_FALSE(Item("ShowRunZKS1")->isEnabled());
   EXPECT_FALSE(Item("RunZKS1")->isEnabled());
