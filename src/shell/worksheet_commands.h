@@ -20,6 +20,5 @@ void RegisterWorksheetCommands();
 
 // Messages of the family's own (the operations show theirs).
 inline constexpr std::string_view kNoValidSeriesName = " has no valid series name";  // after "Column X"
-inline constexpr std::string_view kFormulaHasControlCharacter = "Formula holds a control character";
 
 }  // namespace zk
