@@ -275,6 +275,33 @@ TEST_F(WorksheetCommandsTest, ParameterFailuresActOnNothing) {
   EXPECT_FALSE(Col(0).StoreLink);
 }
 
+TEST_F(WorksheetCommandsTest, EveryCommandChecksItsParametersBeforeActing) {
+  Given("WWCREATE('%1p');WWUSELIMS(0,1);WWNEWDIFFSPECDIFF(A,1,1);WWCOLNAME(A,'.S','','');WWFORMULA(B,'A+1');");
+  const std::string label = w.Label4Caption;
+  for (const char* statement : {
+           "WWATTACH('%3');",          "WWCREATE('%1q',A);",        "WWCOLSAVE(A..);",
+           "WWCOLNAME(A,'.T','');",    "WWCOLCOPY(A..B);",          "WWCOLERASE(SQ..);",
+           "WWSETDSDIR;",              "WWMKDSDIR('.A','.B');",     "WWDELDSDIR(;",
+           "WWUSELIMS(0);",            "WWFILEREADTXT('%1t');",     "WWFILEWRITEHTXT('%1t',B..A);",
+           "WWFILEWRITENOHTXT(,A);",   "WWFILEREADWKS('%3');",      "WWFILEWRITEWKS('%1t',A);",
+           "WWFORMULA(B);",            "WWCOLRECALC('');",          "WWNEWDIFFSPECDIFF(A,1);",
+           "WWNEWDIFFSPECEND(A,x,1);", "WWCOLSAVE A;",
+       }) {
+    ui.Clear();
+    EXPECT_FALSE(Run(statement)) << statement;
+    EXPECT_EQ(Messages(), (std::vector<std::string>{kFailed})) << statement;
+  }
+  // Nothing was written, made, named or computed.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(Path(0), ".S");
+  EXPECT_EQ(Values(0, 0, 1), (std::vector<double>{1, 2}));
+  EXPECT_FALSE(Col(1).StoreLink);
+  EXPECT_EQ(ColumnFormulas[1], "A+1");
+  EXPECT_EQ(RowUseHigh, 1);
+  EXPECT_LT(FindSeriesEntry(".S").Entry.Record, 0);
+  EXPECT_EQ(w.Label4Caption, label);
+}
+
 TEST_F(WorksheetCommandsTest, UseLimits) {
   struct Case {
     const char* statement;
