@@ -126,18 +126,10 @@ ParamValue ReadOne(ScriptScanner& scan, const ParamSpec& spec, bool isLast) {
       value.Real = scan.ReadRealParam(isLast, spec.Lo, spec.Hi);
       break;
     case ParamKind::GraphXY: {
-      // x and y are a pair of parameters; only the last pair ends with ")".
-      if (!isLast) {
-        GraphXY xy;
-        xy.X = scan.ReadRealParam(false, -3E38, 3E38);
-        xy.Y = scan.ReadRealParam(false, -3E38, 3E38);
-        value.Real = xy.X;
-        value.Real2 = xy.Y;
-      } else {
-        GraphXY xy = scan.ReadGraphXYParams();
-        value.Real = xy.X;
-        value.Real2 = xy.Y;
-      }
+      // x and y are a pair of parameters; only the statement's last pair ends with ")".
+      const GraphXY xy = scan.ReadGraphXY(isLast);
+      value.Real = xy.X;
+      value.Real2 = xy.Y;
       break;
     }
     case ParamKind::PointShape:

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "data/series_store.h"
+#include "data/worksheet_columns.h"
 #include "graphics/drawing_state.h"
 #include "graphics/graph_defs.h"
 #include "platform/numbers.h"
@@ -14,7 +15,6 @@ namespace zk {
 
 namespace {
 
-constexpr int kLastColumn = 509;
 constexpr char kQuote = '\'';
 
 bool IsLetter(char c) {
@@ -39,17 +39,10 @@ std::optional<long long> ParseInteger(std::string_view text) {
 
 std::optional<int> ScriptColumnIndex(std::string_view text) {
   std::size_t start = 0;
-  while (start + 1 < text.size() && text[start] == ' ') ++start;
-  text.remove_prefix(start);
+  while (start < text.size() && text[start] == ' ') ++start;
   // Nothing, or no letter first, names no column: an unset %2 must not erase A.
-  if (text.empty() || !IsLetter(text[0])) return std::nullopt;
-  const int first = static_cast<unsigned char>(UpCaseAscii(text[0]));
-  int index;
-  if (text.size() == 1 || text[1] == ' ')
-    index = first - 65;
-  else
-    index = (first - 64) * 26 + (static_cast<unsigned char>(UpCaseAscii(text[1])) - 65);
-  return std::clamp(index, 0, kLastColumn);
+  if (start == text.size() || !IsLetter(text[start])) return std::nullopt;
+  return ParseColumnLetters(text);
 }
 
 int PointShapeIndex(std::string_view text) {
@@ -282,7 +275,7 @@ std::int16_t ScriptScanner::ReadIntParam(bool isLast, std::int16_t lo, std::int1
   return static_cast<std::int16_t>(*value);
 }
 
-GraphXY ScriptScanner::ReadGraphXYParams() {
+GraphXY ScriptScanner::ReadGraphXY(bool isLast) {
   GraphXY xy;
   auto read = [this](bool isLast, bool logarithmic) {
     double v = logarithmic ? ReadRealParam(isLast, 1E-38, 3E38) : ReadRealParam(isLast, -3E38, 3E38);
@@ -295,7 +288,7 @@ GraphXY ScriptScanner::ReadGraphXYParams() {
     return std::log10(v);
   };
   xy.X = read(false, GraphDefs.XAxis.Logarithmic != 0);
-  xy.Y = read(true, GraphDefs.YAxis.Logarithmic != 0);
+  xy.Y = read(isLast, GraphDefs.YAxis.Logarithmic != 0);
   return xy;
 }
 

@@ -81,7 +81,9 @@ class ScriptScanner {
   ColumnRangeParam ReadColumnRangeParam(char expected);
   double ReadRealParam(bool isLast, double lo, double hi);
   std::int16_t ReadIntParam(bool isLast, std::int16_t lo, std::int16_t hi);
-  GraphXY ReadGraphXYParams();
+  GraphXY ReadGraphXYParams() { return ReadGraphXY(true); }
+  // A pair that is not the statement's last ends its y with ",".
+  GraphXY ReadGraphXY(bool isLast);
   int PointShapeCode(std::string_view text);
 
   // The memo's selection after the last advance: start (0-based) and length.

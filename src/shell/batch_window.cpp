@@ -2,6 +2,9 @@
 
 #include <system_error>
 
+#include "data/column_formulas.h"
+#include "data/column_selection.h"
+#include "data/worksheet_columns.h"
 #include "platform/file_services.h"
 #include "platform/process.h"
 #include "platform/runtime_error.h"
@@ -10,8 +13,6 @@
 
 namespace zk {
 
-std::function<std::string(int column)> ColumnFormulaText;
-std::function<void()> ScriptRunStarting;
 TBatFrm* BatFrm = nullptr;
 TRunImmFrm* RunImmFrm = nullptr;
 
@@ -20,9 +21,9 @@ namespace {
 constexpr int kLastColumn = 509;
 constexpr std::size_t kParameterRows = 9;
 
-void NotifyRunStarting() {
-  if (ScriptRunStarting) ScriptRunStarting();
-}
+// A selection the worksheet shows ends quietly, so that its OK cannot later run
+// the code of a script's command.
+void NotifyRunStarting() { CancelShownColumnSelection(SelectionEnd::ScriptRun); }
 
 // Lines in any of CR LF, LF or CR, each ended by CR LF as the memo holds them.
 std::string MemoTextFrom(std::string_view bytes) {
@@ -39,19 +40,6 @@ std::string MemoTextFrom(std::string_view bytes) {
   }
   if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0) text += "\r\n";
   return text;
-}
-
-// The column's letters as the worksheet shows them: one letter and a blank, or two.
-std::string LettersOf(int column) {
-  std::string s;
-  if (column < 26) {
-    s.push_back(static_cast<char>('A' + column));
-    s.push_back(' ');
-  } else {
-    s.push_back(static_cast<char>('A' + column / 26 - 1));
-    s.push_back(static_cast<char>('A' + column % 26));
-  }
-  return s;
 }
 
 std::string DoubledQuotes(std::string_view text) {
@@ -320,12 +308,10 @@ void TBatFrm::HideRunZKS1Click() { Close(); }
 void TBatFrm::GetFormulas1Click() {
   if (Busy()) return;
   std::string lines;
-  if (ColumnFormulaText) {
-    for (int column = 0; column <= kLastColumn; ++column) {
-      const std::string formula = ColumnFormulaText(column);
-      // Quotes doubled, so a formula holding one cannot open a quote that runs on.
-      if (!formula.empty()) lines += "wwFormula(" + LettersOf(column) + ",'" + DoubledQuotes(formula) + "');\r\n";
-    }
+  for (int column = 0; column <= kLastColumn; ++column) {
+    const std::string& formula = ColumnFormulas[static_cast<std::size_t>(column)];
+    // Quotes doubled, so a formula holding one cannot open a quote that runs on.
+    if (!formula.empty()) lines += "wwFormula(" + ColumnLetters(column) + ",'" + DoubledQuotes(formula) + "');\r\n";
   }
   if (!lines.empty()) {
     Memo1Text.insert(0, lines);

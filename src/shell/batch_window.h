@@ -16,14 +16,6 @@
 
 namespace zk {
 
-// The column formulas as the formula unit holds them ("" where none); GetFormulas
-// inserts nothing while it is not set.
-extern std::function<std::string(int column)> ColumnFormulaText;
-
-// Called as every run or step starts: the worksheet cancels a selection it
-// shows, quietly, so that script commands find none open.
-extern std::function<void()> ScriptRunStarting;
-
 // New texts of the batch window.
 inline constexpr const char* kScriptChanged = "Script has been changed--SAVE?";
 inline constexpr const char* kRunImmediateProblem = "Run Immediate File problem";

@@ -25,7 +25,6 @@
 #include "data/series_dialogs.h"
 #include "data/series_store.h"
 #include "data/worksheet.h"
-#include "data/worksheet_extensions.h"
 #include "gui/qt_ui.h"
 #include "gui_fixture.h"
 #include "modal_driver.h"
@@ -341,18 +340,19 @@ TEST_F(WorksheetWindowTest, MenuInventory) {
   }
 }
 
-TEST_F(WorksheetWindowTest, ItemsWithoutTheirWindowOrCommandAreDisabled) {
-  // As when the batch window was not built; the tutorial exists.
+TEST_F(WorksheetWindowTest, ItemsFollowTheWindowsThatExist) {
+  // The batch window and the tutorial exist, and so their items are enabled.
+  ASSERT_NE(Hooks().BatchWindow, nullptr);
   ASSERT_NE(Hooks().Tutorial, nullptr);
-  WorksheetExtensions().ShowBatchWindow = nullptr;
   emit window->findChild<QMenu*>("Help1")->aboutToShow();
-  EXPECT_FALSE(Item("ShowRunZKS1")->isEnabled());
-  EXPECT_FALSE(Item("RunZKS1")->isEnabled());
+  EXPECT_TRUE(Item("ShowRunZKS1")->isEnabled());
+  EXPECT_TRUE(Item("RunZKS1")->isEnabled());
   EXPECT_TRUE(Item("TutorialHints1")->isEnabled());
   EXPECT_TRUE(Item("Erase1")->isEnabled());
   Item("TutorialHints1")->trigger();
   EXPECT_TRUE(Hooks().Tutorial->Visible());
-  Item("ShowRunZKS1")->trigger();  // disabled: nothing happens
+  Item("ShowRunZKS1")->trigger();
+  EXPECT_TRUE(Hooks().BatchWindow->Visible());
 }
 
 TEST_F(WorksheetWindowTest, F1OnAMenuItemAsksForItsTopic) {

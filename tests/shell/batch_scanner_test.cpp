@@ -280,6 +280,14 @@ TEST(BatchScanner, GraphXYOnLogarithmicAxes) {
     scan.s.ReadGraphXYParams();
     EXPECT_TRUE(scan.s.ScriptError) << text;
   }
+  {
+    // A pair before the last: its y ends with ",", and the axis still counts.
+    Scan scan("10,1,1000,1)");
+    GraphXY first = scan.s.ReadGraphXY(false);
+    EXPECT_FALSE(scan.s.ScriptError);
+    EXPECT_DOUBLE_EQ(first.X, 1);
+    EXPECT_DOUBLE_EQ(scan.s.ReadGraphXYParams().X, 3);
+  }
   GraphDefs.XAxis.Logarithmic = 0;
   GraphDefs.YAxis.Logarithmic = 1;
   Scan scan("0,1000)");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "data/column_formulas.h"
 #include "platform/file_services.h"
 #include "platform/process.h"
 #include "platform/runtime_error.h"
@@ -45,8 +46,7 @@ class BatchWindow : public ::testing::Test {
   }
   void TearDown() override {
     UnregisterCommandFamily("WW");
-    ColumnFormulaText = nullptr;
-    ScriptRunStarting = nullptr;
+    ClearColumnFormulas();
     ProgramDir.clear();
     SetCommandLine(std::vector<std::string>{});
     fs::current_path(home);
@@ -97,11 +97,8 @@ TEST_F(BatchWindow, EditsOfTheScriptAndOfTheParameters) {
   EXPECT_EQ(bat.Memo1Text, "WWSAY(one);\r\nWWSAY(two);\r\n");
   EXPECT_TRUE(bat.ScriptModified);
   EXPECT_FALSE(bat.EditingActive || bat.EditOKEnabled || bat.CanButtonEnabled);
-  int starts = 0;
-  ScriptRunStarting = [&starts] { ++starts; };
   bat.RunButtonClick();
   EXPECT_EQ(ran, (std::vector<std::string>{"ONE", "TWO"}));
-  EXPECT_EQ(starts, 1);
 
   bat.Parameters[2] = "old";
   bat.Parameters1Click();
@@ -202,11 +199,8 @@ TEST_F(BatchWindow, AChangedScriptIsNotReplacedWithoutTheQuestion) {
 }
 
 TEST_F(BatchWindow, GetFormulasInsertsQuotedLinesAndRewinds) {
-  ColumnFormulaText = [](int column) -> std::string {
-    if (column == 2) return "A*2";
-    if (column == 27) return "IF(A>0,'x')";
-    return "";
-  };
+  SetColumnFormula(2, "A*2");
+  SetColumnFormula(27, "IF(A>0,'x')");
   bat.Commands1Click();
   bat.SetMemoText("WWSAY(old);");
   bat.EditOKClick();
