@@ -133,6 +133,12 @@ TEST_F(WorksheetCommandsTest, DsfCommandsSetBothLabels) {
   }
   EXPECT_TRUE(std::filesystem::exists(dir / "run1.DSF"));
   EXPECT_FALSE(std::filesystem::exists(dir / "none.DSF"));
+
+  // A backslash is a folder separator; the label shows the name as written.
+  std::filesystem::create_directory(dir / "sub");
+  EXPECT_TRUE(Run("WWCREATE('%1sub\\run2');"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "sub" / "run2.DSF"));
+  EXPECT_EQ(w.Label4Caption, "Current DSDir path in file " + file.substr(0, file.size() - 4) + "sub\\run2");
 }
 
 TEST_F(WorksheetCommandsTest, DeleteDSDirFailsOnlyOnMatchesThatStay) {
