@@ -35,10 +35,24 @@ struct SeriesImage {
   std::vector<SeriesChunk> Chunks;
 };
 
+// The link at the head of a record read in place.
+std::int32_t LinkOf(const SeriesChunk& c, bool older) {
+  const std::uint8_t* b = c.RecordHead.data();
+  if (older) return b[0] | (b[1] << 8);
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+                                   (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24));
+}
+
 std::optional<SeriesImage> ReadSeriesImage(std::int32_t headerRecord) {
   const DsfCodec& codec = ActiveDsfCodec();
+  const bool older = codec.Generation() == DsfGeneration::Older;
   DsfRecord h;
   if (!ReadLinkedRecord(headerRecord, h)) return std::nullopt;
+  // The header of a series that the file lost.
+  if (IsDsfPadding(h)) {
+    ReportDsfDamage();
+    return std::nullopt;
+  }
   SeriesImage image;
   image.Header = codec.DecodeSeriesHeader(h);
   // A series without values is one chunk in the store, whatever its indices say.
@@ -47,6 +61,9 @@ std::optional<SeriesImage> ReadSeriesImage(std::int32_t headerRecord) {
     ReportDsfDamage();
     return std::nullopt;
   }
+  // A header without values whose indices span several chunks may have a chain
+  // as long, of which the store takes the first.
+  const bool mayGoOn = image.Header.FirstSlot == -1 && ChunkCountFor(image.Header) > 1;
 
   // Chains are written in runs of consecutive records, so read a run at a time
   // straight into the chunks and follow the links inside it; records past a break
@@ -56,20 +73,29 @@ std::optional<SeriesImage> ReadSeriesImage(std::int32_t headerRecord) {
   for (std::int64_t k = 0; k < count; ++k) image.Chunks.emplace_back(SeriesChunk::Unfilled{});
   std::int64_t got = 0;
   std::int32_t p = codec.DecodeLink(h);
-  while (got < count) {
+  bool stop = false;
+  while (got < count && !stop) {
     if (!IsValidDsfRecord(p)) break;
     const std::int64_t m = std::min({count - got, std::int64_t{RecordCount()} - p, kRecordsPerTransfer});
     SeriesChunk* run = image.Chunks.data() + got;
-    DsfFile.ReadAt(static_cast<std::uint64_t>(p) * kDsfRecordSize, run, static_cast<std::size_t>(m) * kDsfRecordSize);
-    std::int64_t j = 0;
-    for (;;) {
-      ++got;
-      if (got == count) break;
-      const std::int32_t next = codec.DecodeLinkField(run[j].RecordHead.data());
-      if (next == p + j + 1 && j + 1 < m) {
-        ++j;
+    ReadDsfRecords(p, m, run);
+    for (std::int64_t j = 0;; ++j) {
+      const std::int32_t next = LinkOf(run[j], older);
+      const bool last = got + 1 == count;
+      if (!last && next == p + j + 1 && j + 1 < m) {
+        ++got;
         continue;
       }
+      // Leaving the run. A lost record (its link is never valid, so it always
+      // comes here) holds no values: it and the rest read as missing.
+      if (IsDsfPadding(Bytes(run[j]))) {
+        stop = true;
+        break;
+      }
+      ++got;
+      // The last record the header needs ends the chain; one that links on is
+      // damage, though its values are all there.
+      if (last && next != 0 && !mayGoOn) ReportDsfDamage();
       p = next;
       break;
     }
@@ -226,6 +252,11 @@ void WriteSeries(ColumnRecord& column, std::int32_t r, DsfRecord& h, DsfRecord& 
     AddOut(out, p, Bytes(c));
     p = next;
     ReadDsfRecord(p, d);
+    // A lost record is written over as the chain's last; the rest is appended.
+    if (IsDsfPadding(d)) {
+      d = codec.NewDataRecord();
+      codec.EncodeLink(d, 0);
+    }
   }
 
   if (isNew) {
@@ -256,9 +287,20 @@ void TieColumnToRecord(ColumnRecord& column, std::int32_t r) {
 
 // The header record at r and the first data record it names, for a rewrite.
 bool ReadSeriesRecords(std::int32_t r, DsfRecord& h, DsfRecord& d) {
+  const DsfCodec& codec = ActiveDsfCodec();
   if (!ReadLinkedRecord(r, h)) return false;
-  const std::int32_t p = ActiveDsfCodec().DecodeLink(h);
-  if (IsValidDsfRecord(p)) ReadDsfRecord(p, d);  // else WriteSeries gives it a new chain
+  // A lost header is written afresh, with a new chain.
+  if (IsDsfPadding(h)) {
+    h = codec.NewSeriesHeaderRecord();
+    codec.EncodeLink(h, 0);
+  }
+  const std::int32_t p = codec.DecodeLink(h);
+  if (!IsValidDsfRecord(p)) return true;  // WriteSeries gives it a new chain
+  ReadDsfRecord(p, d);
+  if (IsDsfPadding(d)) {
+    d = codec.NewDataRecord();
+    codec.EncodeLink(d, 0);
+  }
   return true;
 }
 
@@ -458,6 +500,10 @@ bool SetXWalkVisit(const DsfDirEntry& entry, std::int32_t xRecord) {
   if (!CheckDsfWritable(0)) return false;
   DsfRecord h;
   if (!ReadLinkedRecord(entry.Record, h)) return true;
+  if (IsDsfPadding(h)) {
+    ReportDsfDamage();
+    return true;
+  }
   ActiveDsfCodec().EncodeXLink(h, xRecord);
   WriteDsfRecord(entry.Record, h);
   return true;
