@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include "data/report.h"
 #include "platform/runtime_error.h"
@@ -295,13 +296,31 @@ class OlderCodec final : public DsfCodec {
 const CurrentCodec kCurrentCodec;
 const OlderCodec kOlderCodec;
 
-int damageScopeDepth = 0;
 bool damageReported = false;
 // Has the link scan run since the DSF was attached? (SetDsfLinksChecked)
 bool linksChecked = false;
 
+int damageScopeDepth = 0;
+
 // Whole records on disk (DsfRecordsOnDisk).
 std::int64_t recordsOnDisk = 0;
+
+// The records read after the last run (ReadDsfRecordsAhead).
+constexpr std::int64_t kAheadRecords = 2;
+std::array<DsfRecord, kAheadRecords> ahead;
+std::int64_t aheadFirst = 0, aheadCount = 0;
+void ForgetAhead() { aheadCount = 0; }
+
+// The file's size as the command found it (one look a command): only another
+// program's changes are looked for with it, and those count from the command's
+// start.
+std::optional<std::uint64_t> commandFileSize;
+std::uint64_t FileSizeAtCommandStart() {
+  if (commandFileSize) return *commandFileSize;
+  const std::uint64_t size = DsfFile.Size();
+  if (damageScopeDepth > 0) commandFileSize = size;
+  return size;
+}
 
 // Ordered, so that a long write finds the kept records it covers in one step.
 std::map<std::int32_t, DsfRecord> dirRecords;
@@ -331,6 +350,7 @@ void KeepCurrent(std::int32_t n, std::span<const DsfRecordPiece> pieces) {
 // write further on leaves no hole of zeros that would read as records.
 void PadUpTo(std::int64_t n) {
   if (n <= recordsOnDisk) return;
+  ForgetAhead();
   static const std::vector<DsfRecord> padding(512, kDsfPaddingRecord);
   while (recordsOnDisk < n) {
     const std::int64_t count = std::min<std::int64_t>(n - recordsOnDisk, static_cast<std::int64_t>(padding.size()));
@@ -357,16 +377,39 @@ bool IsDsfPadding(const std::uint8_t* record) {
 }
 
 std::int64_t DsfRecordsOnDisk() { return recordsOnDisk; }
-void SetDsfRecordsOnDisk(std::int64_t records) { recordsOnDisk = records; }
+void SetDsfRecordsOnDisk(std::int64_t records) {
+  recordsOnDisk = records;
+  commandFileSize.reset();
+  ForgetAhead();
+}
 
 void ReadDsfRecords(std::int32_t n, std::int64_t count, void* dest) {
   if (n < 0 || count < 0) ThrowIoError("Bad DSF record number", DsfFile.Path());
   auto* out = static_cast<std::uint8_t*>(dest);
+  if (count == 1 && n >= aheadFirst && n < aheadFirst + aheadCount) {
+    std::memcpy(out, ahead[static_cast<std::size_t>(n - aheadFirst)].data(), kDsfRecordSize);
+    return;
+  }
   const std::int64_t there = std::clamp<std::int64_t>(recordsOnDisk - n, 0, count);
   if (there > 0)
     DsfFile.ReadAt(static_cast<std::uint64_t>(n) * kDsfRecordSize, out, static_cast<std::size_t>(there) * kDsfRecordSize);
   for (std::int64_t k = there; k < count; ++k)
     std::memcpy(out + static_cast<std::size_t>(k) * kDsfRecordSize, kDsfPaddingRecord.data(), kDsfRecordSize);
+}
+
+void ReadDsfRecordsAhead(std::int32_t n, std::int64_t count, void* dest) {
+  const std::int64_t end = static_cast<std::int64_t>(n) + count;
+  const std::int64_t more = std::min<std::int64_t>({kAheadRecords, recordsOnDisk - end, RecordCount() - end});
+  if (n < 0 || count <= 0 || more <= 0) {
+    ReadDsfRecords(n, count, dest);
+    return;
+  }
+  const BinaryFile::ReadPiece pieces[] = {{dest, static_cast<std::size_t>(count) * kDsfRecordSize},
+                                          {ahead.data(), static_cast<std::size_t>(more) * kDsfRecordSize}};
+  ForgetAhead();
+  DsfFile.ReadScatteredAt(static_cast<std::uint64_t>(n) * kDsfRecordSize, pieces);
+  aheadFirst = end;
+  aheadCount = more;
 }
 
 const DsfDirEntry RootDirEntry{1, "", 1};
@@ -399,6 +442,7 @@ void ResetCurrentDSDir() {
 void ResetDsfState() {
   DsfFile.Close();
   recordsOnDisk = 0;
+  ForgetAhead();
   linksChecked = false;
   ForgetDsfDirRecords();
   DsfHeaderBuffer = DsfHeader{};
@@ -415,6 +459,7 @@ void WriteDsfRecord(std::int32_t n, const DsfRecord& r) {
   // Operations ask CheckDsfWritable first; this is the last line of defence.
   if (DsfReadOnly) ThrowIoError("DSF is read-only", DsfFile.Path());
   PadUpTo(n);
+  ForgetAhead();
   DsfFile.WriteAt(static_cast<std::uint64_t>(n) * kDsfRecordSize, r.data(), kDsfRecordSize);
   Written(n, 1);
   const DsfRecordPiece piece{r.data(), 1};
@@ -432,6 +477,7 @@ void WriteDsfRecordPieces(std::int32_t n, std::span<const DsfRecordPiece> pieces
     count += static_cast<std::int64_t>(p.Count);
   }
   PadUpTo(n);
+  ForgetAhead();
   DsfFile.WriteGatheredAt(static_cast<std::uint64_t>(n) * kDsfRecordSize, out);
   Written(n, count);
   KeepCurrent(n, pieces);
@@ -450,6 +496,7 @@ void ReadDsfDirRecord(std::int32_t n, DsfRecord& r) {
 }
 
 void ForgetDsfDirRecords() {
+  ForgetAhead();
   dirRecords.clear();
   ++dirRecordChanges;
 }
@@ -473,7 +520,7 @@ bool CheckDsfWritable(std::int64_t need) {
     return false;
   }
   // Another program that appended records would have them overwritten by ours.
-  if (DsfFile.Size() / kDsfRecordSize > static_cast<std::uint64_t>(RecordCount())) {
+  if (FileSizeAtCommandStart() / kDsfRecordSize > static_cast<std::uint64_t>(RecordCount())) {
     ErrorFlag = true;
     ReportWarning(kDsfChangedMessage);
     return false;
@@ -595,9 +642,11 @@ bool DsfDamageReported() { return damageReported; }
 DsfOperationScope::DsfOperationScope() {
   if (damageScopeDepth++ != 0) return;
   damageReported = false;
+  commandFileSize.reset();
+  ForgetAhead();
   // Kept directory records are trusted only while the file is ours alone.
-  if (!dirRecords.empty() &&
-      (!DsfFile.IsOpen() || DsfReadOnly || DsfFile.Size() != static_cast<std::uint64_t>(RecordCount()) * kDsfRecordSize))
+  if (!dirRecords.empty() && (!DsfFile.IsOpen() || DsfReadOnly ||
+                              FileSizeAtCommandStart() != static_cast<std::uint64_t>(RecordCount()) * kDsfRecordSize))
     ForgetDsfDirRecords();
 }
 DsfOperationScope::~DsfOperationScope() { --damageScopeDepth; }

@@ -225,6 +225,11 @@ void SetDsfRecordsOnDisk(std::int64_t records);
 // Records n..n+count-1 into dest (count whole records); those at or past the real
 // end read as padding.
 void ReadDsfRecords(std::int32_t n, std::int64_t count, void* dest);
+// The same, for a run of data records: the two records after the run come in the
+// same transfer and are kept, so that a single-record read of one of them (the
+// next series' header, or a directory record, in a file written by saves) needs
+// no transfer of its own. Any write forgets them, and so does every command's start.
+void ReadDsfRecordsAhead(std::int32_t n, std::int64_t count, void* dest);
 // Reads record n after checking it as a link; an invalid one is reported as damage
 // and the result is false.
 bool ReadLinkedRecord(std::int32_t n, DsfRecord& r);

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -78,7 +80,7 @@ std::optional<SeriesImage> ReadSeriesImage(std::int32_t headerRecord) {
     if (!IsValidDsfRecord(p)) break;
     const std::int64_t m = std::min({count - got, std::int64_t{RecordCount()} - p, kRecordsPerTransfer});
     SeriesChunk* run = image.Chunks.data() + got;
-    ReadDsfRecords(p, m, run);
+    ReadDsfRecordsAhead(p, m, run);
     for (std::int64_t j = 0;; ++j) {
       const std::int32_t next = LinkOf(run[j], older);
       const bool last = got + 1 == count;
@@ -115,6 +117,38 @@ ColumnRecord* FindColumnByPath(std::string_view path) {
     if (c->StoreLink && SameSeriesName(c->StoreLink->SeriesPath, path)) return c;
   return nullptr;
 }
+
+// The same look-up while one pattern walk loads or replaces series: searching the
+// list for each series would make a walk over a whole DSF quadratic. The walk's
+// own loads are the only changes to the columns meanwhile; they keep paths (up to
+// case) or add a column at the list's end, which Add then records.
+class ColumnsByPath {
+ public:
+  ColumnsByPath() {
+    for (ColumnRecord* c = UsedListHead; c; c = c->Next) Add(*c);
+    active_ = this;
+  }
+  ~ColumnsByPath() { active_ = nullptr; }
+  ColumnsByPath(const ColumnsByPath&) = delete;
+  ColumnsByPath& operator=(const ColumnsByPath&) = delete;
+
+  // The first column in list order with the path, as FindColumnByPath.
+  static ColumnRecord* Find(std::string_view path) {
+    if (!active_) return FindColumnByPath(path);
+    const auto it = active_->byPath_.find(UpperAscii(path));
+    return it == active_->byPath_.end() ? nullptr : it->second;
+  }
+  static void Added(ColumnRecord& c) {
+    if (active_) active_->Add(c);
+  }
+
+ private:
+  void Add(ColumnRecord& c) {
+    if (c.StoreLink) byPath_.try_emplace(UpperAscii(c.StoreLink->SeriesPath), &c);
+  }
+  std::unordered_map<std::string, ColumnRecord*> byPath_;
+  static inline ColumnsByPath* active_ = nullptr;
+};
 
 void InstallSeriesImage(ColumnRecord& column, std::int32_t headerRecord, std::string_view path, SeriesImage image) {
   const std::int32_t x = image.Header.XLinkRecord;
@@ -414,13 +448,14 @@ void LoadSeriesToColumn(ColumnRecord& column, std::string_view path) {
 
 void LoadSeriesToColumns(int startColumn, std::string_view pattern) {
   NextLoadColumn = static_cast<std::int16_t>(std::clamp(startColumn, 0, kColumnCount));
+  ColumnsByPath columns;
   const bool failed = WalkSeries(pattern, WalkAction::Load, ColumnTable);
   ErrorFlag = ErrorFlag || failed;
 }
 
 bool LoadWalkVisit(ColumnBase& columns, const DsfDirEntry& entry, const std::string& path) {
   if (ErrorFlag) return false;
-  if (ColumnRecord* c = FindColumnByPath(path)) {
+  if (ColumnRecord* c = ColumnsByPath::Find(path)) {
     const int index = static_cast<int>(c - columns.data());
     CallClearColumnDisplay(index);
     ReadSeriesToColumn(*c, entry.Record, path);
@@ -442,18 +477,20 @@ bool LoadWalkVisit(ColumnBase& columns, const DsfDirEntry& entry, const std::str
   NewSeries(target, "");
   ErrorFlag = damaged;
   InstallSeriesImage(target, entry.Record, path, std::move(*image));
+  ColumnsByPath::Added(target);
   CallRefreshColumn(col);
   NextLoadColumn = static_cast<std::int16_t>(col + 1);
   return true;
 }
 
 void ReplaceLoadedSeries(std::string_view pattern) {
+  ColumnsByPath columns;
   const bool failed = WalkSeries(pattern, WalkAction::Replace, ColumnTable);
   if (failed) ErrorFlag = true;
 }
 
 bool ReplaceWalkVisit(const DsfDirEntry& entry, const std::string& path) {
-  ColumnRecord* c = FindColumnByPath(path);
+  ColumnRecord* c = ColumnsByPath::Find(path);
   if (!c) return true;
   if (!CheckDsfWritable(RecordsNeededFor(*c))) return false;
   DsfRecord h, d;
