@@ -230,11 +230,16 @@ void WriteSeries(ColumnRecord& column, std::int32_t r, DsfRecord& h, DsfRecord& 
   auto chunkAt = [&](std::size_t k) -> SeriesChunk& { return chunks.Empty() ? lone : chunks[k]; };
   // One store into the chunk: chunks are cold here, and a store a byte would
   // limit how many of them the processor fetches at once.
+  // The link's bytes as the codec writes them (the older generation's 16 bits,
+  // with bytes 2 and 3 of the record written over), without a call per chunk.
+  const bool older = codec.Generation() == DsfGeneration::Older;
   auto take = [&](SeriesChunk& c, std::int32_t link) {
-    std::array<std::uint8_t, 4> head;
-    std::memcpy(head.data(), d.data(), head.size());
-    codec.EncodeLinkField(head.data(), link);
-    c.RecordHead = head;
+    std::uint32_t head = static_cast<std::uint32_t>(link);
+    if (older) {
+      const std::uint32_t link16 = link >= 0 && link <= 0xFFFF ? head : 0;
+      head = link16 | (static_cast<std::uint32_t>(d[2]) << 16) | (static_cast<std::uint32_t>(d[3]) << 24);
+    }
+    std::memcpy(c.RecordHead.data(), &head, sizeof head);
   };
 
   // The records in the order they are written: a new series' header first (one
