@@ -120,6 +120,11 @@ TEST_P(DsfDamage, AFileCutInsideOrAfterADataRecordLoadsTheLostValuesAsMissing) {
     AttachBytes(CutTree(Older()).F.Bytes().substr(0, cut));
     EXPECT_EQ(Shown(), Lines{kFixing});
     EXPECT_EQ(RecordCount(), 10);  // S's chain still names 9; what 9 named is lost with it
+    // Until something is written past the end, every attach finds the file short.
+    DetachDSF();
+    AttachDSF(Path);
+    EXPECT_EQ(Shown(), Lines{kFixing});
+    EXPECT_EQ(RecordCount(), 10);
 
     // Listings, details and the tree read no lost record.
     EXPECT_EQ(Listing(ListSeriesToLog), (Lines{"     .K", "     .D.T", "     .S"}));
