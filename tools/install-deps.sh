@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests and the program need.
-# Idempotent: packages already present are skipped.
+# Installs the Debian 12 packages the build and the program need; with --tests
+# also the tools that only the tests use (independent readers of our files, a
+# virtual display for screenshots). Idempotent: packages already present are
+# skipped.
 set -euo pipefail
 
 packages=(
@@ -12,6 +14,16 @@ packages=(
   libcups2-dev
   python3
 )
+
+test_packages=(
+  xvfb xauth desktop-file-utils
+  netpbm imagemagick ghostscript
+  libreoffice-draw-nogui
+)
+
+if [ "${1:-}" = "--tests" ]; then
+  packages+=("${test_packages[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

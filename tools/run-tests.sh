@@ -3,7 +3,7 @@
 # ZK_SANITIZE=1 builds with address and undefined-behaviour sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/install-deps.sh
+bash tools/install-deps.sh --tests
 build=build
 extra=()
 if [ "${ZK_SANITIZE:-0}" = 1 ]; then

@@ -1,7 +1,9 @@
 // Renders sample sheets of the drawing primitives for visual review: the whole
 // stroke glyph set in every font code, the twelve point symbols in every size
 // code, lines of every line code with the dash patterns, circles, arcs and
-// arrowheads, rotated text and Windows-font lines. Each sheet is written twice,
+// arrowheads, rotated text and Windows-font lines, and whole graphs (linear,
+// logarithmic, manual and equal scales; every curve type with bar connections;
+// the styles of tick numbers; portrait and landscape). Each sheet is written twice,
 // as the 300-dpi page raster and as the 100-dpi screen image, to PNG files.
 // The glyph sets go on glyphs-1, glyphs-2, ...: as many whole font codes a
 // sheet as fit, so that no block runs into another.
@@ -18,8 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "data/series_store.h"
 #include "graphics/drawing_state.h"
 #include "graphics/graph_defs.h"
+#include "graphics/graph_plotter.h"
 #include "graphics/page.h"
 #include "graphics/rasteriser.h"
 #include "graphics/shapes.h"
@@ -111,6 +115,9 @@ bool SaveSheet(const std::filesystem::path& folder, const std::string& name) {
   std::cout << (ok ? "wrote " : "FAILED ") << (folder / name).string() << "-{page,screen}.png\n";
   return ok;
 }
+
+std::filesystem::path Folder;
+bool SaveSheet(const std::string& name) { return SaveSheet(Folder, name); }
 
 void NewSheet() {
   CloseDrawingDocument();
@@ -342,6 +349,208 @@ void LandscapeSheet() {
   DrawRectangleAB();
 }
 
+
+// --- Graph sheets ------------------------------------------------------------------
+
+// Series x = 0..xMax in count steps in column xCol and f(x) in yCol; values
+// f gives as NaN are stored missing.
+void Series(int xCol, int yCol, int count, double xMax, double (*f)(double), double xMin = 0) {
+  ColumnRecord& x = ColumnTable[static_cast<std::size_t>(xCol)];
+  ColumnRecord& y = ColumnTable[static_cast<std::size_t>(yCol)];
+  NewSeries(x, {});
+  NewSeries(y, {});
+  for (int i = 0; i < count; ++i) {
+    const double t = xMin + (xMax - xMin) * i / (count - 1);
+    PUTVAL(x, static_cast<std::int16_t>(i), t);
+    const double v = f(t);
+    PUTVAL(y, static_cast<std::int16_t>(i), std::isnan(v) ? static_cast<double>(MissingValue) : v);
+  }
+}
+
+CurveDef& AddCurve(int x, int y, int last, std::uint8_t type, int size, int shape = 4) {
+  const int n = ++GraphDefs.CurveCount;
+  CurveDef& c = GraphDefs.Curve(n);
+  c = CurveDef{};
+  c.XColumn = static_cast<std::int16_t>(x);
+  c.YColumn = static_cast<std::int16_t>(y);
+  c.LastIndex = static_cast<std::int16_t>(last);
+  c.CurveType = type;
+  c.SizeCode = static_cast<std::int8_t>(size);
+  c.PointShape = static_cast<std::uint8_t>(shape);
+  return c;
+}
+
+void Labels(const char* x, const char* y, const char* title) {
+  if (x) {
+    GraphDefs.XAxis.LabelMode = 1;
+    GraphDefs.XAxis.AxisLabel.Set(x);
+  }
+  if (y) {
+    GraphDefs.YAxis.LabelMode = 1;
+    GraphDefs.YAxis.AxisLabel.Set(y);
+  }
+  if (title) {
+    GraphDefs.TitleMode = 1;
+    GraphDefs.Title.Set(title);
+  }
+}
+
+// One graph in the box a..b with a fresh definition that setup fills in.
+bool Graph(double ax, double ay, double bx, double by, void (*setup)()) {
+  ResetSeriesStore();
+  InitGraphDefs();
+  GraphDefs = GraphDefsRecord{};
+  setup();
+  CursorA = {ax, ay};
+  CursorB = {bx, by};
+  const bool ok = PlotGraphOnDrawing() == PlotOutcome::Drawn;
+  if (!ok) std::cout << "graph at " << ax << ", " << ay << " failed\n";
+  return ok;
+}
+
+bool LinearGraphSheet() {
+  NewSheet();
+  bool ok = Graph(1.2, 5.6, 7.5, 9.3, [] {
+    Series(0, 1, 101, 10, [](double t) { return std::sin(t * 0.6283) * 2.5; });
+    Series(2, 3, 101, 10, [](double t) { return std::cos(t * 0.6283) * 1.5; });
+    Series(4, 5, 11, 10, [](double t) { return t * 0.4 - 2; });
+    Series(6, 7, 11, 10, [](double t) { return std::sin(t * 0.6283) * 2.5; });
+    AddCurve(0, 1, 100, CurveTypeLine, 2);
+    AddCurve(2, 3, 100, CurveTypeDashed, 1);
+    AddCurve(4, 5, 10, CurveTypeConnectedPoints, 3).BarCurve = 4;
+    AddCurve(6, 7, 10, CurveTypePoints, 3, 0);
+    GraphDefs.YAxis.GridLines = 1;
+    Labels("Time (s)", "Amplitude", "Linear axes, Y grid, bars from the circles to the crosses");
+  });
+  ok = Graph(1.2, 0.9, 7.5, 4.4, [] {
+    Series(0, 1, 60, 1.4, [](double t) { return t - 0.4 + 0.1 * std::sin(t * 20); });
+    AddCurve(0, 1, 59, CurveTypeLine, 1);
+    GraphDefs.XAxis.TicksInside = GraphDefs.YAxis.TicksInside = 0;
+    GraphDefs.YAxis.NumbersVertical = 1;
+    GraphDefs.XAxis.GridLines = 1;
+    Labels("Ticks outside, X grid", "Vertical Y numbers", "Numbers across zero");
+  }) && ok;
+  return SaveSheet("graphs-linear") && ok;
+}
+
+bool LogGraphSheet() {
+  NewSheet();
+  bool ok = Graph(1.4, 5.6, 7.5, 9.3, [] {
+    Series(0, 1, 200, 10, [](double t) { return 3.5 * std::exp(t * 0.72); });
+    AddCurve(0, 1, 199, CurveTypeLine, 2);
+    GraphDefs.YAxis.Logarithmic = 1;
+    Labels("x", "3.5 e\x15" "0.72x", "Logarithmic Y, nine subdivisions, value numbers");
+  });
+  ok = Graph(1.4, 0.9, 7.5, 4.6, [] {
+    Series(0, 1, 120, 1e6, [](double t) { return t < 3 ? std::nan("") : 50 / std::sqrt(t); }, 1);
+    AddCurve(0, 1, 119, CurveTypePoints, 0, 1);
+    Series(2, 3, 50, 1e6, [](double t) { return 1e-3 + t * 1e-4; }, 1);
+    AddCurve(2, 3, 49, CurveTypeDashed, 2);
+    for (AxisAttr* a : {&GraphDefs.XAxis, &GraphDefs.YAxis}) {
+      a->Logarithmic = 1;
+      a->MinUser = a->MaxUser = 1;
+      a->TenToPower = 1;
+      a->GridLines = 1;
+      a->DecadesOnly = 1;
+    }
+    GraphDefs.XAxis.AxisMin = 1;
+    GraphDefs.XAxis.AxisMax = 1e6;
+    GraphDefs.YAxis.AxisMin = 1e-3;
+    GraphDefs.YAxis.AxisMax = 1e2;
+    Labels("Log X, decades only", "Log Y, powers of ten", "Five subdivisions, decade grid");
+  }) && ok;
+  return SaveSheet("graphs-log") && ok;
+}
+
+bool ManualEqualSheet() {
+  NewSheet();
+  bool ok = Graph(1.2, 6.0, 7.5, 9.3, [] {
+    Series(0, 1, 41, 10, [](double t) { return 2 + 0.3 * t * (1 - t / 10); });
+    AddCurve(0, 1, 40, CurveTypePoints, 1, 9);
+    AxisAttr& x = GraphDefs.XAxis;
+    x.ManualScaling = 1;
+    x.AxisMin = 0;
+    x.UnitsPerTick = 0.5;
+    x.TickIntervals = 20;
+    x.NumberingInterval = 4;
+    x.DecimalPlaces = 0;
+    x.GridLines = 1;
+    Labels("Manual X: 0.5 a tick, every 4th numbered", "y", "Manual scaling");
+  });
+  ok = Graph(1.2, 0.9, 7.5, 5.0, [] {
+    Series(0, 1, 121, 6.2832, [](double t) { return std::sin(t); });
+    ColumnRecord& x = ColumnTable[0];
+    for (int i = 0; i < 121; ++i)
+      PUTVAL(x, static_cast<std::int16_t>(i), std::cos(6.2832 * i / 120));
+    AddCurve(0, 1, 120, CurveTypeLine, 2);
+    GraphDefs.EqualScale = 1;
+    Labels("Equal scales: a round circle", nullptr, "Equal scales");
+  }) && ok;
+  return SaveSheet("graphs-manual-equal") && ok;
+}
+
+bool CurveTypeSheet() {
+  NewSheet();
+  bool ok = Graph(1.2, 1.2, 7.5, 9.0, [] {
+    const char* names[] = {"line", "dashed", "intermittent", "points", "connected", "dots"};
+    (void)names;
+    static int k;
+    for (k = 0; k < 6; ++k) {
+      Series(2 * k, 2 * k + 1, 41, 10, [](double t) { return 6 - k + 0.4 * std::sin(t); });
+      AddCurve(2 * k, 2 * k + 1, 40, static_cast<std::uint8_t>(k), k == 3 || k == 4 ? 3 : 2, 4 + k);
+    }
+    GraphDefs.Curve(1).BarCurve = 2;
+    Labels("Curve types 0..5 from the top; bars between the first two", "curve",
+           "Every curve type");
+  });
+  return SaveSheet("graphs-curves") && ok;
+}
+
+bool LandscapeGraphSheet() {
+  NewSheet();
+  SetLandscape();
+  bool ok = Graph(1.5, 1.2, 9.2, 7.0, [] {
+    Series(0, 1, 200, 10, [](double t) { return std::exp(t * 0.9); });
+    Series(2, 3, 60, 10, [](double t) { return 3 + 5 * t * t; });
+    AddCurve(0, 1, 199, CurveTypeIntermittent, 2);
+    AddCurve(2, 3, 59, CurveTypeDots, 3);
+    GraphDefs.YAxis.Logarithmic = 1;
+    GraphDefs.YAxis.TenToPower = 1;
+    GraphDefs.XAxis.TicksInside = GraphDefs.YAxis.TicksInside = 0;
+    Labels("Depth", nullptr, "Landscape, log Y in powers of ten");
+  });
+  return SaveSheet("graphs-landscape") && ok;
+}
+
+bool NumberStyleSheet() {
+  NewSheet();
+  bool ok = Graph(1.4, 7.0, 7.5, 9.4, [] {
+    Series(0, 1, 30, 2, [](double t) { return t * t; });
+    AddCurve(0, 1, 29, CurveTypeLine, 1);
+    GraphDefs.XAxis.NominalTicks = 20;
+    GraphDefs.XAxis.NumbersVertical = 1;
+    Labels("Many X ticks, vertical numbers", "y", nullptr);
+  });
+  ok = Graph(1.4, 3.9, 7.5, 6.0, [] {
+    Series(0, 1, 30, 12000, [](double t) { return -0.003 + t * 1e-6; });
+    AddCurve(0, 1, 29, CurveTypeLine, 1);
+    DecimalComma = 1;
+    Labels("Large X numbers", "Small Y, decimal comma", nullptr);
+  }) && ok;
+  DecimalComma = 0;
+  ok = Graph(1.4, 0.9, 7.5, 3.0, [] {
+    Series(0, 1, 30, 1, [](double t) { return 0.01 * std::exp(t * 9); });
+    AddCurve(0, 1, 29, CurveTypeLine, 1);
+    GraphDefs.YAxis.Logarithmic = 1;
+    GraphDefs.YAxis.NumbersVertical = 1;
+    GraphDefs.XAxis.NumbersSuppressed = 1;
+    GraphDefs.XAxis.ClosedBox = 0;
+    GraphDefs.YAxis.ClosedBox = 0;
+    Labels("X numbers suppressed, open box", "Log Y vertical", nullptr);
+  }) && ok;
+  return SaveSheet("graphs-numbers") && ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -358,6 +567,13 @@ int main(int argc, char** argv) {
   ok = SaveSheet(folder, "text") && ok;
   LandscapeSheet();
   ok = SaveSheet(folder, "landscape") && ok;
+  Folder = folder;
+  ok = LinearGraphSheet() && ok;
+  ok = LogGraphSheet() && ok;
+  ok = ManualEqualSheet() && ok;
+  ok = CurveTypeSheet() && ok;
+  ok = LandscapeGraphSheet() && ok;
+  ok = NumberStyleSheet() && ok;
   CloseDrawingDocument();
   return ok ? 0 : 1;
 }

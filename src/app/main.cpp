@@ -37,6 +37,7 @@ int RunWithWindows(char* programName) {
   char* qtArgv[] = {programName, nullptr};
   QApplication app(qtArgc, qtArgv);
   QApplication::setApplicationName("zkvor");
+  QGuiApplication::setDesktopFileName("zkvor");
   zk::gui::QtUi ui;
   zk::SetCurrentUi(&ui);
   zk::gui::InstallQtApplication();

@@ -9,6 +9,7 @@
 #include "gui/data/log_window.h"
 #include "gui/shell/main_bar_window.h"
 #include "gui/shell/navigation_bar_window.h"
+#include "gui/shell/tutorial_window.h"
 
 namespace zk::gui {
 
@@ -25,6 +26,7 @@ void InstallQtApplication() {
   RegisterView("Form1", &MakeMainBarWindow);
   RegisterView("LogFrm", &MakeLogWindow);
   RegisterView("NavFrm", &MakeNavigationBarWindow);
+  RegisterView("TutFrm", &MakeTutorialWindow);
 
   QApplication::setQuitOnLastWindowClosed(false);
   App().ViewFactory = [](Form& form) {

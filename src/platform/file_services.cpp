@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <system_error>
 #include <vector>
@@ -101,26 +102,83 @@ std::optional<std::string> ReadFileBytes(const fs::path& path) {
 }
 
 bool WriteFileAtomically(const fs::path& path, std::string_view bytes) {
-  fs::path tmp = path;
-  tmp += ".tmp~";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      fs::remove(tmp, ec);
+  AtomicFileWriter out;
+  return out.Open(path) && out.Write(bytes) && out.Commit();
+}
+
+AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
+
+bool AtomicFileWriter::Open(const fs::path& target) {
+  Abandon();
+  target_ = target;
+  std::string tmpl = target.string() + ".tmp~XXXXXX";
+  int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) return false;
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  fd_ = fd;
+  temp_ = tmpl;
+  ok_ = true;
+  struct stat st {};
+  mode_t mode;
+  if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  ::fchmod(fd_, mode);
+  return true;
+}
+
+bool AtomicFileWriter::Write(const void* data, std::size_t n) {
+  if (!Ok()) return false;
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    ssize_t w = ::write(fd_, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      ok_ = false;
       return false;
     }
-  }
-  std::error_code ec;
-  fs::rename(tmp, path, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
-    return false;
+    p += w;
+    n -= static_cast<std::size_t>(w);
   }
   return true;
+}
+
+bool AtomicFileWriter::Commit() {
+  if (!Ok()) {
+    Abandon();
+    return false;
+  }
+  bool good = ::fsync(fd_) == 0;
+  good = ::close(fd_) == 0 && good;
+  fd_ = -1;
+  if (good) good = ::rename(temp_.c_str(), target_.c_str()) == 0;
+  if (!good) {
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    return false;
+  }
+  temp_.clear();
+  // The rename itself reaches the disk with the folder.
+  fs::path dir = target_.parent_path();
+  if (dir.empty()) dir = ".";
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+void AtomicFileWriter::Abandon() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  ok_ = false;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
 }
 
 BinaryFile::~BinaryFile() { Close(); }

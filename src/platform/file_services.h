@@ -36,6 +36,33 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);
 // leaves the old file as it was.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// The same for a file written piece by piece: the bytes go to a temporary of a
+// unique name beside the target; Commit flushes it to the disk and renames it
+// over the target. Without a successful Commit the temporary is removed and the
+// target stays as it was. A new file gets the usual permissions (0666 less the
+// umask), a replaced one keeps its own.
+class AtomicFileWriter {
+ public:
+  AtomicFileWriter() = default;
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  bool Open(const std::filesystem::path& target);
+  // False once any write has failed; later writes are then ignored.
+  bool Write(const void* data, std::size_t n);
+  bool Write(std::string_view bytes) { return Write(bytes.data(), bytes.size()); }
+  bool Ok() const { return fd_ >= 0 && ok_; }
+  bool Commit();
+  // Removes the temporary; the target is not touched.
+  void Abandon();
+
+ private:
+  int fd_ = -1;
+  bool ok_ = false;
+  std::filesystem::path target_, temp_;
+};
+
 // A random-access file of records (DSF, GRL, ...). The *OrThrow calls raise the
 // run time's error (checking on); Open reports failure by its result.
 class BinaryFile {

@@ -15,6 +15,7 @@
 #include "platform/ui.h"
 #include "shell/main_bar.h"
 #include "shell/navigation_bar.h"
+#include "shell/tutorial.h"
 #include "shell/window_hooks.h"
 
 namespace zk {
@@ -53,6 +54,12 @@ Form* CreateLogFrm() {
   return LogFrm;
 }
 
+Form* CreateTutFrm() {
+  TutFrm = Own(std::make_unique<TTutFrm>());
+  Hooks().Tutorial = TutFrm;
+  return TutFrm;
+}
+
 Form* CreateNavFrm() {
   auto nav = std::make_unique<TNavFrm>();
   nav->FormCreate();
@@ -87,7 +94,7 @@ const std::array<WindowSlot, 32> kWindowCreationOrder{{
     {24, "TFontFrm", false, nullptr},
     {25, "TATFrm", false, nullptr},
     {26, "TForFrm", false, nullptr},
-    {27, "TTutFrm", false, nullptr},
+    {27, "TTutFrm", false, &CreateTutFrm},
     {28, "TRunImmFrm", false, nullptr},
     {29, "TNavFrm", true, &CreateNavFrm},
     {30, "TTVfrm", false, nullptr},
@@ -127,6 +134,7 @@ void DestroyProgramWindows() {
   Form1 = nullptr;
   NavFrm = nullptr;
   LogFrm = nullptr;
+  TutFrm = nullptr;
   App().MainForm = nullptr;
   ClearHooks();
   auto& windows = OwnedWindows();

@@ -1,5 +1,7 @@
 #include "shell/window_hooks.h"
 
+#include "shell/tutorial.h"
+
 namespace zk {
 
 ShellHooks& Hooks() {
@@ -22,7 +24,11 @@ void RunImmediateList() {
 }
 
 void ShowTutorialWindow() {
-  if (Hooks().Tutorial) Hooks().Tutorial->Show();
+  Form* form = Hooks().Tutorial;
+  if (!form) return;
+  form->Show();
+  // Shown again, the window is activated: task and buttons as they were left.
+  if (auto* tutorial = dynamic_cast<TTutFrm*>(form)) tutorial->FormActivate();
 }
 
 }  // namespace zk

@@ -420,12 +420,16 @@ TEST_F(GrdTest, FailedSaveSetsErrorFlagAndKeepsState) {
   EXPECT_EQ(GRDFileName, name);
   EXPECT_TRUE(GraphDefsChanged());
 
-  // A folder in the way of the temporary file makes the write fail: the old
-  // file stays whole.
-  fs::create_directory(File("keep.grd.tmp~"));
-  SaveGRD(File("keep.grd"));
+  // A folder where the file should go makes the final rename fail: nothing is
+  // replaced and no temporary is left beside it.
+  fs::create_directory(File("in the way.grd"));
+  ErrorFlag = false;
+  SaveGRD(File("in the way.grd"));
   EXPECT_TRUE(ErrorFlag);
+  EXPECT_TRUE(fs::is_directory(File("in the way.grd")));
   EXPECT_EQ(ReadAll(File("keep.grd")), old);
+  for (auto& e : fs::directory_iterator(dir_))
+    EXPECT_EQ(e.path().filename().string().find(".tmp~"), std::string::npos) << e.path();
 }
 
 TEST_F(GrdTest, LongPathsAreNeverCut) {

@@ -140,6 +140,39 @@ TEST_F(TempDir, AtomicWriteReplacesWholeFile) {
   EXPECT_FALSE(WriteFileAtomically(dir_ / "no" / "such" / "dir.txt", "x"));
 }
 
+TEST_F(TempDir, AtomicWriterLeavesTheTargetAloneUntilCommitAndNoTemporaryBehind) {
+  auto p = dir_ / "page.bin";
+  ASSERT_TRUE(WriteFileAtomically(p, "old"));
+  ::chmod(p.c_str(), 0640);
+  auto leftovers = [&] {
+    int n = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir_))
+      if (e.path().filename().string().find(".tmp~") != std::string::npos) ++n;
+    return n;
+  };
+  {
+    AtomicFileWriter a, b;  // two writers of one target do not share a temporary
+    ASSERT_TRUE(a.Open(p));
+    ASSERT_TRUE(b.Open(p));
+    EXPECT_EQ(leftovers(), 2);
+    a.Write("abandoned");
+    b.Write("new ");
+    b.Write(std::string_view("bytes"));
+    EXPECT_EQ(*ReadFileBytes(p), "old");
+    ASSERT_TRUE(b.Commit());
+  }  // a is dropped without a commit
+  EXPECT_EQ(*ReadFileBytes(p), "new bytes");
+  EXPECT_EQ(leftovers(), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(p.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);  // a replaced file keeps its permissions
+
+  AtomicFileWriter missing;
+  EXPECT_FALSE(missing.Open(dir_ / "no" / "such" / "x.bin"));
+  EXPECT_FALSE(missing.Write("x"));
+  EXPECT_FALSE(missing.Commit());
+}
+
 TEST_F(TempDir, OnlyRegularFilesAreReadOrOpened) {
   EXPECT_FALSE(ReadFileBytes(dir_ / "Data").has_value());
   EXPECT_FALSE(ReadFileBytes(dir_ / "missing").has_value());

@@ -71,15 +71,22 @@ TEST_F(StartUp, WindowsAreCreatedInOrderWithTheSettingsAfterTheTwentyThird) {
     seen.push_back({form.Name(), form.Visible(), !ProgramDir.empty()});
   };
   CreateProgramWindows();
-  ASSERT_EQ(seen.size(), 3u);
-  EXPECT_EQ(seen[0].Name, "Form1");
-  EXPECT_EQ(seen[1].Name, "LogFrm");
-  EXPECT_EQ(seen[2].Name, "NavFrm");
-  // The view comes before the window is shown, and the settings fall between
-  // the log window (#4) and the navigation bar (#29).
-  EXPECT_FALSE(seen[0].VisibleAtView);
-  EXPECT_FALSE(seen[1].SettingsMade);
-  EXPECT_TRUE(seen[2].SettingsMade);
+  // The windows that exist so far, in creation order; the view comes before a
+  // window is shown, and the settings fall between the decimals dialog (#23)
+  // and the font dialog (#24).
+  auto at = [&seen](const char* name) {
+    for (std::size_t i = 0; i < seen.size(); ++i)
+      if (seen[i].Name == name) return static_cast<int>(i);
+    return -1;
+  };
+  ASSERT_EQ(at("Form1"), 0);
+  ASSERT_GT(at("LogFrm"), at("Form1"));
+  ASSERT_GT(at("TutFrm"), at("LogFrm"));
+  ASSERT_GT(at("NavFrm"), at("TutFrm"));
+  for (const Seen& s : seen) EXPECT_FALSE(s.VisibleAtView) << s.Name;
+  EXPECT_FALSE(seen[static_cast<std::size_t>(at("LogFrm"))].SettingsMade);
+  EXPECT_TRUE(seen[static_cast<std::size_t>(at("TutFrm"))].SettingsMade);
+  EXPECT_TRUE(seen[static_cast<std::size_t>(at("NavFrm"))].SettingsMade);
 
   ASSERT_NE(Form1, nullptr);
   EXPECT_EQ(App().MainForm, Form1);

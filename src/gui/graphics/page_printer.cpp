@@ -1,0 +1,127 @@
+#include "gui/graphics/page_printer.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+#include "gui/qt_text.h"
+#include "platform/file_services.h"
+
+namespace zk::gui {
+
+namespace {
+
+QString QtPath(const std::filesystem::path& path) { return QFile::decodeName(QByteArray::fromStdString(path.string())); }
+std::filesystem::path StdPath(const QString& path) { return std::filesystem::path(QFile::encodeName(path).toStdString()); }
+
+// A file of a unique name beside the target, for the printer to write.
+std::optional<std::filesystem::path> TemporaryBeside(const std::filesystem::path& target) {
+  const auto folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+  std::string name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::vector<char> buffer(name.begin(), name.end());
+  buffer.push_back('\0');
+  const int fd = ::mkstemp(buffer.data());
+  if (fd < 0) return std::nullopt;
+  ::close(fd);
+  return std::filesystem::path(buffer.data());
+}
+
+// The page as a 1-bit image: colour 0 black, 1 white, every page byte inverted.
+QImage PageImage(const PageRaster& page) {
+  QImage image(kPageDotsX, kPageDotsY, QImage::Format_Mono);
+  image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+  image.setDotsPerMeterX(11811);
+  image.setDotsPerMeterY(11811);
+  for (int r = 0; r < kPageDotsY; ++r) {
+    const std::uint8_t* src = page[r];
+    uchar* dst = image.scanLine(r);
+    for (int b = 0; b < kPageBytesPerRow; ++b) dst[b] = static_cast<uchar>(~src[b]);
+  }
+  return image;
+}
+
+}  // namespace
+
+std::optional<PrintDestination> QtPagePrinter::ShowPrintDialog() {
+  QPrinter printer(QPrinter::HighResolution);
+  if (LastPrintDestination && !LastPrintDestination->ToFile() && !LastPrintDestination->Printer.empty())
+    printer.setPrinterName(QString::fromStdString(LastPrintDestination->Printer));
+  QPrintDialog dialog(&printer, QApplication::activeWindow());
+  dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  PrintDestination destination;
+  destination.Printer = printer.printerName().toStdString();
+  if (!printer.outputFileName().isEmpty()) destination.File = StdPath(printer.outputFileName());
+  return destination;
+}
+
+bool QtPagePrinter::PrintBitmap(const PageRaster& page, const PrintDestination& destination, int dpiX, int dpiY,
+                                std::string& error) {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPageOrientation(QPageLayout::Portrait);
+  std::optional<std::filesystem::path> temp;
+  if (destination.ToFile()) {
+    temp = TemporaryBeside(destination.File);
+    if (!temp) {
+      error = "cannot create " + NameFromPath(destination.File);
+      return false;
+    }
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QtPath(*temp));
+  } else if (!destination.Printer.empty()) {
+    printer.setPrinterName(QString::fromStdString(destination.Printer));
+  }
+  const auto dropTemp = [&temp] {
+    std::error_code ec;
+    if (temp) std::filesystem::remove(*temp, ec);
+  };
+
+  const auto rect = PrintDeviceRect(dpiX, dpiY, printer.logicalDpiX(), printer.logicalDpiY());
+  if (!rect) {
+    dropTemp();
+    error = "the printer dots per inch must be 1 or more";
+    return false;
+  }
+  const QImage image = PageImage(page);
+  QPainter painter;
+  if (!painter.begin(&printer)) {
+    dropTemp();
+    error = "the printer cannot start the job";
+    return false;
+  }
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter.drawImage(QRect(0, 0, rect->Width, rect->Height), image);
+  const bool ended = painter.end();
+  if (!ended || printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted) {
+    dropTemp();
+    error = "the printer did not take the page";
+    return false;
+  }
+  if (temp) {
+    std::error_code ec;
+    std::filesystem::rename(*temp, destination.File, ec);
+    if (ec) {
+      dropTemp();
+      error = "cannot write " + NameFromPath(destination.File);
+      return false;
+    }
+  }
+  return true;
+}
+
+QtPagePrinter& ThePagePrinter() {
+  static QtPagePrinter printer;
+  return printer;
+}
+
+}  // namespace zk::gui

@@ -1,0 +1,22 @@
+// The printer with a display: Qt's print dialog (printing to a file offered)
+// and its printer, which takes the page in Windows mode as a 1-bit image.
+#pragma once
+
+#include "graphics/printing.h"
+
+namespace zk::gui {
+
+class QtPagePrinter : public PagePrinter {
+ public:
+  std::optional<PrintDestination> ShowPrintDialog() override;
+  // The page at its true size (Round(8 x dpiX) by Round(10 x dpiY) printer dots
+  // of 1/dpiX by 1/dpiY in each) from the printable origin, portrait. A PDF is
+  // written beside its name and renamed over it once complete.
+  bool PrintBitmap(const PageRaster& page, const PrintDestination& destination, int dpiX, int dpiY,
+                   std::string& error) override;
+};
+
+// The program's one printer, installed as the cores' PagePrinter.
+QtPagePrinter& ThePagePrinter();
+
+}  // namespace zk::gui
