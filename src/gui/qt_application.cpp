@@ -6,7 +6,12 @@
 #include <QWidget>
 #include <map>
 
+#include "gui/data/formula_dialog.h"
 #include "gui/data/log_window.h"
+#include "gui/data/series_chooser_forms.h"
+#include "gui/data/series_dialog_forms.h"
+#include "gui/data/worksheet_window.h"
+#include "gui/shell/batch_window.h"
 #include "gui/shell/main_bar_window.h"
 #include "gui/shell/navigation_bar_window.h"
 #include "gui/shell/tutorial_window.h"
@@ -26,6 +31,12 @@ void InstallQtApplication() {
   RegisterView("Form1", &MakeMainBarWindow);
   RegisterView("LogFrm", &MakeLogWindow);
   RegisterView("NavFrm", &MakeNavigationBarWindow);
+  RegisterView("WkFrm", &MakeWorksheetWindow);
+  RegisterSeriesChooserForms();
+  RegisterSeriesDialogForms();
+  InstallFormulaDialog();
+  RegisterView("BatFrm", &MakeBatchWindow);
+  RegisterRunImmediateDialog();
   RegisterView("TutFrm", &MakeTutorialWindow);
 
   QApplication::setQuitOnLastWindowClosed(false);

@@ -5,14 +5,23 @@
 #include <vector>
 
 #include "data/batch_state.h"
+#include "data/column_formulas.h"
 #include "data/dsf_format.h"
 #include "graphics/drawing_state.h"
 #include "graphics/graph_defs.h"
 #include "data/log.h"
+#include "data/regression.h"
+#include "data/series_choosers.h"
 #include "data/series_store.h"
+#include "data/spline.h"
+#include "data/txt_table.h"
+#include "data/wks_file.h"
+#include "data/worksheet.h"
+#include "data/worksheet_extensions.h"
 #include "platform/process.h"
 #include "platform/runtime_error.h"
 #include "platform/ui.h"
+#include "shell/batch_window.h"
 #include "shell/main_bar.h"
 #include "shell/navigation_bar.h"
 #include "shell/tutorial.h"
@@ -26,7 +35,7 @@ const std::array<UnitInitialisation, 5> kUnitInitialisations{{
     {"worksheet declarations", &InitWorksheetDeclarations},
     {"curve-style shape table", nullptr},
     {"plotter logarithm tables", nullptr},
-    {"regression model reset", nullptr},
+    {"regression model reset", &ResetRegressionModel},
     {"series store reset", &ResetSeriesStore},
 }};
 
@@ -49,9 +58,81 @@ Form* CreateForm1() {
   return Form1;
 }
 
+void MaximiseAndShow(Form* form) {
+  if (!form) return;
+  form->SetWindowState(WindowState::Maximized);
+  form->Show();
+}
+
+void ConnectWorksheet(TWkFrm& wk) {
+  Hooks().Worksheet = &wk;
+  Hooks().CommitCurrentCell = [&wk] { wk.CommitCurrentCell(); };
+  Hooks().WorksheetCloseQuery = [&wk] { return wk.CloseQueryVote(); };
+  WorksheetExtensionHooks& x = WorksheetExtensions();
+  x.QuitProgram = [] {
+    if (App().MainForm) App().MainForm->Close();
+  };
+  x.ShowTreeWindow = [] { TVfrm.ShowDSDirTree(); };
+}
+
+// The worksheet's items for the other windows, once they all exist: an item
+// whose window was not built stays unset, and the menu shows it disabled.
+void ConnectWorksheetToWindows() {
+  if (!WkFrm) return;
+  TWkFrm& wk = *WkFrm;
+  const ShellHooks& h = Hooks();
+  WorksheetExtensionHooks& x = WorksheetExtensions();
+  if (h.GraphDefinitions)
+    x.ShowGraphWindow = [&wk] {
+      wk.SetWindowState(WindowState::Normal);
+      MaximiseAndShow(Hooks().GraphDefinitions);
+    };
+  if (h.DrawingWindow)
+    x.ShowDrawingWindow = [] {
+      if (Hooks().DrawingWindow) MaximiseAndShow(Hooks().DrawingWindow());
+    };
+  if (h.BatchWindow) x.ShowBatchWindow = [] { ShowBatchWindow(); };
+  if (h.RunImmediate) x.RunImmediate = [] { RunImmediateList(); };
+  if (h.Tutorial) x.ShowTutorial = [] { ShowTutorialWindow(); };
+  wk.RefreshView();
+}
+
+Form* CreateWkFrm() {
+  auto wk = std::make_unique<TWkFrm>();
+  wk->FormCreate();
+  // The commands of the other data units take their places in the worksheet's
+  // menus and action codes once it exists.
+  RegisterColumnFormulaCommands();
+  RegisterTxtTableCommands();
+  RegisterWksFileCommands();
+  RegisterRegressionCommands();
+  RegisterSplineCommands();
+  ConnectWorksheet(*wk);
+  return Own(std::move(wk));
+}
+
 Form* CreateLogFrm() {
   LogFrm = Own(std::make_unique<TLogFrm>());
   return LogFrm;
+}
+
+Form* CreateBatFrm() {
+  auto bat = std::make_unique<TBatFrm>();
+  bat->FormCreate();
+  BatFrm = Own(std::move(bat));
+  Hooks().BatchWindow = BatFrm;
+  Hooks().RunImmediate = [] {
+    if (BatFrm) BatFrm->RunImmediate();
+  };
+  // A runner set before the windows exist (a test's) stays in place.
+  if (!HasCommandLineScriptRunner())
+    SetCommandLineScriptRunner([] { return BatFrm ? BatFrm->RunCommandLine() : ScriptOutcome::Unavailable; });
+  return BatFrm;
+}
+
+Form* CreateRunImmFrm() {
+  RunImmFrm = Own(std::make_unique<TRunImmFrm>());
+  return RunImmFrm;
 }
 
 Form* CreateTutFrm() {
@@ -69,10 +150,10 @@ Form* CreateNavFrm() {
 
 const std::array<WindowSlot, 32> kWindowCreationOrder{{
     {1, "TForm1", true, &CreateForm1},
-    {2, "TWkFrm", true, nullptr},
+    {2, "TWkFrm", true, &CreateWkFrm},
     {3, "TSerFrm", false, nullptr},
     {4, "TLogFrm", false, &CreateLogFrm},
-    {5, "TBatFrm", false, nullptr},
+    {5, "TBatFrm", false, &CreateBatFrm},
     {6, "TNameFrm", false, nullptr},
     {7, "TDrFrm", true, nullptr},
     {8, "TGrFrm", true, nullptr},
@@ -95,7 +176,7 @@ const std::array<WindowSlot, 32> kWindowCreationOrder{{
     {25, "TATFrm", false, nullptr},
     {26, "TForFrm", false, nullptr},
     {27, "TTutFrm", false, &CreateTutFrm},
-    {28, "TRunImmFrm", false, nullptr},
+    {28, "TRunImmFrm", false, &CreateRunImmFrm},
     {29, "TNavFrm", true, &CreateNavFrm},
     {30, "TTVfrm", false, nullptr},
     {31, "TStrEnt", false, nullptr},
@@ -128,15 +209,21 @@ void CreateProgramWindows() {
     }
     if (slot.Number == kWindowsBeforeStartUpSettings) ApplyStartUpSettings();
   }
+  ConnectWorksheetToWindows();
 }
 
 void DestroyProgramWindows() {
   Form1 = nullptr;
   NavFrm = nullptr;
   LogFrm = nullptr;
+  BatFrm = nullptr;
+  RunImmFrm = nullptr;
   TutFrm = nullptr;
   App().MainForm = nullptr;
   ClearHooks();
+  WorksheetExtensionHooks& x = WorksheetExtensions();
+  x.ShowGraphWindow = x.ShowDrawingWindow = x.ShowBatchWindow = x.RunImmediate = x.ShowTutorial = x.QuitProgram =
+      x.ShowTreeWindow = nullptr;
   auto& windows = OwnedWindows();
   while (!windows.empty()) windows.pop_back();
 }
@@ -150,6 +237,8 @@ void ApplyStartUpSettings() {
 }
 
 void SetCommandLineScriptRunner(CommandLineScriptRunner runner) { ScriptRunner() = std::move(runner); }
+
+bool HasCommandLineScriptRunner() { return static_cast<bool>(ScriptRunner()); }
 
 std::optional<ScriptOutcome> RunCommandLineScript() {
   if (ParamCount() < 1) return std::nullopt;
@@ -197,8 +286,11 @@ void ResetProgramState() {
   ExePath.clear();
   SetApplicationHelpFile({});
   ResetDsfState();
+  ResetSeriesChoosers();
   ResetGraphDefsForTests();
   ResetDrawingStateForTests();
+  ClearColumnFormulas();
+  ResetSplineSettings();
   InitialiseUnits();
 }
 

@@ -16,6 +16,7 @@
 #include "shell/main_bar.h"
 #include "shell/navigation_bar.h"
 #include "shell/window_hooks.h"
+#include "data/worksheet.h"
 
 namespace zk::gui {
 namespace {
@@ -87,15 +88,15 @@ TEST_F(ProgramWindows, NavigationBarButtonsAtTheirPlaces) {
   EXPECT_EQ(nav->findChildren<QPushButton*>().size(), 6);
 }
 
-// Main windows as their units will register them, each with a plain Qt view.
+// The real Worksheet; the other main windows as their units will register them,
+// each with a plain Qt view.
 class Switching : public ProgramWindows {
  protected:
   void SetUp() override {
     ProgramWindows::SetUp();
-    for (Form* f : {&wk, &gr}) f->SetView(std::make_unique<QtFormView>(*f, new QWidget));
+    gr.SetView(std::make_unique<QtFormView>(gr, new QWidget));
     MakeDrawing();
     ShellHooks& h = Hooks();
-    h.Worksheet = &wk;
     h.GraphDefinitions = &gr;
     h.LiveDrawingWindow = [this]() -> Form* { return dr.get(); };
     h.DrawingWindow = [this]() -> Form* {
@@ -107,7 +108,7 @@ class Switching : public ProgramWindows {
   void TearDown() override {
     // Drop every view before the flush, so no widget of this test outlives it.
     dr.reset();
-    for (Form* f : {&wk, &gr}) f->SetView(nullptr);
+    gr.SetView(nullptr);
     ProgramWindows::TearDown();
   }
   void MakeDrawing() {
@@ -119,7 +120,6 @@ class Switching : public ProgramWindows {
     return w && w->isVisible() && (w->windowState() & Qt::WindowMaximized);
   }
 
-  Form wk{"WkFrm", "Worksheet"};
   Form gr{"GrFrm", "Graph definitions"};
   std::unique_ptr<Form> dr;
   std::vector<std::string> events;
@@ -181,7 +181,7 @@ TEST_F(Switching, ShowNavigationBarHidesAndShowsTheBar) {
 }
 
 TEST_F(Switching, MinimiseMinimisesEveryVisibleWindow) {
-  for (Form* f : {&wk, &gr, dr.get()}) f->Show();
+  for (Form* f : {static_cast<Form*>(WkFrm), &gr, dr.get()}) f->Show();
   Window("NavFrm")->findChild<QPushButton*>("apMin")->click();
   for (const char* name : {"Form1", "NavFrm", "WkFrm", "GrFrm", "DrFrm"})
     EXPECT_TRUE(Window(name)->windowState() & Qt::WindowMinimized) << name;

@@ -1,0 +1,68 @@
+// TXT and WKS files of 32 columns over the worksheet's full 12,401 rows.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "data/series_store.h"
+#include "data/txt_table.h"
+#include "data/wks_file.h"
+#include "platform/scripted_ui.h"
+
+namespace {
+
+constexpr int kColumns = 32;
+
+struct Sheet {
+  Sheet() {
+    zk::SetCurrentUi(&ui);
+    zk::InitWorksheetDeclarations();
+    zk::ResetSeriesStore();
+    zk::RowUseLow = -400;
+    zk::RowUseHigh = 12000;
+    for (int c = 0; c < kColumns; ++c) {
+      zk::ColumnRecord& r = zk::ColumnTable[c];
+      zk::NewSeries(r, {});
+      r.StoreLink->SeriesPath = ".B.C" + std::to_string(c);
+      for (int i = -400; i <= 12000; ++i) zk::PUTVAL(r, static_cast<std::int16_t>(i), i * 0.37 + c);
+    }
+  }
+  ~Sheet() {
+    zk::ResetSeriesStore();
+    zk::SetCurrentUi(nullptr);
+    std::filesystem::remove(path);
+  }
+  zk::ScriptedUi ui;
+  std::filesystem::path path = std::filesystem::temp_directory_path() / ("zk_bench_" + std::to_string(::getpid()));
+};
+
+void BM_WriteTxt(benchmark::State& state) {
+  Sheet s;
+  for (auto _ : state) zk::WriteTXTPath(s.path, true, 0, kColumns - 1);
+}
+BENCHMARK(BM_WriteTxt)->Unit(benchmark::kMillisecond);
+
+void BM_ReadTxt(benchmark::State& state) {
+  Sheet s;
+  zk::WriteTXTPath(s.path, true, 0, kColumns - 1);
+  for (auto _ : state) {
+    zk::RowUseLow = -400;
+    zk::ReadTXTPath(s.path, 0);
+  }
+}
+BENCHMARK(BM_ReadTxt)->Unit(benchmark::kMillisecond);
+
+void BM_WriteWks(benchmark::State& state) {
+  Sheet s;
+  for (auto _ : state) zk::WriteWKSPath(s.path);
+}
+BENCHMARK(BM_WriteWks)->Unit(benchmark::kMillisecond);
+
+void BM_ReadWks(benchmark::State& state) {
+  Sheet s;
+  zk::WriteWKSPath(s.path);
+  for (auto _ : state) zk::ReadWKSPath(s.path);
+}
+BENCHMARK(BM_ReadWks)->Unit(benchmark::kMillisecond);
+
+}  // namespace
