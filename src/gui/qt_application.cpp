@@ -11,6 +11,8 @@
 #include "gui/data/series_chooser_forms.h"
 #include "gui/data/series_dialog_forms.h"
 #include "gui/data/worksheet_window.h"
+#include "gui/graphics/drawing_window.h"
+#include "gui/graphics/print_forms.h"
 #include "gui/shell/batch_window.h"
 #include "gui/shell/main_bar_window.h"
 #include "gui/shell/navigation_bar_window.h"
@@ -38,6 +40,10 @@ void InstallQtApplication() {
   RegisterView("BatFrm", &MakeBatchWindow);
   RegisterRunImmediateDialog();
   RegisterView("TutFrm", &MakeTutorialWindow);
+  RegisterView("DrFrm", &MakeDrawingWindow);
+  RegisterView("OKFrm", &MakeCursorPromptWindow);
+  RegisterDrawingDialogs();
+  InstallPrintAndBlockForms();
 
   QApplication::setQuitOnLastWindowClosed(false);
   App().ViewFactory = [](Form& form) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/drawing_window.h"
 #include "gui/form_view.h"
 #include "gui_fixture.h"
 #include "shell/main_bar.h"
@@ -95,6 +96,9 @@ class Switching : public ProgramWindows {
   void SetUp() override {
     ProgramWindows::SetUp();
     gr.SetView(std::make_unique<QtFormView>(gr, new QWidget));
+    // These tests switch a stand-in Drawing window of their own.
+    if (DrFrm) DrFrm->SetView(nullptr);
+    FlushDeletedWidgets();
     MakeDrawing();
     ShellHooks& h = Hooks();
     h.GraphDefinitions = &gr;
