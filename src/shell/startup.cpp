@@ -33,6 +33,7 @@
 #include "shell/navigation_bar.h"
 #include "shell/tutorial.h"
 #include "shell/window_hooks.h"
+#include "shell/worksheet_commands.h"
 
 namespace zk {
 
@@ -129,6 +130,7 @@ Form* CreateBatFrm() {
   BatFrm = Own(std::move(bat));
   Hooks().BatchWindow = BatFrm;
   // The script command families this build has.
+  RegisterWorksheetCommands();
   RegisterGraphCommands();
   RegisterDrawingCommands();
   RegisterAtCommands();
