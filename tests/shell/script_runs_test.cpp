@@ -1,6 +1,7 @@
 // Whole scripts on the road from series to saved page and definitions.
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 
@@ -54,7 +55,14 @@ class ScriptRunsTest : public ScriptFixture {
 TEST_F(ScriptRunsTest, TheRoadSavesPageAndDefinitionsThatReloadAsTheyWere) {
   for (const bool landscape : {false, true}) {
     SCOPED_TRACE(landscape ? "landscape" : "portrait");
-    if (landscape) GraphDefs.Orientation = 1;
+    if (landscape) {
+      // A graph position that lies on a landscape page.
+      GraphDefs.Orientation = 1;
+      GraphDefs.GraphPosAX = 1.2;
+      GraphDefs.GraphPosAY = 1.6;
+      GraphDefs.GraphPosBX = 9.5;
+      GraphDefs.GraphPosBY = 7.6;
+    }
     const std::string script = Road(landscape);
     ASSERT_TRUE(Run(script)) << Joined(ui.Messages());
     EXPECT_TRUE(ui.Messages().empty()) << Joined(ui.Messages());
@@ -78,7 +86,7 @@ TEST_F(ScriptRunsTest, TheRoadSavesPageAndDefinitionsThatReloadAsTheyWere) {
     ASSERT_TRUE(Run("DWFILEOPEN('" + File("PIC") + "'); GWFILELOAD('" + File("DEFS") + "');"))
         << Joined(ui.Messages());
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(PageRows.Data()), page.size()), page);
-    EXPECT_EQ(EncodeGraphDefs(GraphDefs), EncodeGraphDefs(defs));
+    EXPECT_TRUE(EncodeGraphDefs(GraphDefs) == EncodeGraphDefs(defs));
     ResetProgramState();
     CreateProgramWindows();
     AttachDSF(dir / "FLOW.DSF");
