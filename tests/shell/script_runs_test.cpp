@@ -156,5 +156,21 @@ TEST_F(ScriptRunsTest, HeadlessExitStatuses) {
       << err;
 }
 
+TEST_F(ScriptRunsTest, TheDemoScriptSavesItsPageAndDefinitions) {
+  const auto demo = std::filesystem::path(__FILE__).parent_path() / "../../examples/SinASQ.ZKS";
+  std::filesystem::copy_file(demo, dir / "SinASQ.ZKS");
+  std::string err;
+  EXPECT_EQ(RunZkvor(dir, "SinASQ", err), 0) << err;
+  EXPECT_EQ(err, "");
+  const auto grl = ReadFileBytes(dir / "SinASQ.GRL");
+  ASSERT_TRUE(grl);
+  const GrlDecodeResult page = DecodeGrl(*grl);
+  ASSERT_EQ(page.Outcome, GrlDecodeResult::Status::Ok);
+  std::size_t black = 0;
+  for (std::uint8_t b : page.Page) black += static_cast<std::size_t>(__builtin_popcount(b));
+  EXPECT_GT(black, 10000u);
+  EXPECT_TRUE(std::filesystem::exists(dir / "SinASQ.GRD"));
+}
+
 }  // namespace
 }  // namespace zk

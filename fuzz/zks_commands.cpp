@@ -1,0 +1,109 @@
+// ZKS scripts through the real GW, DW and @ commands on the headless windows.
+// Files stay in a scratch folder: a file name that is absolute or climbs out
+// fails its statement; DWPRINT writes to a sink that keeps nothing.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/printing.h"
+#include "platform/raw_print.h"
+#include "platform/ui.h"
+#include "shell/at_commands.h"
+#include "shell/batch_commands.h"
+#include "shell/drawing_commands.h"
+#include "shell/graph_commands.h"
+#include "shell/startup.h"
+
+using namespace zk;
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+class SilentUi : public Ui {
+ public:
+  void ShowMessageBox(std::string_view, std::string_view) override {}
+  void ShowError(std::string_view) override {}
+  Answer Ask(std::string_view, bool, Answer headlessAnswer) override { return headlessAnswer; }
+  bool RunDialog(Dialog&) override { return false; }
+  std::optional<std::filesystem::path> ChooseOpenFile(const FileChoice&) override { return std::nullopt; }
+  std::optional<std::filesystem::path> ChooseSaveFile(const FileChoice&) override { return std::nullopt; }
+  void Beep() override {}
+  void SetCursor(Cursor) override {}
+  void ShowHelp(const HelpRequest&) override {}
+};
+
+class NullSink : public RawPrintTarget {
+ public:
+  bool Begin(std::string_view) override { return true; }
+  bool Write(const void*, std::size_t) override { return true; }
+  bool End() override { return true; }
+  void Cancel() override {}
+  std::string LastError() const override { return {}; }
+};
+
+bool InsideScratch(const std::filesystem::path& p) {
+  if (p.is_absolute()) return false;
+  for (const auto& part : p)
+    if (part == "..") return false;
+  return true;
+}
+
+// The family's table with every file-name command kept inside the scratch folder.
+CommandFamily Confined(std::string prefix, const std::vector<ScriptCommand>& commands) {
+  CommandFamily family{std::move(prefix), commands};
+  for (ScriptCommand& c : family.Commands) {
+    bool names = false;
+    for (const ParamSpec& p : c.Params) names = names || p.Kind == ParamKind::FileName;
+    if (!names) continue;
+    c.Action = [action = c.Action](const std::vector<ParamValue>& v) {
+      for (const ParamValue& p : v)
+        if (!p.Path.empty() && !InsideScratch(p.Path)) return false;
+      return action(v);
+    };
+  }
+  return family;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static SilentUi ui;
+  static bool ready = [] {
+    SetCurrentUi(&ui);
+    char pattern[] = "/tmp/zk_fuzz_zksXXXXXX";
+    Check(mkdtemp(pattern) != nullptr);
+    std::filesystem::current_path(pattern);
+    SetRawPrintTargetFactory([](const PrintDestination&) { return std::make_unique<NullSink>(); });
+    return true;
+  }();
+  (void)ready;
+  ResetProgramState();
+  CreateProgramWindows();
+  RegisterCommandFamily(Confined("GW", GraphCommands()));
+  RegisterCommandFamily(Confined("DW", DrawingCommands()));
+  RegisterCommandFamily(Confined("@", AtCommands()));
+  UnregisterCommandFamily("WW");
+
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const std::vector<std::string> rows{"Value", "%1", "a,b)'c", "", "", "", "", "", "", ""};
+  ScriptScanner scan;
+  scan.Attach(&text, &rows);
+  scan.ResetScript();
+  std::size_t statements = 0;
+  while (!scan.ScriptEnded && !App().Terminated()) {
+    const std::int32_t before = scan.ScanPos;
+    ExecuteStatement(scan);
+    Check(scan.ScriptEnded || scan.ScanPos > before);
+    Check(++statements <= size + 2);
+  }
+  ResetProgramState();
+  return 0;
+}
