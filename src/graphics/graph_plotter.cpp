@@ -11,6 +11,7 @@
 #include "graphics/axis_scaling.h"
 #include "graphics/curve_drawing.h"
 #include "graphics/drawing_state.h"
+#include "graphics/drawing_window.h"
 #include "graphics/equal_scales.h"
 #include "graphics/graph_defs.h"
 #include "graphics/text_engine.h"

@@ -102,4 +102,38 @@ void CloseDrawingDocument() {
   DrawingWindowClosed = 1;
 }
 
+MonoImage ReduceKeepingBlack(const MonoImage& image, int width, int height) {
+  MonoImage out;
+  if (image.Empty() || width <= 0 || height <= 0) return out;
+  width = std::min(width, image.Width());
+  height = std::min(height, image.Height());
+  out.Create(width, height);
+  const int sw = image.Width();
+  const int sh = image.Height();
+  const std::size_t bytes = static_cast<std::size_t>(image.BytesPerRow());
+  std::vector<std::uint8_t> merged(bytes);
+  // Source columns of each target column: c0[x] .. c0[x + 1] - 1.
+  std::vector<int> c0(static_cast<std::size_t>(width) + 1);
+  for (int x = 0; x <= width; ++x) c0[static_cast<std::size_t>(x)] = static_cast<int>(static_cast<long long>(x) * sw / width);
+  for (int y = 0; y < height; ++y) {
+    const int r0 = static_cast<int>(static_cast<long long>(y) * sh / height);
+    const int r1 = std::max(r0 + 1, static_cast<int>(static_cast<long long>(y + 1) * sh / height));
+    // Black is a clear bit: AND keeps every black dot of the rows.
+    std::copy_n(image.Row(r0), bytes, merged.begin());
+    for (int r = r0 + 1; r < r1; ++r) {
+      const std::uint8_t* row = image.Row(r);
+      for (std::size_t i = 0; i < bytes; ++i) merged[i] &= row[i];
+    }
+    std::uint8_t* dst = out.Row(y);
+    for (int x = 0; x < width; ++x) {
+      const int a = c0[static_cast<std::size_t>(x)];
+      const int b = std::max(a + 1, c0[static_cast<std::size_t>(x) + 1]);
+      bool black = false;
+      for (int c = a; c < b && !black; ++c) black = (merged[static_cast<std::size_t>(c >> 3)] & DotMasks[c & 7]) == 0;
+      if (black) dst[x >> 3] &= DotClearMasks[x & 7];
+    }
+  }
+  return out;
+}
+
 }  // namespace zk

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "graphics/drawing_state.h"
+#include "graphics/drawing_window.h"
 #include "graphics/page.h"
 #include "graphics/system_fonts.h"
 #include "graphics/text_engine.h"
@@ -92,17 +93,6 @@ std::string LogValueText(double t, std::uint8_t nine, std::int16_t code, std::in
 }
 
 }  // namespace
-
-double TextWidthInches(std::string_view text) {
-  if (StrokeFontMode) return static_cast<double>(text.size()) * CharSize;
-  const TextBitmap& b = DrawDoc.PageTextBitmap;
-  return SystemFontTextWidth({b.FontName, b.FontStyle, b.FontHeight}, text) / 300.0;
-}
-
-double TextWidthInChars(std::string_view text) {
-  if (!(CharSize > 0)) return 0;
-  return TextWidthInches(text) / CharSize;
-}
 
 double MaxAbs(double a, double b) { return std::max(std::fabs(a), std::fabs(b)); }
 

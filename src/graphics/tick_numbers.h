@@ -44,12 +44,6 @@ extern float MinLabelY;
 // nine), column by subdivision index (entry 0 unused).
 extern const std::array<std::array<const char*, 10>, 2> LogSubdivisionDigits;
 
-// --- Text measures ----------------------------------------------------------------
-// Drawn width of a text in the current font: characters x CharSize with a
-// stroke font, the Windows font's width at 300 dpi otherwise.
-double TextWidthInches(std::string_view text);
-double TextWidthInChars(std::string_view text);
-
 // --- Helpers ----------------------------------------------------------------------
 double MaxAbs(double a, double b);
 bool IsWholeNumber(double x);  // |x - Round(x)| < 1e-11

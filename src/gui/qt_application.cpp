@@ -11,7 +11,9 @@
 #include "gui/data/series_chooser_forms.h"
 #include "gui/data/series_dialog_forms.h"
 #include "gui/data/worksheet_window.h"
+#include "gui/graphics/drawing_window.h"
 #include "gui/graphics/graph_window.h"
+#include "gui/graphics/print_forms.h"
 #include "gui/shell/main_bar_window.h"
 #include "gui/shell/navigation_bar_window.h"
 #include "gui/shell/tutorial_window.h"
@@ -36,6 +38,10 @@ void InstallQtApplication() {
   RegisterSeriesDialogForms();
   InstallFormulaDialog();
   RegisterView("TutFrm", &MakeTutorialWindow);
+  RegisterView("DrFrm", &MakeDrawingWindow);
+  RegisterView("OKFrm", &MakeCursorPromptWindow);
+  RegisterDrawingDialogs();
+  InstallPrintAndBlockForms();
   InstallGraphWindowForms();
 
   QApplication::setQuitOnLastWindowClosed(false);

@@ -4,6 +4,8 @@
 #include <QCursor>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontDialog>
 #include <QMessageBox>
 #include <QStringList>
 #include <map>
@@ -108,6 +110,26 @@ void QtUi::SetCursor(Cursor cursor) {
 
 void QtUi::ShowHelp(const HelpRequest& request) {
   PlainBox(QMessageBox::Information, "Help", DescribeHelpRequest(request));
+}
+
+std::optional<SystemFontChoice> QtUi::ChooseSystemFont(std::string_view name, int size, int style) {
+  QFont initial(FromCp1252(name));
+  initial.setPointSize(size > 0 ? size : 12);
+  initial.setItalic(style == 1 || style == 3);
+  initial.setBold(style == 2 || style == 3);
+  bool ok = false;
+  const QFont f = QFontDialog::getFont(&ok, initial, BoxParent(), QString(),
+                                       QFontDialog::ScalableFonts | QFontDialog::DontUseNativeDialog);
+  if (!ok) return std::nullopt;
+  SystemFontChoice c;
+  const QString family = f.family();
+  c.Name = ToCp1252(family);
+  // A family that has no Windows-1252 form would be stored as another name.
+  c.NameStorable = FromCp1252(c.Name) == family;
+  c.PointSize = f.pointSize();
+  c.Bold = f.bold();
+  c.Italic = f.italic();
+  return c;
 }
 
 }  // namespace zk::gui

@@ -23,6 +23,7 @@ class QtUi : public Ui {
   void Beep() override;
   void SetCursor(Cursor cursor) override;
   void ShowHelp(const HelpRequest& request) override;
+  std::optional<SystemFontChoice> ChooseSystemFont(std::string_view name, int size, int style) override;
 
  private:
   std::optional<std::filesystem::path> ChooseFile(const FileChoice& choice, bool save);

@@ -78,6 +78,18 @@ void ScriptedUi::Clear() {
   Answers.clear();
   DialogAnswers.clear();
   FileAnswers.clear();
+  FontAnswers.clear();
+}
+
+std::optional<SystemFontChoice> ScriptedUi::ChooseSystemFont(std::string_view name, int size, int style) {
+  std::optional<SystemFontChoice> c;
+  if (!FontAnswers.empty()) {
+    c = FontAnswers.front();
+    FontAnswers.pop_front();
+  }
+  Record.push_back("font: " + std::string(name) + " " + std::to_string(size) + " " + std::to_string(style) +
+                   " -> " + (c ? c->Name : std::string("cancel")));
+  return c;
 }
 
 }  // namespace zk

@@ -29,6 +29,10 @@ class ScriptedUi : public Ui {
   // File choices in order; nullopt cancels, an empty queue cancels.
   std::deque<std::optional<std::filesystem::path>> FileAnswers;
 
+  // System font choices in order; nullopt cancels, an empty queue cancels.
+  // Recorded as "font: <name> <size> <style> -> <name>|cancel".
+  std::deque<std::optional<SystemFontChoice>> FontAnswers;
+
   // The caption of each message box, in the order of the "message: " lines.
   std::vector<std::string> Captions;
 
@@ -43,6 +47,7 @@ class ScriptedUi : public Ui {
   void Beep() override;
   void SetCursor(Cursor cursor) override;
   void ShowHelp(const HelpRequest& request) override;
+  std::optional<SystemFontChoice> ChooseSystemFont(std::string_view name, int size, int style) override;
 
   // The texts of the "message: " lines only.
   std::vector<std::string> Messages() const;

@@ -36,6 +36,15 @@ class Dialog {
   virtual bool Accept() { return true; }
 };
 
+// What the system font dialog returned: the family as the slot stores it.
+struct SystemFontChoice {
+  std::string Name;           // Windows-1252
+  bool NameStorable = true;   // false when the family name has no Windows-1252 form
+  int PointSize = 12;
+  bool Bold = false;
+  bool Italic = false;
+};
+
 struct HelpRequest {
   enum class Kind { Context, Contents, Finder };
   Kind What = Kind::Contents;
@@ -62,6 +71,12 @@ class Ui {
   virtual void Beep() = 0;
   virtual void SetCursor(Cursor cursor) = 0;
   virtual void ShowHelp(const HelpRequest& request) = 0;
+  // The system font dialog preset with a family, size and style (0 regular,
+  // 1 italic, 2 bold, 3 both), scalable fonts only; nullopt on Cancel.
+  virtual std::optional<SystemFontChoice> ChooseSystemFont(std::string_view /*name*/, int /*size*/,
+                                                           int /*style*/) {
+    return std::nullopt;
+  }
 };
 
 // The process-wide current Ui; ConsoleUi until main or a test installs another.

@@ -7,7 +7,10 @@
 #include "data/batch_state.h"
 #include "data/column_formulas.h"
 #include "data/dsf_format.h"
+#include "graphics/blocks.h"
+#include "graphics/drawing_dialogs.h"
 #include "graphics/drawing_state.h"
+#include "graphics/drawing_window.h"
 #include "graphics/graph_defs.h"
 #include "graphics/graph_window.h"
 #include "data/log.h"
@@ -138,6 +141,26 @@ Form* CreateNavFrm() {
   return NavFrm;
 }
 
+Form* CreateDrFrm() {
+  auto dr = std::make_unique<TDrFrm>();
+  dr->FormCreate();
+  TDrFrm* raw = Own(std::move(dr));
+  raw->Links.ShowGraphDefinitions = [] { SwitchToGraphDefinitions(); };
+  raw->Links.ShowWorksheet = [] { SwitchToWorksheet(); };
+  raw->Links.ShowBatchWindow = [] { ShowBatchWindow(); };
+  raw->Links.RunImmediate = [] { RunImmediateList(); };
+  raw->Links.ShowTutorial = [] { ShowTutorialWindow(); };
+  Hooks().LiveDrawingWindow = []() -> Form* { return DrFrm && !DrawingWindowClosed ? DrFrm : nullptr; };
+  Hooks().DrawingWindow = []() -> Form* { return EnsureDrawingWindow(); };
+  Hooks().DrawingCloseQuery = [] { return DrFrm ? DrFrm->DrawingCloseQuery() : CloseVote::Agree(); };
+  return raw;
+}
+
+Form* CreateOKFrm() {
+  OKFrm = Own(std::make_unique<TOKFrm>());
+  return OKFrm;
+}
+
 const std::array<WindowSlot, 32> kWindowCreationOrder{{
     {1, "TForm1", true, &CreateForm1},
     {2, "TWkFrm", true, &CreateWkFrm},
@@ -145,7 +168,7 @@ const std::array<WindowSlot, 32> kWindowCreationOrder{{
     {4, "TLogFrm", false, &CreateLogFrm},
     {5, "TBatFrm", false, nullptr},
     {6, "TNameFrm", false, nullptr},
-    {7, "TDrFrm", true, nullptr},
+    {7, "TDrFrm", true, &CreateDrFrm},
     {8, "TGrFrm", true, &CreateGrFrm},
     {9, "TFSelect", false, nullptr},
     {10, "TLSelect", false, nullptr},
@@ -156,7 +179,7 @@ const std::array<WindowSlot, 32> kWindowCreationOrder{{
     {15, "TCurvS", false, nullptr},
     {16, "TAxisS", false, nullptr},
     {17, "TGraphS", false, nullptr},
-    {18, "TOKFrm", false, nullptr},
+    {18, "TOKFrm", false, &CreateOKFrm},
     {19, "TMovNumFrm", false, nullptr},
     {20, "TBlkBox1", false, nullptr},
     {21, "TBlkBox2", false, nullptr},
@@ -207,6 +230,8 @@ void DestroyProgramWindows() {
   NavFrm = nullptr;
   LogFrm = nullptr;
   TutFrm = nullptr;
+  OKFrm = nullptr;
+  DestroyBlockBoxes();
   App().MainForm = nullptr;
   ClearHooks();
   WorksheetExtensionHooks& x = WorksheetExtensions();
@@ -277,6 +302,7 @@ void ResetProgramState() {
   ResetDrawingStateForTests();
   ClearColumnFormulas();
   ResetSplineSettings();
+  ResetDrawingWindowForTests();
   InitialiseUnits();
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "graphics/drawing_window.h"
+#include "graphics/graph_window.h"
 #include "gui/form_view.h"
 #include "gui_fixture.h"
 #include "shell/main_bar.h"
@@ -95,6 +97,10 @@ class Switching : public ProgramWindows {
   void SetUp() override {
     ProgramWindows::SetUp();
     gr.SetView(std::make_unique<QtFormView>(gr, new QWidget));
+    // These tests switch stand-in Drawing and Graph definitions windows of their own.
+    if (DrFrm) DrFrm->SetView(nullptr);
+    if (GrFrm) GrFrm->SetView(nullptr);
+    FlushDeletedWidgets();
     MakeDrawing();
     ShellHooks& h = Hooks();
     h.GraphDefinitions = &gr;

@@ -1,0 +1,152 @@
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include "graphics/drawing_dialogs.h"
+#include "graphics/drawing_window.h"
+#include "graphics/page.h"
+#include "graphics/rasteriser.h"
+#include "graphics/text_engine.h"
+#include "gui/graphics/drawing_window.h"
+#include "gui_fixture.h"
+
+namespace zk::gui {
+namespace {
+
+class ImageOverlay : public OverlayCanvas {
+ public:
+  explicit ImageOverlay(QPainter& p) : p_(p) {}
+  void Line(int x1, int y1, int x2, int y2) override { p_.drawLine(x1, y1, x2, y2); }
+  QPainter& p_;
+};
+
+class DrawingView : public ProgramWindows {
+ protected:
+  void SetUp() override {
+    ProgramWindows::SetUp();
+    ASSERT_NE(DrFrm, nullptr);
+    window = Window("DrFrm");
+    ASSERT_NE(window, nullptr);
+    window->resize(900, 700);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    pb = window->findChild<QWidget*>("PB1");
+    sb = window->findChild<QScrollArea*>("SB");
+    ASSERT_NE(pb, nullptr);
+    ASSERT_NE(sb, nullptr);
+    // Something to see: a frame, a thin diagonal and a text.
+    CursorA = {1, 1};
+    CursorB = {6, 8};
+    DrawRectangleABForTest();
+    DrawLineSegment(1, 0.5, 0.5, 7.5, 9.5, 0);
+    QApplication::processEvents();
+  }
+  static void DrawRectangleABForTest() {
+    DrawLineSegment(1, 1, 1, 6, 1, 0.01);
+    DrawLineSegment(1, 6, 1, 6, 8, 0.01);
+    DrawLineSegment(1, 6, 8, 1, 8, 0.01);
+    DrawLineSegment(1, 1, 8, 1, 1, 0.01);
+  }
+  // The screen image with the cursor marks inverted over it.
+  static QImage Expected() {
+    QImage e = WrapMonoImage(DrawDoc.CurrentScreen()).convertToFormat(QImage::Format_RGB32);
+    QPainter p(&e);
+    p.setCompositionMode(QPainter::RasterOp_NotDestination);
+    p.setPen(QPen(Qt::black, 1));
+    ImageOverlay o(p);
+    DrawCursorMarks(o);
+    return e;
+  }
+  static QImage Grab(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+  QWidget* window = nullptr;
+  QWidget* pb = nullptr;
+  QScrollArea* sb = nullptr;
+};
+
+TEST_F(DrawingView, ThePaintBoxShowsTheScreenImageExactly) {
+  EXPECT_EQ(pb->size(), QSize(800, 1000));
+  EXPECT_EQ(Grab(pb), Expected());
+  DrFrm->SetLandscape1Click();
+  DrawLineSegment(1, 0.2, 0.2, 9.8, 7.8, 0);
+  QApplication::processEvents();
+  EXPECT_EQ(pb->size(), QSize(1000, 800));
+  EXPECT_EQ(Grab(pb), Expected());
+}
+
+TEST_F(DrawingView, F5ZoomsOutToTheReducedImageKeepingEveryBlackDot) {
+  QTest::keyClick(sb, Qt::Key_F5);
+  QApplication::processEvents();
+  ASSERT_TRUE(ZoomedOut);
+  const PixelRect r = DrFrm->ZoomRect();
+  EXPECT_EQ(pb->size(), QSize(r.Right, r.Bottom));
+  const QImage reduced =
+      WrapMonoImage(ReduceKeepingBlack(DrawDoc.CurrentScreen(), r.Right, r.Bottom)).convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(Grab(pb), reduced);
+  EXPECT_FALSE(window->findChild<QAction*>("File1")->isEnabled());
+  QTest::keyClick(sb, Qt::Key_F5);
+  EXPECT_FALSE(ZoomedOut);
+}
+
+TEST_F(DrawingView, ClicksMoveAAndShiftClicksB) {
+  QTest::mouseClick(pb, Qt::LeftButton, Qt::NoModifier, QPoint(123, 456));
+  EXPECT_NEAR(CursorA.x, 1.25, 1e-9);
+  EXPECT_NEAR(CursorA.y, 5.45, 1e-9);
+  QTest::mouseClick(pb, Qt::LeftButton, Qt::ShiftModifier, QPoint(400, 300));
+  EXPECT_NEAR(CursorB.x, 4, 1e-9);
+  EXPECT_NEAR(CursorB.y, 7, 1e-9);
+}
+
+TEST_F(DrawingView, CursorKeysInTheScrollAreaMoveAWithoutScrolling) {
+  sb->setFocus();
+  const int before = sb->horizontalScrollBar()->value();
+  const double x = CursorA.x;
+  QTest::keyClick(sb, Qt::Key_Right);
+  QTest::keyClick(sb, Qt::Key_Right, Qt::KeypadModifier);
+  EXPECT_NEAR(CursorA.x, x + 0.1, 1e-9);
+  EXPECT_EQ(sb->horizontalScrollBar()->value(), before);
+  QTest::keyClick(sb, Qt::Key_Up, Qt::ShiftModifier | Qt::KeypadModifier);
+  EXPECT_NEAR(CursorB.y, 8.05, 1e-9);
+}
+
+TEST_F(DrawingView, CtrlUInTextEntryArrivesAsControlU) {
+  DrFrm->Text1Click();
+  QTest::keyClick(sb, Qt::Key_U, Qt::ControlModifier);
+  EXPECT_EQ(OnBaseLine, 0);
+  QTest::keyClick(sb, Qt::Key_Return);
+  EXPECT_FALSE(TextEntryMode);
+}
+
+TEST_F(DrawingView, ThePromptLeavesTheKeyboardWithTheWindow) {
+  window->findChild<QAction*>("Arrowhead1")->trigger();
+  QApplication::processEvents();
+  QWidget* prompt = Window("OKFrm");
+  ASSERT_NE(prompt, nullptr);
+  EXPECT_TRUE(prompt->isVisible());
+  EXPECT_NE(QApplication::activeWindow(), prompt);
+  const double x = CursorA.x;
+  QTest::keyClick(sb, Qt::Key_Right);
+  EXPECT_NEAR(CursorA.x, x + 0.05, 1e-9);
+  prompt->findChild<QWidget*>("Button2")->setFocus();
+  OKFrm->Button2Click();
+  EXPECT_FALSE(prompt->isVisible());
+}
+
+TEST_F(DrawingView, PaintingAfterACloseShowsOnlyTheBackground) {
+  DrawingModified = 0;
+  ASSERT_TRUE(DrFrm->Close());
+  pb->repaint();  // must not read the freed image
+  EXPECT_FALSE(window->isVisible());
+  EnsureDrawingWindow();
+  QApplication::processEvents();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(DrawDoc.ScreenImage.CountBlack(), 0u);
+}
+
+}  // namespace
+}  // namespace zk::gui
