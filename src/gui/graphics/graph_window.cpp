@@ -229,7 +229,7 @@ Radio MakeRadio(QWidget* parent, const char* name, const char* caption, const st
   auto* grid = new QGridLayout(r.Box);
   const int rows = static_cast<int>((N + static_cast<std::size_t>(columns) - 1) / static_cast<std::size_t>(columns));
   for (std::size_t i = 0; i < N; ++i) {
-    auto* b = new QRadioButton(QString::fromUtf8(items[i]).replace("&&", "&"), r.Box);
+    auto* b = new QRadioButton(QString::fromUtf8(items[i]), r.Box);
     r.Group->addButton(b, static_cast<int>(i));
     grid->addWidget(b, static_cast<int>(i) % rows, static_cast<int>(i) / rows);
   }
