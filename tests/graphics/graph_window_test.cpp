@@ -217,6 +217,31 @@ TEST_F(GraphWindow, ThirtyTwoCurvesAndAUsedYColumn) {
   EXPECT_EQ(Col(2).XSeries, &Col(1));
 }
 
+TEST_F(GraphWindow, RedefiningScrollsToTheCurvesColumns) {
+  Series(0, 0, 100, "T");
+  Series(40, 0, 100, "V").XSeries = &Col(0);
+  GraphDefs.CurveCount = 2;
+  Curve(1, -1, -1, 0, 1);  // "none": nothing to scroll to
+  Curve(2, 40, 0, 3, 7);
+  w.SetLeftColumnIndex(10);
+  PressOK();
+  g->OldCurve1Click();
+  EXPECT_EQ(w.LeftColumnIndex(), 10);
+  w.CSelCanClick();
+
+  ui.DialogAnswers.push_back([](Dialog& d) {
+    static_cast<TCurNums&>(d).SelectItem(1);
+    return true;
+  });
+  g->OldCurve1Click();
+  EXPECT_EQ(w.CurrentColumnIndex(), 40);
+  EXPECT_EQ(CurveRangeFrom, 3);
+  EXPECT_EQ(CurveRangeTo, 7);
+  Pick(40);
+  EXPECT_EQ(w.CurrentColumnIndex(), 0);  // the X column of the Y series' link
+  EXPECT_EQ(w.CSelGroupCaption, "Y is AO, specify X :");
+}
+
 TEST_F(GraphWindow, APendingDefinitionMeetsALoad) {
   Series(0, 0, 100, "T");
   Series(1, 0, 100, "V");
