@@ -158,6 +158,46 @@ void BM_PlainRead(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 
+// Not yardsticks: what the file system makes of the same bytes when they go out
+// a series at a time, as saves write them. The page cache keeps a file written in
+// pieces in smaller pages than one written at once, and every later read of it
+// pays for that: the floor under the DSF rows above.
+void BM_PlainWriteBySeries(benchmark::State& state) {
+  const std::size_t perSeries = PlainBytes() / kColumnCount;
+  const std::string data(perSeries * kColumnCount, 'x');
+  const auto path = TheFolder().Dir / "PIECES.BIN";
+  for (auto _ : state) {
+    std::filesystem::remove(path);
+    BinaryFile f;
+    f.OpenOrThrow(path, BinaryFile::Mode::CreateNew);
+    for (std::size_t at = 0; at < data.size(); at += perSeries) f.WriteAt(at, data.data() + at, perSeries);
+    f.Close();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+}
+BENCHMARK(BM_PlainWriteBySeries)->Unit(benchmark::kMillisecond);
+
+void BM_PlainReadOfSavedDsf(benchmark::State& state) {
+  ScriptedUi ui;
+  ScopedUi scope(ui);
+  FillWorksheet();
+  const auto path = TheFolder().Dir / "READ.DSF";
+  SaveAll(path);
+  ResetSeriesStore();
+  BinaryFile f;
+  f.OpenOrThrow(path, BinaryFile::Mode::Read);
+  std::string buffer(f.Size(), '\0');
+  f.Close();
+  for (auto _ : state) {
+    f.OpenOrThrow(path, BinaryFile::Mode::Read);
+    f.ReadAt(0, buffer.data(), buffer.size());
+    f.Close();
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * buffer.size()));
+}
+BENCHMARK(BM_PlainReadOfSavedDsf)->Unit(benchmark::kMillisecond);
+
 
 }  // namespace
 }  // namespace zk

@@ -21,8 +21,11 @@ namespace zk::setup {
 
 namespace {
 
-constexpr std::array<ManifestEntry, 13> kManifest{{
+// zkvor runs headless by itself and hands over to zkvor-gui beside it when a
+// display answers: the two go together.
+constexpr std::array<ManifestEntry, 14> kManifest{{
     {"zkvor", true, false, false},
+    {"zkvor-gui", true, true, false},
     {"zkvor.hlp", true, true, false},
     {"moxtan3", true, true, false},
     {"brakic.png", false, false, false},

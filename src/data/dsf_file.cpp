@@ -54,11 +54,16 @@ void NotADsf(const std::string& shown) {
   ReportWarning(shown + " is not a DSF");
 }
 
+// A cut file is kept at most this many records past its real end; links further
+// on stay past RecordCount, where they are damage and keep records from being
+// allocated until they are erased.
+constexpr std::int64_t kMostLostRecords = 1 << 20;
+
 // The damage check: the file's size in whole records against RecordCount. A file
 // cut short keeps the record numbers its links still name, so that records
-// allocated later cannot alias them; the missing records read as zeros.
+// allocated later cannot alias them; the records it lost read as padding.
 void CheckAttachedSize() {
-  const std::int64_t sizeRecords = static_cast<std::int64_t>(DsfFile.Size() / kDsfRecordSize);
+  const std::int64_t sizeRecords = DsfRecordsOnDisk();
   const std::int64_t stated = RecordCount();
   if (sizeRecords == stated) return;
   ReportWarning(kDsfDamageFixMessage);
@@ -66,12 +71,11 @@ void CheckAttachedSize() {
   if (stated > sizeRecords) {
     // Links are checked against the stated count while the scan runs.
     bool beyond = false;
-    const std::int64_t highest = ScanDsfLinksPast(sizeRecords, stated, beyond);
+    const std::int64_t highest = ScanDsfLinksPast(sizeRecords, std::min(stated, sizeRecords + kMostLostRecords), beyond);
     count = std::max(count, highest + 1);
   }
   DsfHeaderBuffer.RecordCount = static_cast<std::int32_t>(count);
   if (DsfReadOnly) return;
-  if (count > sizeRecords) DsfFile.Truncate(static_cast<std::uint64_t>(count) * kDsfRecordSize);
   WriteDSFHeader();
 }
 
@@ -97,7 +101,13 @@ class PathSearch {
       const DsfRecord buffer = chain.Buffer;
       for (int slot = 0; slot < kDsfSlotsPerRecord; ++slot) {
         const DsfDirEntry e = codec.DecodeSlot(buffer, slot);
-        if (e.IsFree() || UpcaseName(e.Name) != components_[level]) continue;
+        if (e.IsFree()) continue;
+        if (IsDamagedSlot(e.Record)) {
+          ReportDsfDamage();
+          damaged_ = true;
+          return false;
+        }
+        if (UpcaseName(e.Name) != components_[level]) continue;
         names_.push_back(e.Name);
         if (level + 1 == components_.size()) {
           found = e;
@@ -179,6 +189,7 @@ void AttachDSF(const fs::path& path) {
   OldFormatFlag = c.Generation == DsfGeneration::Older;
   DsfReadOnly = c.ReadOnly;
   DsfHeaderBuffer = codec.DecodeHeader(header);
+  SetDsfRecordsOnDisk(static_cast<std::int64_t>(c.SizeRecords));
   AttachedDsfPath = path;
   ResetCurrentDSDir();
   CheckAttachedSize();
@@ -241,6 +252,7 @@ void CreateDSF(const fs::path& path) {
   OldFormatFlag = false;
   DsfReadOnly = false;
   DsfHeaderBuffer = header;
+  SetDsfRecordsOnDisk(2);
   AttachedDsfPath = path;
   ResetCurrentDSDir();
 }
@@ -250,6 +262,7 @@ void DetachDSF() {
     DsfFile.Close();
     AttachedDsfPath.clear();
   }
+  SetDsfRecordsOnDisk(0);
   ForgetDsfDirRecords();
   DsfReadOnly = false;
 }
@@ -408,7 +421,8 @@ DirEntryAddition AddDirEntry(const DsfDirEntry& dir, std::string_view name, bool
     DsfDirChain chain(dir.Record);
     while (chain.Next()) {
       for (int slot = 0; slot < kDsfSlotsPerRecord; ++slot) {
-        if (codec.DecodeSlotRecord(chain.Buffer, slot) == -1) {
+        const std::int32_t slotRecord = codec.DecodeSlotRecord(chain.Buffer, slot);
+        if (slotRecord == -1) {
           if (!haveFree) {
             haveFree = true;
             freeRecord = chain.Record();
@@ -416,6 +430,13 @@ DirEntryAddition AddDirEntry(const DsfDirEntry& dir, std::string_view name, bool
           }
           if (learn) known.Free.emplace_back(chain.Record(), slot);
           continue;
+        }
+        // A DSDir with a damaged entry takes no new one.
+        if (IsDamagedSlot(slotRecord)) {
+          known = DirKnowledge{};
+          ReportDsfDamage();
+          a.Refused = true;
+          return a;
         }
         const std::string_view slotName = codec.SlotName(chain.Buffer, slot);
         // The same test as UpcaseName(name) == wanted, without building strings.
@@ -519,8 +540,11 @@ bool IsDSDirEmpty(const DsfDirEntry& dir) {
   const DsfCodec& codec = ActiveDsfCodec();
   DsfDirChain chain(dir.Record);
   while (chain.Next()) {
-    for (int slot = 0; slot < kDsfSlotsPerRecord; ++slot)
-      if (!codec.DecodeSlot(chain.Buffer, slot).IsFree()) return false;
+    for (int slot = 0; slot < kDsfSlotsPerRecord; ++slot) {
+      const std::int32_t record = codec.DecodeSlotRecord(chain.Buffer, slot);
+      if (IsDamagedSlot(record)) ReportDsfDamage();
+      if (record != -1) return false;
+    }
   }
   return !chain.Damaged();
 }

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include "data/report.h"
 #include "platform/runtime_error.h"
@@ -295,10 +296,31 @@ class OlderCodec final : public DsfCodec {
 const CurrentCodec kCurrentCodec;
 const OlderCodec kOlderCodec;
 
-int damageScopeDepth = 0;
 bool damageReported = false;
 // Has the link scan run since the DSF was attached? (SetDsfLinksChecked)
 bool linksChecked = false;
+
+int damageScopeDepth = 0;
+
+// Whole records on disk (DsfRecordsOnDisk).
+std::int64_t recordsOnDisk = 0;
+
+// The records read after the last run (ReadDsfRecordsAhead).
+constexpr std::int64_t kAheadRecords = 2;
+std::array<DsfRecord, kAheadRecords> ahead;
+std::int64_t aheadFirst = 0, aheadCount = 0;
+void ForgetAhead() { aheadCount = 0; }
+
+// The file's size as the command found it (one look a command): only another
+// program's changes are looked for with it, and those count from the command's
+// start.
+std::optional<std::uint64_t> commandFileSize;
+std::uint64_t FileSizeAtCommandStart() {
+  if (commandFileSize) return *commandFileSize;
+  const std::uint64_t size = DsfFile.Size();
+  if (damageScopeDepth > 0) commandFileSize = size;
+  return size;
+}
 
 // Ordered, so that a long write finds the kept records it covers in one step.
 std::map<std::int32_t, DsfRecord> dirRecords;
@@ -324,7 +346,71 @@ void KeepCurrent(std::int32_t n, std::span<const DsfRecordPiece> pieces) {
   }
 }
 
+// Records from the real end up to n are lost: padding goes there first, so that a
+// write further on leaves no hole of zeros that would read as records.
+void PadUpTo(std::int64_t n) {
+  if (n <= recordsOnDisk) return;
+  ForgetAhead();
+  static const std::vector<DsfRecord> padding(512, kDsfPaddingRecord);
+  while (recordsOnDisk < n) {
+    const std::int64_t count = std::min<std::int64_t>(n - recordsOnDisk, static_cast<std::int64_t>(padding.size()));
+    DsfFile.WriteAt(static_cast<std::uint64_t>(recordsOnDisk) * kDsfRecordSize, padding.data(),
+                    static_cast<std::size_t>(count) * kDsfRecordSize);
+    recordsOnDisk += count;
+  }
+}
+
+void Written(std::int64_t n, std::int64_t count) { recordsOnDisk = std::max(recordsOnDisk, n + count); }
+
+constexpr DsfRecord MakePadding() {
+  DsfRecord r{};
+  for (std::uint8_t& b : r) b = 0xFF;
+  return r;
+}
+
 }  // namespace
+
+const DsfRecord kDsfPaddingRecord = MakePadding();
+
+bool IsDsfPadding(const std::uint8_t* record) {
+  return std::memcmp(record, kDsfPaddingRecord.data(), kDsfRecordSize) == 0;
+}
+
+std::int64_t DsfRecordsOnDisk() { return recordsOnDisk; }
+void SetDsfRecordsOnDisk(std::int64_t records) {
+  recordsOnDisk = records;
+  commandFileSize.reset();
+  ForgetAhead();
+}
+
+void ReadDsfRecords(std::int32_t n, std::int64_t count, void* dest) {
+  if (n < 0 || count < 0) ThrowIoError("Bad DSF record number", DsfFile.Path());
+  auto* out = static_cast<std::uint8_t*>(dest);
+  if (count == 1 && n >= aheadFirst && n < aheadFirst + aheadCount) {
+    std::memcpy(out, ahead[static_cast<std::size_t>(n - aheadFirst)].data(), kDsfRecordSize);
+    return;
+  }
+  const std::int64_t there = std::clamp<std::int64_t>(recordsOnDisk - n, 0, count);
+  if (there > 0)
+    DsfFile.ReadAt(static_cast<std::uint64_t>(n) * kDsfRecordSize, out, static_cast<std::size_t>(there) * kDsfRecordSize);
+  for (std::int64_t k = there; k < count; ++k)
+    std::memcpy(out + static_cast<std::size_t>(k) * kDsfRecordSize, kDsfPaddingRecord.data(), kDsfRecordSize);
+}
+
+void ReadDsfRecordsAhead(std::int32_t n, std::int64_t count, void* dest) {
+  const std::int64_t end = static_cast<std::int64_t>(n) + count;
+  const std::int64_t more = std::min<std::int64_t>({kAheadRecords, recordsOnDisk - end, RecordCount() - end});
+  if (n < 0 || count <= 0 || more <= 0) {
+    ReadDsfRecords(n, count, dest);
+    return;
+  }
+  const BinaryFile::ReadPiece pieces[] = {{dest, static_cast<std::size_t>(count) * kDsfRecordSize},
+                                          {ahead.data(), static_cast<std::size_t>(more) * kDsfRecordSize}};
+  ForgetAhead();
+  DsfFile.ReadScatteredAt(static_cast<std::uint64_t>(n) * kDsfRecordSize, pieces);
+  aheadFirst = end;
+  aheadCount = more;
+}
 
 const DsfDirEntry RootDirEntry{1, "", 1};
 const std::array<DsfDirEntry, kDsfSlotsPerRecord> EmptyDirEntries{
@@ -355,6 +441,8 @@ void ResetCurrentDSDir() {
 
 void ResetDsfState() {
   DsfFile.Close();
+  recordsOnDisk = 0;
+  ForgetAhead();
   linksChecked = false;
   ForgetDsfDirRecords();
   DsfHeaderBuffer = DsfHeader{};
@@ -364,16 +452,16 @@ void ResetDsfState() {
   ResetCurrentDSDir();
 }
 
-void ReadDsfRecord(std::int32_t n, DsfRecord& r) {
-  if (n < 0) ThrowIoError("Bad DSF record number", DsfFile.Path());
-  DsfFile.ReadAt(static_cast<std::uint64_t>(n) * kDsfRecordSize, r.data(), kDsfRecordSize);
-}
+void ReadDsfRecord(std::int32_t n, DsfRecord& r) { ReadDsfRecords(n, 1, r.data()); }
 
 void WriteDsfRecord(std::int32_t n, const DsfRecord& r) {
   if (n < 0) ThrowIoError("Bad DSF record number", DsfFile.Path());
   // Operations ask CheckDsfWritable first; this is the last line of defence.
   if (DsfReadOnly) ThrowIoError("DSF is read-only", DsfFile.Path());
+  PadUpTo(n);
+  ForgetAhead();
   DsfFile.WriteAt(static_cast<std::uint64_t>(n) * kDsfRecordSize, r.data(), kDsfRecordSize);
+  Written(n, 1);
   const DsfRecordPiece piece{r.data(), 1};
   KeepCurrent(n, {&piece, 1});
 }
@@ -383,8 +471,15 @@ void WriteDsfRecordPieces(std::int32_t n, std::span<const DsfRecordPiece> pieces
   if (DsfReadOnly) ThrowIoError("DSF is read-only", DsfFile.Path());
   static std::vector<BinaryFile::Piece> out;
   out.clear();
-  for (const DsfRecordPiece& p : pieces) out.push_back({p.Bytes, p.Count * kDsfRecordSize});
+  std::int64_t count = 0;
+  for (const DsfRecordPiece& p : pieces) {
+    out.push_back({p.Bytes, p.Count * kDsfRecordSize});
+    count += static_cast<std::int64_t>(p.Count);
+  }
+  PadUpTo(n);
+  ForgetAhead();
   DsfFile.WriteGatheredAt(static_cast<std::uint64_t>(n) * kDsfRecordSize, out);
+  Written(n, count);
   KeepCurrent(n, pieces);
 }
 
@@ -401,6 +496,7 @@ void ReadDsfDirRecord(std::int32_t n, DsfRecord& r) {
 }
 
 void ForgetDsfDirRecords() {
+  ForgetAhead();
   dirRecords.clear();
   ++dirRecordChanges;
 }
@@ -424,7 +520,7 @@ bool CheckDsfWritable(std::int64_t need) {
     return false;
   }
   // Another program that appended records would have them overwritten by ours.
-  if (DsfFile.Size() / kDsfRecordSize > static_cast<std::uint64_t>(RecordCount())) {
+  if (FileSizeAtCommandStart() / kDsfRecordSize > static_cast<std::uint64_t>(RecordCount())) {
     ErrorFlag = true;
     ReportWarning(kDsfChangedMessage);
     return false;
@@ -459,8 +555,7 @@ class ScanReader {
   const DsfRecord& Read(std::int64_t n) {
     if (n >= first_ && n < first_ + count_) return block_[static_cast<std::size_t>(n - first_)];
     const std::int64_t count = n == last_ + 1 ? std::min<std::int64_t>(kBlock, readable_ - n) : 1;
-    DsfFile.ReadAt(static_cast<std::uint64_t>(n) * kDsfRecordSize, block_.data(),
-                   static_cast<std::size_t>(count) * kDsfRecordSize);
+    ReadDsfRecords(static_cast<std::int32_t>(n), count, block_.data());
     first_ = n;
     count_ = count;
     last_ = n;
@@ -502,6 +597,8 @@ std::int64_t ScanDsfLinksPast(std::int64_t readable, std::int64_t limit, bool& b
     dirs.pop_back();
     for (;;) {
       const DsfRecord r = reader.Read(current);
+      // A lost record names nothing.
+      if (IsDsfPadding(r)) break;
       for (int slot = 0; slot < kDsfSlotsPerRecord; ++slot) {
         const DsfDirEntry e = codec.DecodeSlot(r, slot);
         if (e.IsFree() || !follow(e.Record)) continue;
@@ -509,9 +606,13 @@ std::int64_t ScanDsfLinksPast(std::int64_t readable, std::int64_t limit, bool& b
           dirs.push_back(e.Record);
           continue;
         }
-        std::int64_t at = e.Record;
-        for (std::int64_t d = codec.DecodeLink(reader.Read(at)); follow(d); d = codec.DecodeLink(reader.Read(at)))
+        for (std::int64_t at = e.Record;;) {
+          const DsfRecord& rec = reader.Read(at);
+          if (IsDsfPadding(rec)) break;
+          const std::int64_t d = codec.DecodeLink(rec);
+          if (!follow(d)) break;
           at = d;
+        }
       }
       const std::int64_t next = codec.DecodeLink(r);
       if (!follow(next)) break;
@@ -541,9 +642,11 @@ bool DsfDamageReported() { return damageReported; }
 DsfOperationScope::DsfOperationScope() {
   if (damageScopeDepth++ != 0) return;
   damageReported = false;
+  commandFileSize.reset();
+  ForgetAhead();
   // Kept directory records are trusted only while the file is ours alone.
-  if (!dirRecords.empty() &&
-      (!DsfFile.IsOpen() || DsfReadOnly || DsfFile.Size() != static_cast<std::uint64_t>(RecordCount()) * kDsfRecordSize))
+  if (!dirRecords.empty() && (!DsfFile.IsOpen() || DsfReadOnly ||
+                              FileSizeAtCommandStart() != static_cast<std::uint64_t>(RecordCount()) * kDsfRecordSize))
     ForgetDsfDirRecords();
 }
 DsfOperationScope::~DsfOperationScope() { --damageScopeDepth; }
@@ -577,6 +680,12 @@ bool DsfDirChain::Next() {
   }
   record_ = next_;
   ReadDsfDirRecord(record_, Buffer);
+  // A lost directory record holds nothing, and ends the chain as damage.
+  if (IsDsfPadding(Buffer)) {
+    damaged_ = true;
+    ReportDsfDamage();
+    return false;
+  }
   next_ = ActiveDsfCodec().DecodeLink(Buffer);
   return true;
 }
@@ -596,6 +705,11 @@ bool DsfDataChain::Next() {
   ++steps_;
   record_ = next_;
   ReadDsfRecord(record_, Buffer);
+  if (IsDsfPadding(Buffer)) {
+    damaged_ = true;
+    ReportDsfDamage();
+    return false;
+  }
   next_ = ActiveDsfCodec().DecodeLink(Buffer);
   return true;
 }

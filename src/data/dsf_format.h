@@ -14,6 +14,9 @@
 //   free slot 0xFFFF is -1 here, like the current one's.
 // - Nothing read from a file is trusted. A link is followed only when
 //   IsValidDsfRecord(n) (1..RecordCount()-1); ReadLinkedRecord checks and reports.
+//   A used slot that names any other record is damage wherever a slot is read.
+// - Records past the real end of a file cut short read as the padding record
+//   (see DsfRecordsOnDisk), which every reader takes for lost: damage.
 //   Chains are followed through DsfDirChain (directory records) and DsfDataChain
 //   (data records), which stop at the end, at an invalid link, at a record already
 //   seen, or after a step cap, and report damage: never a hang. Length bytes are
@@ -200,6 +203,33 @@ std::uint64_t DsfDirRecordChanges();
 
 // Is n a record that a link may name? 1..RecordCount()-1.
 inline bool IsValidDsfRecord(std::int64_t n) { return n >= 1 && n < RecordCount(); }
+// A used slot (Record not -1) that names a record no link may name.
+inline bool IsDamagedSlot(std::int32_t record) { return record != -1 && !IsValidDsfRecord(record); }
+
+// ---- records past the real end ----
+// A file cut short (a full disk, a copy broken off) can still hold links to the
+// records it lost, up to the RecordCount it stated; the attach keeps RecordCount
+// past them so that no new record is allocated over one. Those records are lost,
+// not zero: they read as the padding record, every byte 0xFF, which no record of
+// either generation can be (its link is -1 or 0xFFFF, never valid, and its values
+// are not numbers). Readers take it for damage: a directory record that holds
+// nothing, a series header that cannot be read, a data record of missing values.
+// Nothing is written at attach; a write past the real end first fills the gap
+// with padding, so the loss stays visible after the next attach.
+extern const DsfRecord kDsfPaddingRecord;
+bool IsDsfPadding(const std::uint8_t* record);
+inline bool IsDsfPadding(const DsfRecord& r) { return IsDsfPadding(r.data()); }
+// Whole records on disk: set when a DSF is attached or created, grown by writes.
+std::int64_t DsfRecordsOnDisk();
+void SetDsfRecordsOnDisk(std::int64_t records);
+// Records n..n+count-1 into dest (count whole records); those at or past the real
+// end read as padding.
+void ReadDsfRecords(std::int32_t n, std::int64_t count, void* dest);
+// The same, for a run of data records: the two records after the run come in the
+// same transfer and are kept, so that a single-record read of one of them (the
+// next series' header, or a directory record, in a file written by saves) needs
+// no transfer of its own. Any write forgets them, and so does every command's start.
+void ReadDsfRecordsAhead(std::int32_t n, std::int64_t count, void* dest);
 // Reads record n after checking it as a link; an invalid one is reported as damage
 // and the result is false.
 bool ReadLinkedRecord(std::int32_t n, DsfRecord& r);

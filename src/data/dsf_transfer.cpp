@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -35,10 +37,24 @@ struct SeriesImage {
   std::vector<SeriesChunk> Chunks;
 };
 
+// The link at the head of a record read in place.
+std::int32_t LinkOf(const SeriesChunk& c, bool older) {
+  const std::uint8_t* b = c.RecordHead.data();
+  if (older) return b[0] | (b[1] << 8);
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+                                   (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24));
+}
+
 std::optional<SeriesImage> ReadSeriesImage(std::int32_t headerRecord) {
   const DsfCodec& codec = ActiveDsfCodec();
+  const bool older = codec.Generation() == DsfGeneration::Older;
   DsfRecord h;
   if (!ReadLinkedRecord(headerRecord, h)) return std::nullopt;
+  // The header of a series that the file lost.
+  if (IsDsfPadding(h)) {
+    ReportDsfDamage();
+    return std::nullopt;
+  }
   SeriesImage image;
   image.Header = codec.DecodeSeriesHeader(h);
   // A series without values is one chunk in the store, whatever its indices say.
@@ -47,6 +63,9 @@ std::optional<SeriesImage> ReadSeriesImage(std::int32_t headerRecord) {
     ReportDsfDamage();
     return std::nullopt;
   }
+  // A header without values whose indices span several chunks may have a chain
+  // as long, of which the store takes the first.
+  const bool mayGoOn = image.Header.FirstSlot == -1 && ChunkCountFor(image.Header) > 1;
 
   // Chains are written in runs of consecutive records, so read a run at a time
   // straight into the chunks and follow the links inside it; records past a break
@@ -56,20 +75,29 @@ std::optional<SeriesImage> ReadSeriesImage(std::int32_t headerRecord) {
   for (std::int64_t k = 0; k < count; ++k) image.Chunks.emplace_back(SeriesChunk::Unfilled{});
   std::int64_t got = 0;
   std::int32_t p = codec.DecodeLink(h);
-  while (got < count) {
+  bool stop = false;
+  while (got < count && !stop) {
     if (!IsValidDsfRecord(p)) break;
     const std::int64_t m = std::min({count - got, std::int64_t{RecordCount()} - p, kRecordsPerTransfer});
     SeriesChunk* run = image.Chunks.data() + got;
-    DsfFile.ReadAt(static_cast<std::uint64_t>(p) * kDsfRecordSize, run, static_cast<std::size_t>(m) * kDsfRecordSize);
-    std::int64_t j = 0;
-    for (;;) {
-      ++got;
-      if (got == count) break;
-      const std::int32_t next = codec.DecodeLinkField(run[j].RecordHead.data());
-      if (next == p + j + 1 && j + 1 < m) {
-        ++j;
+    ReadDsfRecordsAhead(p, m, run);
+    for (std::int64_t j = 0;; ++j) {
+      const std::int32_t next = LinkOf(run[j], older);
+      const bool last = got + 1 == count;
+      if (!last && next == p + j + 1 && j + 1 < m) {
+        ++got;
         continue;
       }
+      // Leaving the run. A lost record (its link is never valid, so it always
+      // comes here) holds no values: it and the rest read as missing.
+      if (IsDsfPadding(Bytes(run[j]))) {
+        stop = true;
+        break;
+      }
+      ++got;
+      // The last record the header needs ends the chain; one that links on is
+      // damage, though its values are all there.
+      if (last && next != 0 && !mayGoOn) ReportDsfDamage();
       p = next;
       break;
     }
@@ -89,6 +117,38 @@ ColumnRecord* FindColumnByPath(std::string_view path) {
     if (c->StoreLink && SameSeriesName(c->StoreLink->SeriesPath, path)) return c;
   return nullptr;
 }
+
+// The same look-up while one pattern walk loads or replaces series: searching the
+// list for each series would make a walk over a whole DSF quadratic. The walk's
+// own loads are the only changes to the columns meanwhile; they keep paths (up to
+// case) or add a column at the list's end, which Add then records.
+class ColumnsByPath {
+ public:
+  ColumnsByPath() {
+    for (ColumnRecord* c = UsedListHead; c; c = c->Next) Add(*c);
+    active_ = this;
+  }
+  ~ColumnsByPath() { active_ = nullptr; }
+  ColumnsByPath(const ColumnsByPath&) = delete;
+  ColumnsByPath& operator=(const ColumnsByPath&) = delete;
+
+  // The first column in list order with the path, as FindColumnByPath.
+  static ColumnRecord* Find(std::string_view path) {
+    if (!active_) return FindColumnByPath(path);
+    const auto it = active_->byPath_.find(UpperAscii(path));
+    return it == active_->byPath_.end() ? nullptr : it->second;
+  }
+  static void Added(ColumnRecord& c) {
+    if (active_) active_->Add(c);
+  }
+
+ private:
+  void Add(ColumnRecord& c) {
+    if (c.StoreLink) byPath_.try_emplace(UpperAscii(c.StoreLink->SeriesPath), &c);
+  }
+  std::unordered_map<std::string, ColumnRecord*> byPath_;
+  static inline ColumnsByPath* active_ = nullptr;
+};
 
 void InstallSeriesImage(ColumnRecord& column, std::int32_t headerRecord, std::string_view path, SeriesImage image) {
   const std::int32_t x = image.Header.XLinkRecord;
@@ -170,11 +230,16 @@ void WriteSeries(ColumnRecord& column, std::int32_t r, DsfRecord& h, DsfRecord& 
   auto chunkAt = [&](std::size_t k) -> SeriesChunk& { return chunks.Empty() ? lone : chunks[k]; };
   // One store into the chunk: chunks are cold here, and a store a byte would
   // limit how many of them the processor fetches at once.
+  // The link's bytes as the codec writes them (the older generation's 16 bits,
+  // with bytes 2 and 3 of the record written over), without a call per chunk.
+  const bool older = codec.Generation() == DsfGeneration::Older;
   auto take = [&](SeriesChunk& c, std::int32_t link) {
-    std::array<std::uint8_t, 4> head;
-    std::memcpy(head.data(), d.data(), head.size());
-    codec.EncodeLinkField(head.data(), link);
-    c.RecordHead = head;
+    std::uint32_t head = static_cast<std::uint32_t>(link);
+    if (older) {
+      const std::uint32_t link16 = link >= 0 && link <= 0xFFFF ? head : 0;
+      head = link16 | (static_cast<std::uint32_t>(d[2]) << 16) | (static_cast<std::uint32_t>(d[3]) << 24);
+    }
+    std::memcpy(c.RecordHead.data(), &head, sizeof head);
   };
 
   // The records in the order they are written: a new series' header first (one
@@ -226,6 +291,11 @@ void WriteSeries(ColumnRecord& column, std::int32_t r, DsfRecord& h, DsfRecord& 
     AddOut(out, p, Bytes(c));
     p = next;
     ReadDsfRecord(p, d);
+    // A lost record is written over as the chain's last; the rest is appended.
+    if (IsDsfPadding(d)) {
+      d = codec.NewDataRecord();
+      codec.EncodeLink(d, 0);
+    }
   }
 
   if (isNew) {
@@ -256,9 +326,20 @@ void TieColumnToRecord(ColumnRecord& column, std::int32_t r) {
 
 // The header record at r and the first data record it names, for a rewrite.
 bool ReadSeriesRecords(std::int32_t r, DsfRecord& h, DsfRecord& d) {
+  const DsfCodec& codec = ActiveDsfCodec();
   if (!ReadLinkedRecord(r, h)) return false;
-  const std::int32_t p = ActiveDsfCodec().DecodeLink(h);
-  if (IsValidDsfRecord(p)) ReadDsfRecord(p, d);  // else WriteSeries gives it a new chain
+  // A lost header is written afresh, with a new chain.
+  if (IsDsfPadding(h)) {
+    h = codec.NewSeriesHeaderRecord();
+    codec.EncodeLink(h, 0);
+  }
+  const std::int32_t p = codec.DecodeLink(h);
+  if (!IsValidDsfRecord(p)) return true;  // WriteSeries gives it a new chain
+  ReadDsfRecord(p, d);
+  if (IsDsfPadding(d)) {
+    d = codec.NewDataRecord();
+    codec.EncodeLink(d, 0);
+  }
   return true;
 }
 
@@ -372,13 +453,14 @@ void LoadSeriesToColumn(ColumnRecord& column, std::string_view path) {
 
 void LoadSeriesToColumns(int startColumn, std::string_view pattern) {
   NextLoadColumn = static_cast<std::int16_t>(std::clamp(startColumn, 0, kColumnCount));
+  ColumnsByPath columns;
   const bool failed = WalkSeries(pattern, WalkAction::Load, ColumnTable);
   ErrorFlag = ErrorFlag || failed;
 }
 
 bool LoadWalkVisit(ColumnBase& columns, const DsfDirEntry& entry, const std::string& path) {
   if (ErrorFlag) return false;
-  if (ColumnRecord* c = FindColumnByPath(path)) {
+  if (ColumnRecord* c = ColumnsByPath::Find(path)) {
     const int index = static_cast<int>(c - columns.data());
     CallClearColumnDisplay(index);
     ReadSeriesToColumn(*c, entry.Record, path);
@@ -400,18 +482,20 @@ bool LoadWalkVisit(ColumnBase& columns, const DsfDirEntry& entry, const std::str
   NewSeries(target, "");
   ErrorFlag = damaged;
   InstallSeriesImage(target, entry.Record, path, std::move(*image));
+  ColumnsByPath::Added(target);
   CallRefreshColumn(col);
   NextLoadColumn = static_cast<std::int16_t>(col + 1);
   return true;
 }
 
 void ReplaceLoadedSeries(std::string_view pattern) {
+  ColumnsByPath columns;
   const bool failed = WalkSeries(pattern, WalkAction::Replace, ColumnTable);
   if (failed) ErrorFlag = true;
 }
 
 bool ReplaceWalkVisit(const DsfDirEntry& entry, const std::string& path) {
-  ColumnRecord* c = FindColumnByPath(path);
+  ColumnRecord* c = ColumnsByPath::Find(path);
   if (!c) return true;
   if (!CheckDsfWritable(RecordsNeededFor(*c))) return false;
   DsfRecord h, d;
@@ -458,6 +542,10 @@ bool SetXWalkVisit(const DsfDirEntry& entry, std::int32_t xRecord) {
   if (!CheckDsfWritable(0)) return false;
   DsfRecord h;
   if (!ReadLinkedRecord(entry.Record, h)) return true;
+  if (IsDsfPadding(h)) {
+    ReportDsfDamage();
+    return true;
+  }
   ActiveDsfCodec().EncodeXLink(h, xRecord);
   WriteDsfRecord(entry.Record, h);
   return true;

@@ -89,6 +89,18 @@ bool FirstScan(WalkState& s, std::int32_t record) {
   return false;
 }
 
+// A used slot that names no valid record is damage, passed over by every action
+// but erasing, which may still free it: the entry holds nothing, and the DSDir
+// takes no new entry while it stays.
+bool PassOverDamagedSlot(WalkState& s, const DsfDirEntry& e) {
+  if (!IsDamagedSlot(e.Record)) return false;
+  const bool erasing = !s.Collect && (e.IsDirectory() ? s.Action == WalkAction::EraseDSDir
+                                                       : s.Action == WalkAction::EraseSeries);
+  if (erasing) return false;
+  Damage(s);
+  return true;
+}
+
 void Emit(WalkState& s, const std::string& text) {
   if (s.Action == WalkAction::DSDirChoices) {
     if (s.Items) s.Items->push_back(text);
@@ -119,6 +131,10 @@ void WriteDetails(WalkState& s, const DsfDirEntry& e, const std::string& path) {
   DsfRecord r;
   if (!ReadLinkedRecord(e.Record, r)) {
     s.Damaged = true;
+    return;
+  }
+  if (IsDsfPadding(r)) {
+    Damage(s);
     return;
   }
   const SeriesHeader h = ActiveDsfCodec().DecodeSeriesHeader(r);
@@ -171,7 +187,8 @@ void EraseDSDirVisit(WalkState& s, const DsfDirEntry& e, int level, const std::s
     }
     return;
   }
-  if (IsDSDirEmpty(e)) {
+  // A DSDir slot that names no valid record holds nothing.
+  if (IsDamagedSlot(e.Record) || IsDSDirEmpty(e)) {
     if (!CheckDsfWritable(0)) {
       s.NotRemoved = true;
       s.StopWalk = true;
@@ -251,7 +268,7 @@ void LevelWalk(WalkState& s, std::int32_t dirRecord, int level) {
     // The chain's buffer is only read: the actions write their own images.
     for (int slot = 0; slot < kDsfSlotsPerRecord; ++slot) {
       const DsfDirEntry e = codec.DecodeSlot(chain.Buffer, slot);
-      if (e.IsFree() || !MatchNameComponent(comp, e.Name)) continue;
+      if (e.IsFree() || PassOverDamagedSlot(s, e) || !MatchNameComponent(comp, e.Name)) continue;
       SetLevel(s, level, e);
       if (e.IsDirectory() && count > level) {
         if (MayDescend(s, e.Record, level + 1)) LevelWalk(s, e.Record, level + 1);
@@ -281,8 +298,11 @@ bool TreeWalk(WalkState& s, std::int32_t dirRecord, int level) {
       const DsfDirEntry e = codec.DecodeSlot(chain.Buffer, slot);
       if (e.IsFree()) continue;
       used = true;
+      if (PassOverDamagedSlot(s, e)) continue;
       SetLevel(s, level, e);
-      if (e.IsDirectory()) {
+      if (e.IsDirectory() && IsDamagedSlot(e.Record)) {
+        offer(level);  // only erasing gets here: there is no chain to walk
+      } else if (e.IsDirectory()) {
         if (!MayDescend(s, e.Record, level + 1)) continue;
         const bool childUsed = TreeWalk(s, e.Record, level + 1);
         if (s.StopWalk) return used;
@@ -427,6 +447,10 @@ void FillTreeNode(TreeFill& f, DsfTreeNode& node, std::int32_t dirRecord, int le
     for (int slot = 0; slot < kDsfSlotsPerRecord; ++slot) {
       const DsfDirEntry e = codec.DecodeSlot(chain.Buffer, slot);
       if (e.IsFree()) continue;
+      if (IsDamagedSlot(e.Record)) {
+        ReportDsfDamage();
+        continue;
+      }
       if (!e.IsDirectory() && !f.WithSeries) continue;
       node.Children.push_back(DsfTreeNode{e.Name, e.IsDirectory(), {}});
       if (!e.IsDirectory()) continue;

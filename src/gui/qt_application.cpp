@@ -14,6 +14,7 @@
 #include "gui/graphics/drawing_window.h"
 #include "gui/graphics/graph_window.h"
 #include "gui/graphics/print_forms.h"
+#include "gui/shell/batch_window.h"
 #include "gui/shell/main_bar_window.h"
 #include "gui/shell/navigation_bar_window.h"
 #include "gui/shell/tutorial_window.h"
@@ -37,6 +38,8 @@ void InstallQtApplication() {
   RegisterSeriesChooserForms();
   RegisterSeriesDialogForms();
   InstallFormulaDialog();
+  RegisterView("BatFrm", &MakeBatchWindow);
+  RegisterRunImmediateDialog();
   RegisterView("TutFrm", &MakeTutorialWindow);
   RegisterView("DrFrm", &MakeDrawingWindow);
   RegisterView("OKFrm", &MakeCursorPromptWindow);

@@ -251,6 +251,40 @@ long BinaryFile::ReadSome(std::uint64_t offset, void* buffer, std::size_t n) con
   }
 }
 
+void BinaryFile::ReadScatteredAt(std::uint64_t offset, std::span<const ReadPiece> pieces) const {
+  constexpr std::size_t kMostPerCall = 1024;  // IOV_MAX on Linux
+  // A few pieces, the usual case, need no allocation.
+  iovec few[8];
+  std::vector<iovec> many;
+  iovec* v = few;
+  std::size_t n = 0;
+  if (pieces.size() > std::size(few)) {
+    many.resize(pieces.size());
+    v = many.data();
+  }
+  for (const ReadPiece& p : pieces)
+    if (p.Size) v[n++] = {p.Data, p.Size};
+  std::size_t first = 0;
+  while (first < n) {
+    const int count = static_cast<int>(std::min(n - first, kMostPerCall));
+    ssize_t r = ::preadv(fd_, v + first, count, static_cast<off_t>(offset));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) ThrowIoError("Read error", path_);
+    if (r == 0) {
+      errno = 0;
+      ThrowIoError("Read beyond end of file", path_);
+    }
+    offset += static_cast<std::uint64_t>(r);
+    // Drop what came in; a piece read in part keeps its rest.
+    auto done = static_cast<std::size_t>(r);
+    while (first < n && done >= v[first].iov_len) done -= v[first++].iov_len;
+    if (first < n) {
+      v[first].iov_base = static_cast<char*>(v[first].iov_base) + done;
+      v[first].iov_len -= done;
+    }
+  }
+}
+
 void BinaryFile::WriteAt(std::uint64_t offset, const void* buffer, std::size_t n) {
   const auto* p = static_cast<const char*>(buffer);
   std::size_t done = 0;

@@ -97,6 +97,13 @@ class BinaryFile {
     std::size_t Size;
   };
   void WriteGatheredAt(std::uint64_t offset, std::span<const Piece> pieces);
+  // Reads exactly as many bytes as the pieces hold, one after another from the
+  // offset, in one call where the system allows; throws RunTimeError otherwise.
+  struct ReadPiece {
+    void* Data;
+    std::size_t Size;
+  };
+  void ReadScatteredAt(std::uint64_t offset, std::span<const ReadPiece> pieces) const;
   // Reads up to n bytes; returns how many were read (0 at the end), -1 on error.
   long ReadSome(std::uint64_t offset, void* buffer, std::size_t n) const;
   std::uint64_t Size() const;

@@ -25,6 +25,7 @@
 #include "platform/process.h"
 #include "platform/runtime_error.h"
 #include "platform/ui.h"
+#include "shell/batch_window.h"
 #include "shell/main_bar.h"
 #include "shell/navigation_bar.h"
 #include "shell/tutorial.h"
@@ -128,6 +129,25 @@ Form* CreateGrFrm() {
   return raw;
 }
 
+Form* CreateBatFrm() {
+  auto bat = std::make_unique<TBatFrm>();
+  bat->FormCreate();
+  BatFrm = Own(std::move(bat));
+  Hooks().BatchWindow = BatFrm;
+  Hooks().RunImmediate = [] {
+    if (BatFrm) BatFrm->RunImmediate();
+  };
+  // A runner set before the windows exist (a test's) stays in place.
+  if (!HasCommandLineScriptRunner())
+    SetCommandLineScriptRunner([] { return BatFrm ? BatFrm->RunCommandLine() : ScriptOutcome::Unavailable; });
+  return BatFrm;
+}
+
+Form* CreateRunImmFrm() {
+  RunImmFrm = Own(std::make_unique<TRunImmFrm>());
+  return RunImmFrm;
+}
+
 Form* CreateTutFrm() {
   TutFrm = Own(std::make_unique<TTutFrm>());
   Hooks().Tutorial = TutFrm;
@@ -166,7 +186,7 @@ const std::array<WindowSlot, 32> kWindowCreationOrder{{
     {2, "TWkFrm", true, &CreateWkFrm},
     {3, "TSerFrm", false, nullptr},
     {4, "TLogFrm", false, &CreateLogFrm},
-    {5, "TBatFrm", false, nullptr},
+    {5, "TBatFrm", false, &CreateBatFrm},
     {6, "TNameFrm", false, nullptr},
     {7, "TDrFrm", true, &CreateDrFrm},
     {8, "TGrFrm", true, &CreateGrFrm},
@@ -189,7 +209,7 @@ const std::array<WindowSlot, 32> kWindowCreationOrder{{
     {25, "TATFrm", false, nullptr},
     {26, "TForFrm", false, nullptr},
     {27, "TTutFrm", false, &CreateTutFrm},
-    {28, "TRunImmFrm", false, nullptr},
+    {28, "TRunImmFrm", false, &CreateRunImmFrm},
     {29, "TNavFrm", true, &CreateNavFrm},
     {30, "TTVfrm", false, nullptr},
     {31, "TStrEnt", false, nullptr},
@@ -229,6 +249,8 @@ void DestroyProgramWindows() {
   Form1 = nullptr;
   NavFrm = nullptr;
   LogFrm = nullptr;
+  BatFrm = nullptr;
+  RunImmFrm = nullptr;
   TutFrm = nullptr;
   OKFrm = nullptr;
   DestroyBlockBoxes();
@@ -250,6 +272,8 @@ void ApplyStartUpSettings() {
 }
 
 void SetCommandLineScriptRunner(CommandLineScriptRunner runner) { ScriptRunner() = std::move(runner); }
+
+bool HasCommandLineScriptRunner() { return static_cast<bool>(ScriptRunner()); }
 
 std::optional<ScriptOutcome> RunCommandLineScript() {
   if (ParamCount() < 1) return std::nullopt;
@@ -300,9 +324,9 @@ void ResetProgramState() {
   ResetSeriesChoosers();
   ResetGraphDefsForTests();
   ResetDrawingStateForTests();
+  ResetDrawingWindowForTests();
   ClearColumnFormulas();
   ResetSplineSettings();
-  ResetDrawingWindowForTests();
   InitialiseUnits();
 }
 

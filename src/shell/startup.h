@@ -52,6 +52,7 @@ enum class ScriptOutcome {
 // The batch window registers the run of the command-line script (RunFile("COMM")).
 using CommandLineScriptRunner = std::function<ScriptOutcome()>;
 void SetCommandLineScriptRunner(CommandLineScriptRunner runner);
+bool HasCommandLineScriptRunner();
 
 // With at least one argument, runs the command-line script; nullopt without
 // arguments. A script that cannot be read ends the program after its message.

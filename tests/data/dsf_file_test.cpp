@@ -165,19 +165,24 @@ TEST_F(DsfFileTest, APartialLastRecordIsNoDamage) {
 }
 
 TEST_F(DsfFileTest, AFileCutShortKeepsTheRecordNumbersItsLinksStillName) {
-  // Stated 7 records, only 4 left: DSDir A at 4 survives, its series at 5 is gone.
+  // Stated 7 records, only 5 left: DSDir A at 4 survives, its series at 5 is gone.
   DsfFixture f = SmallTree(false);
   std::string bytes = f.Bytes().substr(0, 5 * 128);
   const auto p = PutBytes("cut.dsf", bytes);
   AttachDSF(p);
   EXPECT_FALSE(ErrorFlag);
   EXPECT_EQ(Ui.Messages(), Messages{"DSF file has been damaged, fixing it:"});
-  // Record 5 is named by A's slot: new records must come after it.
+  // Record 5 is named by A's slot: new records must come after it. The file
+  // itself is not grown: the lost record is no record of zeros.
   EXPECT_EQ(RecordCount(), 6);
-  EXPECT_EQ(fs::file_size(p), 6u * 128);
+  EXPECT_EQ(fs::file_size(p), 5u * 128);
   MakeDSDir(".NEW");
   EXPECT_FALSE(ErrorFlag);
   EXPECT_EQ(LookUpDsfPath(".NEW").Entry.Record, 6);
+  // Writing past the gap filled it with the padding that reads as lost.
+  const std::string after = Bytes(p);
+  ASSERT_EQ(after.size(), 7u * 128);
+  EXPECT_EQ(after.substr(5 * 128, 128), std::string(128, '\xFF'));
 }
 
 // A link past the end in a file whose size agrees with RecordCount would name the

@@ -6,6 +6,7 @@
 
 #include "data/series_store.h"
 #include "drawing_window_fixture.h"
+#include "graphics/blocks.h"
 #include "graphics/drawing_commands.h"
 #include "graphics/page.h"
 #include "graphics/printing.h"
@@ -292,6 +293,49 @@ TEST_F(DrawingWindowTest, WindowsFontAtAnOddAngleAsksForZeroOrNinety) {
       EXPECT_EQ(TextAngle, 0);
     }
   }
+}
+
+}  // namespace
+}  // namespace zk::test
+
+namespace zk::test {
+namespace {
+
+TEST_F(DrawingWindowTest, DrawGraphCheckedDrawsAValidGraphAndEndsNeutral) {
+  InitWorksheetDeclarations();
+  ResetSeriesStore();
+  for (int c : {1, 2}) {
+    NewSeries(ColumnTable[static_cast<std::size_t>(c)], {});
+    for (int i = 0; i < 5; ++i)
+      PUTVAL(ColumnTable[static_cast<std::size_t>(c)], static_cast<std::int16_t>(i), c == 1 ? i : i * i);
+  }
+  ColumnTable[2].XSeries = &ColumnTable[1];
+  GraphDefs.CurveCount = 1;
+  CurveDef& curve = GraphDefs.Curve(1);
+  curve.XColumn = 1;
+  curve.YColumn = 2;
+  curve.FirstIndex = 0;
+  curve.LastIndex = 4;
+  CurveFlags = {};  // stale: checked afresh
+  Key(DrawingKey::D);
+  dr->Graph1Click();
+  EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
+  EXPECT_GT(Drawn.size(), 4u);
+  EXPECT_FALSE(PenDownOnMove);
+  ResetSeriesStore();
+}
+
+TEST_F(DrawingWindowTest, ABlockCommandDisablesTheMenusAndACloseCancelsIt) {
+  dr->Text1Click();
+  dr->RunMenuItem("Copyblock1");
+  EXPECT_FALSE(TextEntryMode);
+  ASSERT_TRUE(BlockCommandActive());
+  EXPECT_FALSE(dr->ItemEnabled("SetParams1"));
+  EXPECT_FALSE(dr->ItemEnabled("Text1"));
+  DrawingModified = 0;
+  ASSERT_TRUE(dr->Close());
+  EXPECT_FALSE(BlockCommandActive());
+  DestroyBlockBoxes();
 }
 
 }  // namespace

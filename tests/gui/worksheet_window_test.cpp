@@ -340,18 +340,19 @@ TEST_F(WorksheetWindowTest, MenuInventory) {
   }
 }
 
-TEST_F(WorksheetWindowTest, ItemsWithoutTheirWindowOrCommandAreDisabled) {
-  // No batch window and no TXT reader in this build yet; the tutorial exists.
-  ASSERT_EQ(Hooks().BatchWindow, nullptr);
+TEST_F(WorksheetWindowTest, ItemsFollowTheWindowsThatExist) {
+  // The batch window and the tutorial exist, and so their items are enabled.
+  ASSERT_NE(Hooks().BatchWindow, nullptr);
   ASSERT_NE(Hooks().Tutorial, nullptr);
   emit window->findChild<QMenu*>("Help1")->aboutToShow();
-  EXPECT_FALSE(Item("ShowRunZKS1")->isEnabled());
-  EXPECT_FALSE(Item("RunZKS1")->isEnabled());
+  EXPECT_TRUE(Item("ShowRunZKS1")->isEnabled());
+  EXPECT_TRUE(Item("RunZKS1")->isEnabled());
   EXPECT_TRUE(Item("TutorialHints1")->isEnabled());
   EXPECT_TRUE(Item("Erase1")->isEnabled());
   Item("TutorialHints1")->trigger();
   EXPECT_TRUE(Hooks().Tutorial->Visible());
-  Item("ShowRunZKS1")->trigger();  // disabled: nothing happens
+  Item("ShowRunZKS1")->trigger();
+  EXPECT_TRUE(Hooks().BatchWindow->Visible());
 }
 
 TEST_F(WorksheetWindowTest, F1OnAMenuItemAsksForItsTopic) {

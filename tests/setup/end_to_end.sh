@@ -22,7 +22,7 @@ expect 2 "$work/delivery/zkvor-setup"
 expect 2 "$work/delivery/zkvor-setup" --bogus
 expect 0 "$work/delivery/zkvor-setup" --install --folder "$target" --launcher
 grep -q "Finished" "$work/out"
-[ -x "$target/zkvor" ] && [ ! -e "$work/delivery/zkvor" ] && [ -e "$work/delivery/README.TXT" ]
+[ -x "$target/zkvor" ] && [ -x "$target/zkvor-gui" ] && [ ! -e "$work/delivery/zkvor" ] && [ -e "$work/delivery/README.TXT" ]
 desktop="$XDG_DATA_HOME/applications/zkvor.desktop"
 [ -x "$desktop" ]
 path="$(sed -n 's/^Path=//p' "$desktop")"

@@ -82,10 +82,12 @@ TEST_F(StartUp, WindowsAreCreatedInOrderWithTheSettingsAfterTheTwentyThird) {
   ASSERT_EQ(at("Form1"), 0);
   ASSERT_EQ(at("WkFrm"), 1);
   ASSERT_GT(at("LogFrm"), at("WkFrm"));
-  ASSERT_GT(at("TutFrm"), at("LogFrm"));
-  ASSERT_GT(at("NavFrm"), at("TutFrm"));
+  ASSERT_GT(at("BatFrm"), at("LogFrm"));
+  ASSERT_GT(at("TutFrm"), at("BatFrm"));
+  ASSERT_GT(at("RunImmFrm"), at("TutFrm"));
+  ASSERT_GT(at("NavFrm"), at("RunImmFrm"));
   for (const Seen& s : seen) EXPECT_FALSE(s.VisibleAtView) << s.Name;
-  EXPECT_FALSE(seen[static_cast<std::size_t>(at("LogFrm"))].SettingsMade);
+  EXPECT_FALSE(seen[static_cast<std::size_t>(at("BatFrm"))].SettingsMade);
   EXPECT_TRUE(seen[static_cast<std::size_t>(at("TutFrm"))].SettingsMade);
   EXPECT_TRUE(seen[static_cast<std::size_t>(at("NavFrm"))].SettingsMade);
 
@@ -178,7 +180,8 @@ TEST_F(StartUp, HeadlessExitStatuses) {
       {{"JOB"}, true, ScriptOutcome::Ended, 0, false},
       {{"JOB"}, true, ScriptOutcome::Failed, 1, false},
       {{"JOB"}, true, ScriptOutcome::NotRead, 2, true},
-      {{"JOB"}, false, ScriptOutcome::Ended, 2, false},
+      // The batch window's own runner: JOB.ZKS does not exist.
+      {{"JOB"}, false, ScriptOutcome::Ended, 2, true},
   };
   for (const auto& c : cases) {
     ResetProgramState();
@@ -187,8 +190,9 @@ TEST_F(StartUp, HeadlessExitStatuses) {
     EXPECT_EQ(RunHeadless(), c.status) << c.args.size() << " " << static_cast<int>(c.outcome);
     EXPECT_EQ(App().Terminated(), c.terminated);
   }
-  EXPECT_EQ(ui.Messages(), (std::vector<std::string>{"No display and no script: nothing to run",
-                                                      "Scripts cannot run yet: this build has no batch interpreter"}));
+  EXPECT_EQ(ui.Messages(), (std::vector<std::string>{"No display and no script: nothing to run"}));
+  ASSERT_FALSE(ui.Record.empty());
+  EXPECT_EQ(ui.Record.back().rfind("error: ", 0), 0u) << ui.Record.back();
 }
 
 TEST_F(StartUp, AScriptThatCannotBeReadEndsTheProgramAfterItsMessage) {

@@ -1,6 +1,6 @@
 // Shows the Graph definitions window with three sample curves and its five
-// dialogs, and saves a screenshot of each: graph_window_screenshot_gui <folder>.
-// Run under a virtual display: xvfb-run -a build/tools/graph_window_screenshot_gui /tmp
+// dialogs, and saves a screenshot of each: graph_window_screenshot <folder>.
+// Run under a virtual display: xvfb-run -a build/tools/graph_window_screenshot /tmp
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>

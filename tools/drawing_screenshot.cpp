@@ -1,6 +1,6 @@
 // Shows the Drawing window with a sample page and saves a screenshot of it in
-// portrait, landscape and zoomed out: drawing_screenshot_gui <folder>.
-// Run under a virtual display: xvfb-run -a build/tools/drawing_screenshot_gui /tmp
+// portrait, landscape and zoomed out: drawing_screenshot <folder>.
+// Run under a virtual display: xvfb-run -a build/tools/drawing_screenshot /tmp
 #include <QApplication>
 #include <QScreen>
 #include <QTimer>

@@ -1,0 +1,22 @@
+// The batch window's Qt face (memo, parameter grid, buttons, menus) and the
+// run-immediate list's dialog.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "platform/form.h"
+
+class QString;
+
+namespace zk::gui {
+
+std::unique_ptr<FormView> MakeBatchWindow(Form& form);
+// Registers the Qt form of TRunImmFrm with QtUi.
+void RegisterRunImmediateDialog();
+
+// Byte offset in the controller's text (CR LF = 2 bytes) to a position in the
+// memo's text (one character a line break).
+int MemoPosition(std::string_view text, int offset);
+
+}  // namespace zk::gui

@@ -1,0 +1,279 @@
+#include "shell/batch_commands.h"
+
+#include <algorithm>
+#include <exception>
+#include <map>
+
+#include "data/batch_state.h"
+#include "data/series_store.h"
+#include "graphics/drawing_state.h"
+#include "platform/file_services.h"
+#include "platform/form.h"
+#include "platform/runtime_error.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+#include "shell/window_hooks.h"
+
+namespace zk {
+
+namespace param {
+ParamSpec Text(std::size_t capacity, bool cut) {
+  ParamSpec p;
+  p.Kind = ParamKind::Text;
+  p.Capacity = capacity;
+  p.Cut = cut;
+  return p;
+}
+ParamSpec FileName(std::string extension) {
+  ParamSpec p;
+  p.Kind = ParamKind::FileName;
+  p.Extension = std::move(extension);
+  return p;
+}
+ParamSpec Column() {
+  ParamSpec p;
+  p.Kind = ParamKind::Column;
+  return p;
+}
+ParamSpec ColumnRange() {
+  ParamSpec p;
+  p.Kind = ParamKind::ColumnRange;
+  return p;
+}
+ParamSpec Integer(std::int16_t lo, std::int16_t hi) {
+  ParamSpec p;
+  p.Kind = ParamKind::Integer;
+  p.Lo = lo;
+  p.Hi = hi;
+  return p;
+}
+ParamSpec Real(double lo, double hi) {
+  ParamSpec p;
+  p.Kind = ParamKind::Real;
+  p.Lo = lo;
+  p.Hi = hi;
+  return p;
+}
+ParamSpec GraphXY() {
+  ParamSpec p;
+  p.Kind = ParamKind::GraphXY;
+  return p;
+}
+ParamSpec PointShape() {
+  ParamSpec p;
+  p.Kind = ParamKind::PointShape;
+  return p;
+}
+}  // namespace param
+
+namespace {
+
+std::map<std::string, CommandFamily, std::less<>>& Families() {
+  static std::map<std::string, CommandFamily, std::less<>> families;
+  return families;
+}
+
+// Control characters, and the five bytes that Windows-1252 leaves unassigned:
+// no file name of the program's text holds them.
+bool HasControlOrUnmappedCharacter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 32 || u == 127 || u == 0x81 || u == 0x8D || u == 0x8F || u == 0x90 || u == 0x9D;
+  });
+}
+
+// Reads one parameter; the last one of the statement expects ")".
+ParamValue ReadOne(ScriptScanner& scan, const ParamSpec& spec, bool isLast) {
+  const char expected = isLast ? ')' : ',';
+  ParamValue value;
+  switch (spec.Kind) {
+    case ParamKind::Text:
+      value.Text = scan.ReadParam(expected);
+      if (value.Text.size() > spec.Capacity) {
+        if (spec.Cut) value.Text.resize(spec.Capacity);
+        else scan.ScriptError = true;
+      }
+      break;
+    case ParamKind::FileName:
+      value.Text = scan.ReadParam(expected);
+      if (scan.ScriptError) break;
+      // A cut or garbled name would name another file.
+      if (value.Text.empty() || HasControlOrUnmappedCharacter(value.Text)) {
+        scan.ScriptError = true;
+        break;
+      }
+      if (!spec.Extension.empty()) value.Text = AppendExtension(value.Text, spec.Extension);
+      value.Path = PathFromName(value.Text);
+      break;
+    case ParamKind::Column: {
+      ColumnParam c = scan.ReadColumnParam(expected);
+      value.Column = c.Column;
+      value.Text = std::move(c.Text);
+      break;
+    }
+    case ParamKind::ColumnRange: {
+      ColumnRangeParam r = scan.ReadColumnRangeParam(expected);
+      value.Column = r.First;
+      value.Column2 = r.Last;
+      value.Text = std::move(r.FirstText);
+      value.Text2 = std::move(r.LastText);
+      break;
+    }
+    case ParamKind::Integer:
+      value.Int = scan.ReadIntParam(isLast, static_cast<std::int16_t>(spec.Lo), static_cast<std::int16_t>(spec.Hi));
+      break;
+    case ParamKind::Real:
+      value.Real = scan.ReadRealParam(isLast, spec.Lo, spec.Hi);
+      break;
+    case ParamKind::GraphXY: {
+      // x and y are a pair of parameters; only the statement's last pair ends with ")".
+      const GraphXY xy = scan.ReadGraphXY(isLast);
+      value.Real = xy.X;
+      value.Real2 = xy.Y;
+      break;
+    }
+    case ParamKind::PointShape:
+      value.Text = scan.ReadParam(expected);
+      value.Int = scan.PointShapeCode(value.Text);
+      break;
+  }
+  return value;
+}
+
+void RunCommand(ScriptScanner& scan, const ScriptCommand& command, const ScriptToken& word) {
+  if (!command.Params.empty() && !(word.HasTerminator && word.Terminator == '(')) {
+    scan.ScriptError = true;
+    return;
+  }
+  std::vector<ParamValue> values;
+  values.reserve(command.Params.size());
+  for (std::size_t i = 0; i < command.Params.size() && !scan.ScriptError; ++i)
+    values.push_back(ReadOne(scan, command.Params[i], i + 1 == command.Params.size()));
+  if (scan.ScriptError) return;
+  if (command.EF) ErrorFlag = false;
+  if (!command.Action || !command.Action(values)) scan.ScriptError = true;
+}
+
+void Dispatch(ScriptScanner& scan, const ScriptToken& word) {
+  if (word.Text == "END" && word.EndWord) return;
+  const CommandFamily* family = FindCommandFamily(word.Text);
+  if (!family) {
+    scan.ScriptError = true;
+    return;
+  }
+  for (const auto& command : family->Commands) {
+    if (command.Word == word.Text) {
+      RunCommand(scan, command, word);
+      return;
+    }
+  }
+  scan.ScriptError = true;
+}
+
+std::string StatementText(std::string_view text, std::int32_t from, std::int32_t to) {
+  from = std::clamp<std::int32_t>(from, 0, static_cast<std::int32_t>(text.size()));
+  to = std::clamp<std::int32_t>(to, from, static_cast<std::int32_t>(text.size()));
+  std::string_view s = text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+  std::size_t eol = s.find_first_of("\r\n");
+  if (eol != std::string_view::npos) s = s.substr(0, eol);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return CutTo(s, 200);
+}
+
+}  // namespace
+
+void RegisterCommandFamily(CommandFamily family) {
+  std::string prefix = family.Prefix;
+  Families()[prefix] = std::move(family);
+}
+
+void UnregisterCommandFamily(std::string_view prefix) {
+  auto it = Families().find(prefix);
+  if (it != Families().end()) Families().erase(it);
+}
+
+const CommandFamily* FindCommandFamily(std::string_view word) {
+  if (word.empty()) return nullptr;
+  std::string_view prefix = word[0] == '@' ? word.substr(0, 1) : word.substr(0, std::min<std::size_t>(2, word.size()));
+  if (prefix != "@" && prefix != "WW" && prefix != "GW" && prefix != "DW") return nullptr;
+  auto it = Families().find(prefix);
+  return it == Families().end() ? nullptr : &it->second;
+}
+
+ScriptPosition PositionOf(std::string_view text, std::int32_t offset) {
+  ScriptPosition where;
+  where.Offset = offset;
+  const auto end = std::min<std::size_t>(static_cast<std::size_t>(std::max(offset, 0)), text.size());
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
+      ++where.Line;
+      lineStart = i + 1;
+    }
+  }
+  where.Column = static_cast<int>(end - lineStart) + 1;
+  return where;
+}
+
+void ExecuteStatementPrologue() {
+  if (DrawingWindowClosed && Hooks().DrawingWindow) Hooks().DrawingWindow();
+}
+
+StatementOutcome ExecuteStatement(ScriptScanner& scan) {
+  StatementOutcome outcome;
+  ExecuteStatementPrologue();
+  scan.ScriptError = false;
+  std::int32_t start = scan.CurrentOffset();
+  {
+    BatchStatementScope running;
+    try {
+      // A blank is no delimiter here: blanks before "(" or ";" are skipped as
+      // line breaks are, so "WWATTACH ('x');" cannot act on "(x".
+      ScriptToken word = scan.GetNonEmptyToken(';', '(', ')', ',', ',');
+      if (word.Offset >= 0) start = word.Offset;
+      if (word.Text.empty() && !word.HadQuotes && scan.ScriptEnded && !scan.ScriptError) {
+        // Nothing but blanks and comments up to the end: no statement.
+        outcome.What = StatementOutcome::Result::Ended;
+        outcome.Where.Offset = start;
+        return outcome;
+      }
+      // A bare word must end the statement or the script before it acts.
+      const bool bare = !(word.HasTerminator && (word.Terminator == ';' || word.Terminator == '('));
+      if (bare && !scan.ScriptEnded && !scan.ScriptError) {
+        scan.GetToken(';', '(', ')', ',', ',');
+        if (!scan.ScriptEnded) scan.ScriptError = true;
+      }
+      if (!scan.ScriptError) Dispatch(scan, word);
+    } catch (const std::exception& e) {
+      // The run time's error box, caught here: the statement failed and the run stops.
+      CurrentUi().ShowError(e.what());
+      scan.ScriptError = true;
+    }
+  }
+  outcome.Where.Offset = start;
+  if (scan.ScriptError) {
+    // Line and column cost a pass over the text before the statement: only
+    // for the one that failed.
+    outcome.Where = PositionOf(scan.Text(), start);
+    outcome.Statement = StatementText(scan.Text(), start, scan.CurrentOffset());
+    outcome.What = StatementOutcome::Result::Failed;
+    CurrentUi().ShowMessage(kStatementFailed);
+  } else if (scan.ScriptEnded) {
+    outcome.What = StatementOutcome::Result::Ended;
+  }
+  return outcome;
+}
+
+StatementOutcome RunStatements(ScriptScanner& scan) {
+  StatementOutcome last;
+  last.What = scan.ScriptEnded ? StatementOutcome::Result::Ended : StatementOutcome::Result::Done;
+  while (!scan.ScriptEnded && !scan.ScriptError && !App().Terminated()) last = ExecuteStatement(scan);
+  return last;
+}
+
+ScriptScanner& Scanner() {
+  static ScriptScanner scanner;
+  return scanner;
+}
+
+}  // namespace zk

@@ -1,0 +1,110 @@
+// Statements of a ZKS script: the command word, the family that owns it, its
+// parameters read into values and only then the action, the end check and the
+// one failure message. Families (WW, GW, DW, @) register a table by prefix.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/batch_scanner.h"
+
+namespace zk {
+
+enum class ParamKind {
+  Text,         // cut to Capacity, or refused when longer and Cut is false
+  FileName,     // never cut; control characters refused; Extension appended
+  Column,       // one column
+  ColumnRange,  // first and last column
+  Integer,      // Lo..Hi
+  Real,         // Lo..Hi
+  GraphXY,      // x and y in graph units: two parameters
+  PointShape,   // point symbol code from a text
+};
+
+struct ParamSpec {
+  ParamKind Kind = ParamKind::Text;
+  std::size_t Capacity = 87;
+  bool Cut = true;
+  std::string Extension;  // ".DSF", ...
+  double Lo = 0;
+  double Hi = 0;
+};
+
+namespace param {
+ParamSpec Text(std::size_t capacity = 87, bool cut = true);
+ParamSpec FileName(std::string extension);
+ParamSpec Column();
+ParamSpec ColumnRange();
+ParamSpec Integer(std::int16_t lo, std::int16_t hi);
+ParamSpec Real(double lo, double hi);
+ParamSpec GraphXY();
+ParamSpec PointShape();
+}  // namespace param
+
+struct ParamValue {
+  std::string Text;   // Text, FileName (with its extension), first column's text
+  std::string Text2;  // the range's last column text
+  std::filesystem::path Path;  // FileName
+  int Column = 0;     // Column, ColumnRange's first
+  int Column2 = 0;    // ColumnRange's last
+  long Int = 0;       // Integer, PointShape
+  double Real = 0;    // Real, GraphXY's x
+  double Real2 = 0;   // GraphXY's y
+};
+
+// The action gets every parameter, already read and checked, and returns the
+// outcome of its operation (false fails the statement).
+using CommandAction = std::function<bool(const std::vector<ParamValue>&)>;
+
+struct ScriptCommand {
+  std::string Word;
+  std::vector<ParamSpec> Params;
+  bool EF = false;  // ErrorFlag is cleared before the action
+  CommandAction Action;
+};
+
+struct CommandFamily {
+  std::string Prefix;  // "WW", "GW", "DW" or "@"
+  std::vector<ScriptCommand> Commands;  // compared in this order
+};
+
+void RegisterCommandFamily(CommandFamily family);
+void UnregisterCommandFamily(std::string_view prefix);
+const CommandFamily* FindCommandFamily(std::string_view word);
+
+// Where a statement stands in the text.
+struct ScriptPosition {
+  std::int32_t Offset = 0;  // 0-based byte offset
+  int Line = 1;             // 1-based; CR LF, CR or LF end a line
+  int Column = 1;           // 1-based byte column
+};
+ScriptPosition PositionOf(std::string_view text, std::int32_t offset);
+
+struct StatementOutcome {
+  enum class Result { Done, Failed, Ended };
+  Result What = Result::Done;
+  ScriptPosition Where;    // line and column only for a failed statement
+  std::string Statement;  // a failed statement's text as far as it was read, on one line
+};
+
+// Called before every statement to give drawing commands a page (set by the
+// program's start; the hook in the shell's window hooks otherwise).
+void ExecuteStatementPrologue();
+
+// Runs the statement at the scan position.
+StatementOutcome ExecuteStatement(ScriptScanner& scan);
+
+// Run: statements while the script has not ended, none failed and the program
+// has not been ended. Returns the last statement's outcome.
+StatementOutcome RunStatements(ScriptScanner& scan);
+
+// The scanner of the program's one script (the batch window's).
+ScriptScanner& Scanner();
+
+inline constexpr const char* kStatementFailed = "Error...cannot continue:";
+
+}  // namespace zk

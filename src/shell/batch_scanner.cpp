@@ -1,0 +1,305 @@
+#include "shell/batch_scanner.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "data/series_store.h"
+#include "data/worksheet_columns.h"
+#include "graphics/drawing_state.h"
+#include "graphics/graph_defs.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
+
+namespace zk {
+
+namespace {
+
+constexpr char kQuote = '\'';
+
+bool IsLetter(char c) {
+  const char u = UpCaseAscii(c);
+  return u >= 'A' && u <= 'Z';
+}
+
+std::optional<long long> ParseInteger(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (i < text.size() && text[i] == '+') ++i;
+  long long value = 0;
+  const char* first = text.data() + i;
+  const char* last = text.data() + text.size();
+  if (first == last || *first == '+') return std::nullopt;
+  auto [end, ec] = std::from_chars(first, last, value);
+  if (ec != std::errc() || end != last) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<int> ScriptColumnIndex(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size() && text[start] == ' ') ++start;
+  // Nothing, or no letter first, names no column: an unset %2 must not erase A.
+  if (start == text.size() || !IsLetter(text[start])) return std::nullopt;
+  return ParseColumnLetters(text);
+}
+
+int PointShapeIndex(std::string_view text) {
+  if (text.size() < 2) return -1;
+  static constexpr const char* kPairs[] = {"OP", "OX", "OH", "OV", "OC", "OD", "OS", "OT", "SC", "SD", "SS", "ST"};
+  for (int code = 0; code < 12; ++code)
+    if (text[0] == kPairs[code][0] && text[1] == kPairs[code][1]) return code;
+  return -1;
+}
+
+std::string StripQuotes(std::string_view raw) {
+  std::string out;
+  out.reserve(raw.size());
+  bool inside = false;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (c != kQuote) {
+      out.push_back(c);
+    } else if (!inside) {
+      inside = true;
+    } else if (i + 1 < raw.size() && raw[i + 1] == kQuote) {
+      out.push_back(kQuote);
+      ++i;
+    } else {
+      inside = false;
+    }
+  }
+  return out;
+}
+
+void ScriptScanner::Attach(const std::string* text, const std::vector<std::string>* parameters) {
+  text_ = text ? text : &empty_;
+  parameters_ = parameters;
+}
+
+void ScriptScanner::ResetScript() {
+  ScanPos = 0;
+  ScanCurChar = ' ';
+  ScanNextChar = ' ';
+  ScriptEnded = false;
+  ScriptError = false;
+}
+
+void ScriptScanner::AdvanceChar() {
+  ScanCurChar = ScanNextChar;
+  if (ScanPos <= static_cast<std::int32_t>(text_->size())) ++ScanPos;
+  else ScanPos = static_cast<std::int32_t>(text_->size()) + 2;  // stays just past the end
+  const auto look = static_cast<std::size_t>(ScanPos - 1);
+  ScanNextChar = look < text_->size() ? (*text_)[look] : '\0';
+}
+
+std::int32_t ScriptScanner::CurrentOffset() const {
+  return std::clamp<std::int32_t>(ScanPos - 2, 0, static_cast<std::int32_t>(text_->size()));
+}
+
+bool ScriptScanner::IsSeparator() const {
+  const char c = ScanCurChar;
+  return c == ' ' || c == '\r' || c == '\n' || c == '{' || (c == '(' && ScanNextChar == '*');
+}
+
+void ScriptScanner::SkipSeparators(const char* stopAt) {
+  while (CurrentLive() && IsSeparator()) {
+    if (stopAt && std::string_view(stopAt, 5).find(ScanCurChar) != std::string_view::npos) return;
+    if (ScanCurChar == '{') {
+      while (CurrentLive() && ScanCurChar != '}') AdvanceChar();
+      AdvanceChar();
+    } else if (ScanCurChar == '(') {
+      AdvanceChar();
+      while (CurrentLive() && !(ScanCurChar == '*' && ScanNextChar == ')')) AdvanceChar();
+      AdvanceChar();
+      AdvanceChar();
+    } else {
+      AdvanceChar();
+    }
+  }
+}
+
+ScriptToken ScriptScanner::GetToken(char d1, char d2, char d3, char d4, char d5) {
+  ScriptToken token;
+  if (ScriptEnded) return token;
+  const char delims[5] = {d1, d2, d3, d4, d5};
+  auto isDelim = [&](char c) { return std::find(delims, delims + 5, c) != delims + 5; };
+
+  SkipSeparators(nullptr);
+  std::string raw;
+  bool tooLong = false;
+  auto append = [&](char c) {
+    if (raw.size() < kMaxScriptToken + 1) raw.push_back(c);
+    else tooLong = true;
+  };
+  if (CurrentLive() && !IsSeparator() && !isDelim(ScanCurChar)) token.Offset = CurrentOffset();
+  while (CurrentLive() && !IsSeparator() && !isDelim(ScanCurChar)) {
+    char c = ScanCurChar;
+    if (c == '^') {
+      AdvanceChar();
+      if (!CurrentLive()) break;
+      c = ScanCurChar;
+      append(static_cast<char>((static_cast<unsigned char>(UpCaseAscii(c)) - 64) & 0xFF));
+    } else {
+      append(UpCaseAscii(c));
+    }
+    if (c == kQuote) {
+      token.HadQuotes = true;
+      do {
+        AdvanceChar();
+        if (!CurrentLive()) break;
+        append(ScanCurChar);
+      } while (ScanCurChar != kQuote);
+      if (!CurrentLive()) break;
+    }
+    AdvanceChar();
+  }
+
+  token.EndWord = raw == "BEGIN" || raw == "END";
+  ScriptEnded = token.EndWord || !CurrentLive();
+  if (ScriptEnded) {
+    // Cut off by the end: a delimiter standing there is still the terminator,
+    // anything else leaves none, so a cut statement cannot act.
+    if (CurrentLive() && isDelim(ScanCurChar)) {
+      token.HasTerminator = true;
+      token.Terminator = ScanCurChar;
+      token.FirstDelimiter = ScanCurChar == d1;
+    }
+  } else {
+    SkipSeparators(delims);
+    if (CurrentLive()) {
+      token.HasTerminator = true;
+      token.Terminator = ScanCurChar;
+      token.FirstDelimiter = ScanCurChar == d1;
+      if (isDelim(ScanCurChar)) AdvanceChar();
+    }
+  }
+  token.Text = token.HadQuotes ? StripQuotes(raw) : std::move(raw);
+  if (tooLong) ScriptError = true;
+  return token;
+}
+
+ScriptToken ScriptScanner::GetNonEmptyToken(char d1, char d2, char d3, char d4, char d5) {
+  ScriptToken token = GetToken(d1, d2, d3, d4, d5);
+  while (token.Text.empty() && !token.HadQuotes && !ScriptEnded) token = GetToken(d1, d2, d3, d4, d5);
+  return token;
+}
+
+std::string ScriptScanner::Parameter(std::size_t index) const {
+  if (!parameters_ || index >= parameters_->size()) return {};
+  return (*parameters_)[index];
+}
+
+std::string ScriptScanner::ReadParam(char expected) {
+  if (ScriptError) return "!";
+  ScriptToken token = GetNonEmptyToken(',', ')', ';', ';', ';');
+  if (!token.HasTerminator || token.Terminator != expected || token.EndWord) ScriptError = true;
+  std::string text = std::move(token.Text);
+  if (text.size() >= 2 && text[0] == '%' && text[1] >= '1' && text[1] <= '9') {
+    // The value goes in as it stands and is never scanned again, so nothing in
+    // it can reshape the statement.
+    std::string value = Parameter(static_cast<std::size_t>(text[1] - '0'));
+    value.append(text, 2, std::string::npos);
+    text = std::move(value);
+  }
+  return text;
+}
+
+ColumnParam ScriptScanner::ReadColumnParam(char expected) {
+  ColumnParam param;
+  param.Text = ReadParam(expected);
+  if (ScriptError) return {};
+  auto column = param.Text.size() <= kColumnParamCapacity ? ScriptColumnIndex(param.Text) : std::nullopt;
+  if (!column) {
+    ScriptError = true;
+    return {};
+  }
+  param.Column = *column;
+  return param;
+}
+
+ColumnRangeParam ScriptScanner::ReadColumnRangeParam(char expected) {
+  const std::string text = ReadParam(expected);
+  if (ScriptError) return {};
+  ColumnRangeParam range;
+  if (text.size() > kColumnParamCapacity) {
+    ScriptError = true;
+    return {};
+  }
+  const std::size_t dot = text.find('.');
+  if (dot == std::string::npos) {
+    range.FirstText = range.LastText = text;
+  } else {
+    range.FirstText = text.substr(0, dot);
+    std::size_t i = dot;
+    while (i + 1 < text.size() && text[i] == '.') ++i;
+    range.LastText = text.substr(i, 2);
+  }
+  auto first = ScriptColumnIndex(range.FirstText);
+  auto last = ScriptColumnIndex(range.LastText);
+  if (!first || !last || *last < *first) {
+    ScriptError = true;
+    return {};
+  }
+  range.First = *first;
+  range.Last = *last;
+  return range;
+}
+
+double ScriptScanner::ReadRealParam(bool isLast, double lo, double hi) {
+  const std::string text = ReadParam(isLast ? ')' : ',');
+  if (ScriptError) return 0;
+  if (text == "%NRCURAX") return CursorA.x;
+  if (text == "%NRCURAY") return CursorA.y;
+  if (text == "%NRCURBX") return CursorB.x;
+  if (text == "%NRCURBY") return CursorB.y;
+  std::optional<double> value = text.size() <= kNumberParamCapacity ? ParseNumber(text) : std::nullopt;
+  if (!value || !std::isfinite(*value) || *value < lo || *value > hi) {
+    ScriptError = true;
+    return 0;
+  }
+  return *value;
+}
+
+std::int16_t ScriptScanner::ReadIntParam(bool isLast, std::int16_t lo, std::int16_t hi) {
+  const std::string text = ReadParam(isLast ? ')' : ',');
+  if (ScriptError) return 0;
+  if (text == "%NILOLIM") return RowUseLow;
+  if (text == "%NIUPLIM") return RowUseHigh;
+  std::optional<long long> value = text.size() <= kNumberParamCapacity ? ParseInteger(text) : std::nullopt;
+  if (!value || *value < lo || *value > hi) {
+    ScriptError = true;
+    return 0;
+  }
+  return static_cast<std::int16_t>(*value);
+}
+
+GraphXY ScriptScanner::ReadGraphXY(bool isLast) {
+  GraphXY xy;
+  auto read = [this](bool isLast, bool logarithmic) {
+    double v = logarithmic ? ReadRealParam(isLast, 1E-38, 3E38) : ReadRealParam(isLast, -3E38, 3E38);
+    if (ScriptError || !logarithmic) return v;
+    // A cursor word is taken unchecked; its logarithm still needs a positive value.
+    if (!(v > 0)) {
+      ScriptError = true;
+      return 0.0;
+    }
+    return std::log10(v);
+  };
+  xy.X = read(false, GraphDefs.XAxis.Logarithmic != 0);
+  xy.Y = read(isLast, GraphDefs.YAxis.Logarithmic != 0);
+  return xy;
+}
+
+int ScriptScanner::PointShapeCode(std::string_view text) {
+  if (ScriptError) return 0;
+  const int code = PointShapeIndex(text);
+  if (code < 0) {
+    ScriptError = true;
+    return 0;
+  }
+  return code;
+}
+
+}  // namespace zk

@@ -1,0 +1,107 @@
+// The ZKS scanner: reads the batch window's script text one character at a time
+// (by reference, never copied), hands out tokens and reads a statement's
+// parameters into values. Readers report failure only through ScriptError; they
+// write no worksheet state, the command that asked for the value acts on it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zk {
+
+// Tokens are kept whole; one longer than this fails its statement.
+constexpr std::size_t kMaxScriptToken = 4096;
+// Capacities of the parameter kinds: longer texts fail, they would name
+// something else when cut.
+constexpr std::size_t kColumnParamCapacity = 35;
+constexpr std::size_t kNumberParamCapacity = 27;
+
+struct ScriptToken {
+  std::string Text;          // quotes removed
+  char Terminator = '\0';    // meaningful only when HasTerminator
+  bool HasTerminator = false;
+  bool FirstDelimiter = false;  // the terminator is d1
+  bool HadQuotes = false;       // a quoted token is a parameter even when empty
+  bool EndWord = false;         // the unquoted token BEGIN or END
+  std::int32_t Offset = -1;     // 0-based byte offset of its first character, -1 when none was read
+};
+
+struct ColumnParam {
+  int Column = 0;
+  std::string Text;
+};
+
+struct ColumnRangeParam {
+  int First = 0;
+  int Last = 0;
+  std::string FirstText;
+  std::string LastText;
+};
+
+struct GraphXY {
+  double X = 0;
+  double Y = 0;
+};
+
+// The column a script names: blanks skipped, then a letter or the reading
+// fails; the letters as the worksheet reads them, clamped to 0..509.
+std::optional<int> ScriptColumnIndex(std::string_view text);
+
+// Point symbol code 0..11 from the first two characters, -1 for any other pair.
+int PointShapeIndex(std::string_view text);
+
+// Whole-text quote removal: outside, a quote opens; inside, two quotes give one
+// and one quote closes.
+std::string StripQuotes(std::string_view raw);
+
+class ScriptScanner {
+ public:
+  // ScriptScanState.
+  bool ScriptEnded = false;
+  bool ScriptError = false;
+  char ScanCurChar = ' ';
+  char ScanNextChar = ' ';
+  std::int32_t ScanPos = 0;
+
+  // The text and the parameter rows are the batch window's; both outlive the scanner.
+  void Attach(const std::string* text, const std::vector<std::string>* parameters);
+  const std::string& Text() const { return *text_; }
+
+  void ResetScript();
+  void AdvanceChar();
+
+  ScriptToken GetToken(char d1, char d2, char d3, char d4, char d5);
+  ScriptToken GetNonEmptyToken(char d1, char d2, char d3, char d4, char d5);
+
+  std::string ReadParam(char expected);
+  ColumnParam ReadColumnParam(char expected);
+  ColumnRangeParam ReadColumnRangeParam(char expected);
+  double ReadRealParam(bool isLast, double lo, double hi);
+  std::int16_t ReadIntParam(bool isLast, std::int16_t lo, std::int16_t hi);
+  GraphXY ReadGraphXYParams() { return ReadGraphXY(true); }
+  // A pair that is not the statement's last ends its y with ",".
+  GraphXY ReadGraphXY(bool isLast);
+  int PointShapeCode(std::string_view text);
+
+  // The memo's selection after the last advance: start (0-based) and length.
+  std::int32_t SelectionStart() const { return ScanPos < 4 ? 1 : ScanPos - 3; }
+  static constexpr std::int32_t SelectionLength() { return 2; }
+  // 0-based offset of the current character (text size when it lies past the end).
+  std::int32_t CurrentOffset() const;
+
+ private:
+  // The current character lies inside the text (or is one of the blanks before it).
+  bool CurrentLive() const { return static_cast<std::size_t>(ScanPos) <= text_->size() + 1; }
+  bool IsSeparator() const;
+  void SkipSeparators(const char* stopAt);
+  std::string Parameter(std::size_t index) const;
+
+  const std::string* text_ = &empty_;
+  const std::vector<std::string>* parameters_ = nullptr;
+  std::string empty_;
+};
+
+}  // namespace zk

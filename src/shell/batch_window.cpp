@@ -1,0 +1,401 @@
+#include "shell/batch_window.h"
+
+#include <system_error>
+
+#include "data/column_formulas.h"
+#include "data/column_selection.h"
+#include "data/worksheet_columns.h"
+#include "platform/file_services.h"
+#include "platform/process.h"
+#include "platform/runtime_error.h"
+#include "platform/text.h"
+#include "shell/main_bar.h"
+
+namespace zk {
+
+TBatFrm* BatFrm = nullptr;
+TRunImmFrm* RunImmFrm = nullptr;
+
+namespace {
+
+constexpr int kLastColumn = 509;
+constexpr std::size_t kParameterRows = 9;
+
+// A selection the worksheet shows ends quietly, so that its OK cannot later run
+// the code of a script's command.
+void NotifyRunStarting() { CancelShownColumnSelection(SelectionEnd::ScriptRun); }
+
+// Lines in any of CR LF, LF or CR, each ended by CR LF as the memo holds them.
+std::string MemoTextFrom(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size() + bytes.size() / 32 + 2);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\r' || c == '\n') {
+      text += "\r\n";
+      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    } else {
+      text.push_back(c);
+    }
+  }
+  if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0) text += "\r\n";
+  return text;
+}
+
+std::string DoubledQuotes(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    out.push_back(c);
+    if (c == '\'') out.push_back('\'');
+  }
+  return out;
+}
+
+// The script's path for %1: its name without ".ZKS" (in any case), nothing else cut.
+std::string WithoutZksExtension(const std::string& name) {
+  if (name.size() >= 4 && EqualsIgnoreAsciiCase(std::string_view(name).substr(name.size() - 4), ".ZKS"))
+    return name.substr(0, name.size() - 4);
+  return name;
+}
+
+std::string TrimLineEnd(std::string_view line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+  return std::string(line);
+}
+
+}  // namespace
+
+std::vector<std::string> RunImmediateEntries(std::string_view fileText) {
+  std::vector<std::string> entries;
+  std::size_t start = 0;
+  while (start < fileText.size()) {
+    std::size_t end = fileText.find('\n', start);
+    if (end == std::string_view::npos) end = fileText.size();
+    std::string line = TrimLineEnd(fileText.substr(start, end - start));
+    start = end + 1;
+    if (!line.empty() && line[0] != '*' && UpperAscii(line).find(".ZKS") != std::string::npos)
+      entries.push_back(std::move(line));
+  }
+  return entries;
+}
+
+TBatFrm::TBatFrm() : Form("BatFrm", "Run ZKS"), Parameters(kParameterRows + 1) {
+  Parameters[0] = "Value";
+  Scanner().Attach(&Memo1Text, &Parameters);
+  // The scan starts rewound, so the first word never runs into the zeroed state.
+  Scanner().ResetScript();
+}
+
+TBatFrm::~TBatFrm() {
+  if (&Scanner().Text() == &Memo1Text) Scanner().Attach(nullptr, nullptr);
+}
+
+void TBatFrm::FormCreate() {
+  FileName.clear();
+  for (std::size_t row = 1; row <= kParameterRows; ++row) {
+    std::string arg = ParamStr(static_cast<int>(row));
+    if (!arg.empty()) Parameters[row] = std::move(arg);
+  }
+  EditingMemo = false;
+  EditingActive = false;
+}
+
+FileChoice TBatFrm::OpenDialog1(const std::string& fileName) {
+  FileChoice c;
+  c.Filter = "ZKS files|*.ZKS";
+  c.DefaultExt = "ZKS";
+  c.FileName = fileName;
+  c.MustExist = true;
+  return c;
+}
+
+FileChoice TBatFrm::SaveDialog1(const std::string& fileName) {
+  FileChoice c;
+  c.Filter = "ZKS file|*.ZKS";
+  c.DefaultExt = "ZKS";
+  c.FileName = fileName;
+  c.OverwritePrompt = true;
+  return c;
+}
+
+bool TBatFrm::Busy() {
+  if (!running_ && !EditingActive) return false;
+  CurrentUi().Beep();
+  return true;
+}
+
+void TBatFrm::ResetScript() {
+  Scanner().Attach(&Memo1Text, &Parameters);
+  Scanner().ResetScript();
+  Memo1SelStart = Scanner().SelectionStart();
+  Memo1SelLength = ScriptScanner::SelectionLength();
+  RunButtonEnabled = true;
+  StepButtonEnabled = true;
+  RefreshView();
+}
+
+void TBatFrm::ShowScanPosition() {
+  Memo1SelStart = Scanner().SelectionStart();
+  Memo1SelLength = ScriptScanner::SelectionLength();
+  RefreshView();
+}
+
+void TBatFrm::SetScriptName(const std::string& name) {
+  SetCaption("Run --- " + name);
+  if (Parameters.size() < 2) Parameters.resize(2);
+  Parameters[1] = WithoutZksExtension(name);
+}
+
+void TBatFrm::LoadScript(const std::filesystem::path& path) {
+  std::optional<std::string> bytes = ReadFileBytes(path);
+  if (!bytes) ThrowIoError("Cannot read the script", path);
+  Memo1Text = MemoTextFrom(*bytes);
+  ScriptModified = false;
+}
+
+bool TBatFrm::SaveTo(const std::string& name) {
+  const std::filesystem::path path = PathFromName(name);
+  std::string bytes = Memo1Text;
+  if (bytes.size() < 2 || bytes.compare(bytes.size() - 2, 2, "\r\n") != 0) bytes += "\r\n";
+  if (!WriteFileAtomically(path, bytes)) ThrowIoError("Cannot write the script", path);
+  ScriptModified = false;
+  return true;
+}
+
+bool TBatFrm::ConfirmReplaceScript() {
+  if (!ScriptModified) return true;
+  switch (AskYesNoCancel(kScriptChanged, Answer::Cancel)) {
+    case Answer::No: return true;
+    case Answer::Cancel: return false;
+    case Answer::Yes: break;
+  }
+  std::string name = FileName;
+  if (name.empty()) {
+    auto chosen = CurrentUi().ChooseSaveFile(SaveDialog1(FileName));
+    if (!chosen) return false;
+    name = NameFromPath(*chosen);
+  }
+  return SaveTo(name);
+}
+
+void TBatFrm::Open1Click() {
+  if (Busy()) return;
+  auto chosen = CurrentUi().ChooseOpenFile(OpenDialog1(FileName));
+  if (!chosen || !ConfirmReplaceScript()) return;
+  const std::string name = NameFromPath(*chosen);
+  LoadScript(*chosen);  // a failed load keeps the previous script
+  FileName = name;
+  SetScriptName(name);
+  ResetScript();
+}
+
+void TBatFrm::Save1Click() {
+  if (Busy()) return;
+  auto chosen = CurrentUi().ChooseSaveFile(SaveDialog1(FileName));
+  if (!chosen) return;
+  const std::string name = NameFromPath(*chosen);
+  SaveTo(name);
+  FileName = name;
+  SetScriptName(name);
+  ResetScript();
+}
+
+void TBatFrm::Commands1Click() {
+  if (Busy()) return;
+  RunButtonEnabled = StepButtonEnabled = false;
+  EditOKEnabled = CanButtonEnabled = true;
+  EditingMemo = EditingActive = true;
+  Edit1Enabled = false;
+  StringGrid1Visible = false;
+  Memo1Visible = true;
+  Memo1ReadOnly = false;
+  Memo2Text = Memo1Text;
+  SavedCaption = CutTo(Caption(), 87);
+  SetCaption("Edit Commands");
+  RefreshView();
+}
+
+void TBatFrm::Parameters1Click() {
+  if (Busy()) return;
+  RunButtonEnabled = StepButtonEnabled = false;
+  Memo1Visible = false;
+  EditOKEnabled = CanButtonEnabled = true;
+  Edit1Enabled = false;
+  EditingMemo = false;
+  EditingActive = true;
+  StringGrid1Visible = true;
+  Memo2Values = Parameters;
+  SavedCaption = CutTo(Caption(), 87);
+  SetCaption("Edit Command-line Parameters");
+  RefreshView();
+}
+
+void TBatFrm::EditOKClick() {
+  if (!EditingActive || running_) return;
+  if (EditingMemo) {
+    Memo1ReadOnly = true;
+    Memo1Text = MemoTextFrom(Memo1Text);
+    if (Memo1Text != Memo2Text) ScriptModified = true;
+  } else {
+    StringGrid1Visible = false;
+    Memo1Visible = true;
+    EditingMemo = true;
+  }
+  EditingActive = false;
+  EditOKEnabled = CanButtonEnabled = false;
+  SetCaption(SavedCaption);
+  Edit1Enabled = true;
+  ResetScript();
+}
+
+void TBatFrm::CanButtonClick() {
+  if (!EditingActive || running_) return;
+  if (EditingMemo) {
+    Memo1Text = Memo2Text;
+    Memo1ReadOnly = true;
+  } else {
+    Parameters = Memo2Values;
+    StringGrid1Visible = false;
+    Memo1Visible = true;
+    EditingMemo = true;
+  }
+  EditingActive = false;
+  RunButtonEnabled = StepButtonEnabled = true;
+  EditOKEnabled = CanButtonEnabled = false;
+  SetCaption(SavedCaption);
+  Edit1Enabled = true;
+  RefreshView();
+}
+
+void TBatFrm::RunButtonClick() {
+  if (Busy()) return;
+  Scanner().Attach(&Memo1Text, &Parameters);
+  running_ = true;
+  struct Done {
+    TBatFrm& f;
+    ~Done() {
+      f.running_ = false;
+      f.ShowScanPosition();
+    }
+  } done{*this};
+  NotifyRunStarting();
+  last_ = RunStatements(Scanner());
+}
+
+void TBatFrm::StepButtonClick() {
+  if (Busy()) return;
+  Scanner().Attach(&Memo1Text, &Parameters);
+  if (Scanner().ScriptEnded) return;
+  running_ = true;
+  struct Done {
+    TBatFrm& f;
+    ~Done() {
+      f.running_ = false;
+      f.ShowScanPosition();
+    }
+  } done{*this};
+  NotifyRunStarting();
+  last_ = ExecuteStatement(Scanner());
+}
+
+void TBatFrm::Reset1Click() {
+  if (Busy()) return;
+  ResetScript();
+}
+
+void TBatFrm::HideRunZKS1Click() { Close(); }
+
+void TBatFrm::GetFormulas1Click() {
+  if (Busy()) return;
+  std::string lines;
+  for (int column = 0; column <= kLastColumn; ++column) {
+    const std::string& formula = ColumnFormulas[static_cast<std::size_t>(column)];
+    // Quotes doubled, so a formula holding one cannot open a quote that runs on.
+    if (!formula.empty()) lines += "wwFormula(" + ColumnLetters(column) + ",'" + DoubledQuotes(formula) + "');\r\n";
+  }
+  if (!lines.empty()) {
+    Memo1Text.insert(0, lines);
+    ScriptModified = true;
+  }
+  // The text moved under the scan: start again from the top.
+  ResetScript();
+}
+
+void TBatFrm::Help1Click() {
+  HelpRequest request;
+  request.What = HelpRequest::Kind::Context;
+  request.Context = 112;
+  CurrentUi().ShowHelp(request);
+}
+
+ScriptOutcome TBatFrm::RunLoaded() {
+  ResetScript();
+  running_ = true;
+  struct Done {
+    TBatFrm& f;
+    ~Done() {
+      f.running_ = false;
+      f.ShowScanPosition();
+    }
+  } done{*this};
+  NotifyRunStarting();
+  last_ = RunStatements(Scanner());
+  return last_.What == StatementOutcome::Result::Failed ? ScriptOutcome::Failed : ScriptOutcome::Ended;
+}
+
+ScriptOutcome TBatFrm::RunFile(const std::string& name) {
+  if (Busy()) return ScriptOutcome::Failed;
+  if (!ConfirmReplaceScript()) return ScriptOutcome::Failed;
+  // The whole name first, from where we stand; only then into its folder.
+  std::filesystem::path script = PathFromName(name);
+  std::error_code ec;
+  script = std::filesystem::absolute(script, ec);
+  if (ec) ThrowIoError("Cannot find the script", PathFromName(name));
+  const std::filesystem::path folder = script.parent_path();
+  if (!folder.empty()) {
+    std::filesystem::current_path(folder, ec);
+    if (ec) ThrowIoError("Cannot change to the folder", folder);
+  }
+  LoadScript(script);
+  FileName = NameFromPath(script);
+  SetScriptName(FileName);
+  return RunLoaded();
+}
+
+ScriptOutcome TBatFrm::RunCommandLine() {
+  const int count = ParamCount();
+  if (Parameters.size() < static_cast<std::size_t>(count) + 1) Parameters.resize(static_cast<std::size_t>(count) + 1);
+  for (int i = 1; i <= count; ++i) Parameters[static_cast<std::size_t>(i)] = ParamStr(i);
+  const std::string name = AppendExtension(ParamStr(1), ".ZKS");
+  LoadScript(PathFromName(name));
+  FileName = name;
+  SetCaption("Run --- " + name);
+  const ScriptOutcome outcome = RunLoaded();
+  if (outcome == ScriptOutcome::Failed && !View()) CurrentUi().ShowMessage(PositionLine(name));
+  return outcome;
+}
+
+std::string TBatFrm::PositionLine(const std::string& script) const {
+  return script + ": line " + std::to_string(last_.Where.Line) + ", column " + std::to_string(last_.Where.Column) +
+         ": " + last_.Statement;
+}
+
+void TBatFrm::RunImmediate() {
+  if (Busy()) return;
+  std::optional<std::string> bytes = ReadFileBytes(ResolveCaseInsensitive(ProgramDir / "IMMZKS.TXT"));
+  if (!bytes) {
+    CurrentUi().ShowMessage(kRunImmediateProblem);
+    return;
+  }
+  TRunImmFrm local;
+  TRunImmFrm& dialog = RunImmFrm ? *RunImmFrm : local;
+  dialog.ComboBox1Items = RunImmediateEntries(*bytes);
+  dialog.ComboBox1ItemIndex = dialog.ComboBox1Items.empty() ? -1 : 0;
+  dialog.ComboBox1Text = dialog.ComboBox1Items.empty() ? std::string() : dialog.ComboBox1Items.front();
+  if (!CurrentUi().RunDialog(dialog)) return;
+  RunFile(TrimLineEnd(dialog.ComboBox1Text));
+}
+
+TRunImmFrm::TRunImmFrm() : Form("RunImmFrm", "Run Immediately-created ZKS") {}
+
+}  // namespace zk

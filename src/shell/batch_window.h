@@ -1,0 +1,121 @@
+// The batch window (TBatFrm): the script memo, the parameter table, Open, Save,
+// the edits with OK and Cancel, Run, Step and Reset, GetFormulas, and the two
+// ways other programs start scripts: the command line and the run-immediate
+// list IMMZKS.TXT (TRunImmFrm).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/form.h"
+#include "platform/ui.h"
+#include "shell/batch_commands.h"
+#include "shell/startup.h"
+
+namespace zk {
+
+// New texts of the batch window.
+inline constexpr const char* kScriptChanged = "Script has been changed--SAVE?";
+inline constexpr const char* kRunImmediateProblem = "Run Immediate File problem";
+
+class TBatFrm : public Form {
+ public:
+  TBatFrm();
+  ~TBatFrm() override;
+
+  // Memo1: the script, lines ended by CR LF.
+  std::string Memo1Text = "\r\n";
+  bool Memo1ReadOnly = true;
+  bool Memo1Visible = true;
+  std::int32_t Memo1SelStart = 1;
+  std::int32_t Memo1SelLength = 2;
+  // Memo2: what Cancel restores (the script, or the parameter values).
+  std::string Memo2Text;
+  std::vector<std::string> Memo2Values;
+  // StringGrid1's value column: index = row, 0 the header "Value"; rows 1..8 are
+  // shown, row 9 holds a ninth command-line argument.
+  std::vector<std::string> Parameters;
+  bool StringGrid1Visible = false;
+
+  bool RunButtonEnabled = false;
+  bool StepButtonEnabled = false;
+  bool EditOKEnabled = false;
+  bool CanButtonEnabled = false;
+  bool Edit1Enabled = true;  // the "Edit" menu
+
+  std::string FileName;
+  bool EditingMemo = false;
+  bool EditingActive = false;
+  std::string SavedCaption;
+  // The script was changed in the memo (edit or GetFormulas) and not saved since.
+  bool ScriptModified = false;
+
+  void FormCreate();
+  void Open1Click();
+  void Save1Click();
+  void Commands1Click();
+  void Parameters1Click();
+  void EditOKClick();
+  void CanButtonClick();
+  void RunButtonClick();
+  void StepButtonClick();
+  void Reset1Click();
+  void HideRunZKS1Click();
+  void GetFormulas1Click();
+  void Help1Click();
+
+  // Loads a script file and runs it to its end or its first failing statement.
+  ScriptOutcome RunFile(const std::string& name);
+  // The command-line run: arguments into the parameters, the first one + ".ZKS"
+  // from the current directory. Headless, a failure also says where it stopped.
+  ScriptOutcome RunCommandLine();
+  void RunImmediate();
+
+  // The view hands over what the user typed before OK.
+  void SetMemoText(std::string text) { Memo1Text = std::move(text); }
+
+  static FileChoice OpenDialog1(const std::string& fileName);
+  static FileChoice SaveDialog1(const std::string& fileName);
+
+  // How the last run or step ended.
+  const StatementOutcome& LastOutcome() const { return last_; }
+  // "script: line L, column C: statement".
+  std::string PositionLine(const std::string& script) const;
+
+  void ResetScript();
+
+ private:
+  bool Busy();  // a run is going, or an edit is open: beeps
+  bool ConfirmReplaceScript();
+  bool SaveTo(const std::string& name);
+  void LoadScript(const std::filesystem::path& path);
+  void SetScriptName(const std::string& name);
+  ScriptOutcome RunLoaded();
+  void ShowScanPosition();
+
+  StatementOutcome last_;
+  bool running_ = false;
+};
+
+extern TBatFrm* BatFrm;
+
+// The run-immediate list: a simple combo box (edit field over its list).
+class TRunImmFrm : public Form, public Dialog {
+ public:
+  TRunImmFrm();
+  const char* FormName() const override { return "TRunImmFrm"; }
+
+  std::vector<std::string> ComboBox1Items;
+  std::string ComboBox1Text;
+  int ComboBox1ItemIndex = -1;
+};
+
+extern TRunImmFrm* RunImmFrm;
+
+// The entries of IMMZKS.TXT that are offered: ".ZKS" in any case, not "*" first;
+// line ends and trailing blanks dropped.
+std::vector<std::string> RunImmediateEntries(std::string_view fileText);
+
+}  // namespace zk

@@ -1,0 +1,177 @@
+#include <QAction>
+#include <QDialog>
+#include <QListWidget>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <string>
+#include <vector>
+
+#include "gui/qt_ui.h"
+#include "gui/shell/batch_window.h"
+#include "gui_fixture.h"
+#include "shell/batch_window.h"
+#include "shell/window_hooks.h"
+
+namespace zk::gui {
+namespace {
+
+class BatchWindowView : public ProgramWindows {
+ protected:
+  void SetUp() override {
+    ProgramWindows::SetUp();
+    CommandFamily ww;
+    ww.Prefix = "WW";
+    ww.Commands = {{"WWSAY", {param::Text()}, false, [this](const std::vector<ParamValue>& v) {
+                      said.push_back(v[0].Text);
+                      return true;
+                    }}};
+    RegisterCommandFamily(std::move(ww));
+    window = qobject_cast<QMainWindow*>(Window("BatFrm"));
+    ASSERT_NE(window, nullptr);
+    memo = window->findChild<QPlainTextEdit*>("Memo1");
+    grid = window->findChild<QTableWidget*>("StringGrid1");
+  }
+  void TearDown() override {
+    UnregisterCommandFamily("WW");
+    ProgramWindows::TearDown();
+  }
+  QPushButton* Button(const char* name) { return window->findChild<QPushButton*>(name); }
+  QAction* Action(const char* name) { return window->findChild<QAction*>(name); }
+  void TypeScript(const QString& text) {
+    Action("Commands1")->trigger();
+    memo->setPlainText(text);
+    Button("EditOK")->click();
+  }
+
+  QMainWindow* window = nullptr;
+  QPlainTextEdit* memo = nullptr;
+  QTableWidget* grid = nullptr;
+  std::vector<std::string> said;
+};
+
+TEST_F(BatchWindowView, Inventory) {
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(window->windowTitle(), "Run ZKS");
+  struct ButtonCase {
+    const char* name;
+    const char* caption;
+  };
+  for (auto [name, caption] : {ButtonCase{"RunButton", "Run"}, {"StepButton", "Step"}, {"EditOK", "OK"}, {"CanButton", "Cancel"}}) {
+    ASSERT_NE(Button(name), nullptr) << name;
+    EXPECT_EQ(Button(name)->text(), caption);
+    EXPECT_FALSE(Button(name)->isEnabled()) << name;
+  }
+  ASSERT_NE(memo, nullptr);
+  EXPECT_TRUE(memo->isReadOnly());
+  ASSERT_NE(grid, nullptr);
+  EXPECT_TRUE(grid->isHidden());
+  EXPECT_EQ(grid->rowCount(), 9);
+  EXPECT_EQ(grid->item(0, 0)->text(), "Parameter");
+  EXPECT_EQ(grid->item(0, 1)->text(), "Value");
+  EXPECT_EQ(grid->item(8, 0)->text(), "%8");
+  QStringList bar;
+  for (QAction* a : window->menuBar()->actions()) bar << a->text();
+  EXPECT_EQ(bar, (QStringList{"File", "Edit", "Reset", "HideRunZKS", "GetFormulas", "Help"}));
+  QStringList file;
+  for (QAction* a : window->findChild<QMenu*>("File1")->actions()) file << a->text();
+  EXPECT_EQ(file, (QStringList{"Open", "Save", "Run Immediate"}));
+  EXPECT_EQ(Action("RunImmediate1")->shortcut(), QKeySequence(Qt::Key_F8));
+  QStringList edit;
+  for (QAction* a : window->findChild<QMenu*>("Edit1")->actions()) edit << a->text();
+  EXPECT_EQ(edit, (QStringList{"Commands", "Parameters"}));
+
+  ShowBatchWindow();
+  EXPECT_TRUE(window->isVisible());
+  Action("HideRunZKS1")->trigger();
+  EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(BatchWindowView, TheMemoSelectionShowsTheScanAfterStepAndAfterAFailure) {
+  TypeScript("WWSAY(a);\nXX;\nWWSAY(b);");
+  EXPECT_TRUE(Button("RunButton")->isEnabled());
+  Button("StepButton")->click();
+  EXPECT_EQ(said, std::vector<std::string>{"A"});
+  // The ";" after the statement is the current character; the selection starts before it.
+  EXPECT_EQ(memo->textCursor().selectionStart(), 7);
+  EXPECT_EQ(memo->textCursor().selectedText(), ");");
+  Button("RunButton")->click();
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{kStatementFailed});
+  EXPECT_EQ(memo->textCursor().selectionStart(), 12);
+  EXPECT_EQ(said.size(), 1u);
+  Button("StepButton")->click();
+  EXPECT_EQ(said, (std::vector<std::string>{"A", "B"}));
+}
+
+TEST_F(BatchWindowView, CancelPutsTheScriptBackInTheMemo) {
+  TypeScript("WWSAY(a);");
+  Action("Commands1")->trigger();
+  EXPECT_FALSE(memo->isReadOnly());
+  memo->setPlainText("typed over");
+  Button("CanButton")->click();
+  EXPECT_EQ(memo->toPlainText(), "WWSAY(a);");
+  EXPECT_TRUE(memo->isReadOnly());
+  EXPECT_EQ(BatFrm->Memo1Text, "WWSAY(a);\r\n");
+}
+
+TEST_F(BatchWindowView, ParameterEditWithOkAndCancel) {
+  Action("Parameters1")->trigger();
+  EXPECT_TRUE(grid->isVisible() || !window->isVisible());
+  EXPECT_FALSE(grid->isHidden());
+  EXPECT_TRUE(memo->isHidden());
+  EXPECT_EQ(window->windowTitle(), "Edit Command-line Parameters");
+  EXPECT_FALSE(window->findChild<QMenu*>("Edit1")->isEnabled());
+  grid->item(2, 1)->setText("B7");
+  Button("EditOK")->click();
+  EXPECT_EQ(BatFrm->Parameters[2], "B7");
+  EXPECT_TRUE(grid->isHidden());
+  EXPECT_FALSE(memo->isHidden());
+  EXPECT_EQ(window->windowTitle(), "Run ZKS");
+
+  Action("Parameters1")->trigger();
+  grid->item(2, 1)->setText("ZZ");
+  Button("CanButton")->click();
+  EXPECT_EQ(BatFrm->Parameters[2], "B7");
+  EXPECT_EQ(grid->item(2, 1)->text(), "B7");
+}
+
+TEST_F(BatchWindowView, ADoubleClickInTheRunImmediateListChoosesTheEntry) {
+  TRunImmFrm imm;
+  imm.ComboBox1Items = {"/jobs/a.zks", "/jobs/b.zks"};
+  imm.ComboBox1ItemIndex = 0;
+  imm.ComboBox1Text = "/jobs/a.zks";
+  bool seen = false;
+  QTimer::singleShot(0, [&seen] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QDialog*>(w);
+      if (!dialog || dialog->objectName() != "RunImmFrm") continue;
+      seen = dialog->windowTitle() == "Run Immediately-created ZKS";
+      auto* list = dialog->findChild<QListWidget*>("ComboBox1List");
+      QListWidgetItem* item = list->item(1);
+      const QPoint at = list->visualItemRect(item).center();
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+      QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+      if (dialog->isVisible()) dialog->reject();
+    }
+  });
+  QtUi qt;
+  EXPECT_TRUE(qt.RunDialog(imm));
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(imm.ComboBox1Text, "/jobs/b.zks");
+}
+
+TEST(MemoPosition, CrLfCountsOnce) {
+  const std::string text = "ab\r\ncd\r\nef";
+  EXPECT_EQ(MemoPosition(text, 0), 0);
+  EXPECT_EQ(MemoPosition(text, 4), 3);
+  EXPECT_EQ(MemoPosition(text, 9), 7);
+}
+
+}  // namespace
+}  // namespace zk::gui

@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "data/column_formulas.h"
+#include "platform/file_services.h"
+#include "platform/process.h"
+#include "platform/runtime_error.h"
+#include "platform/scripted_ui.h"
+#include "platform/text.h"
+#include "shell/batch_window.h"
+#include "shell/main_bar.h"
+
+namespace zk {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BatchWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zkbatXXXXXX";
+    dir = fs::path(mkdtemp(pattern));
+    home = fs::current_path();
+    fs::current_path(dir);
+    CommandFamily ww;
+    ww.Prefix = "WW";
+    ww.Commands = {
+        {"WWWHERE", {}, false,
+         [this](const std::vector<ParamValue>&) {
+           ran.push_back(fs::current_path().string());
+           return true;
+         }},
+        {"WWSAY", {param::Text()}, false,
+         [this](const std::vector<ParamValue>& v) {
+           ran.push_back(v[0].Text);
+           return true;
+         }},
+    };
+    RegisterCommandFamily(std::move(ww));
+    bat.FormCreate();
+  }
+  void TearDown() override {
+    UnregisterCommandFamily("WW");
+    ClearColumnFormulas();
+    ProgramDir.clear();
+    SetCommandLine(std::vector<std::string>{});
+    fs::current_path(home);
+    fs::remove_all(dir);
+  }
+  void Write(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string Read(const fs::path& path) { return ReadFileBytes(path).value_or("<missing>"); }
+
+  fs::path dir, home;
+  std::vector<std::string> ran;
+  ScriptedUi ui;
+  ScopedUi scope{ui};
+  TBatFrm bat;
+};
+
+TEST_F(BatchWindow, StartsWithBlankLineAndCommandLineParameters) {
+  SetCommandLine({"JOB", "A7", "", "4", "5", "6", "7", "8", "NINE"});
+  TBatFrm fresh;
+  fresh.FormCreate();
+  EXPECT_EQ(fresh.Caption(), "Run ZKS");
+  EXPECT_EQ(fresh.Memo1Text, "\r\n");
+  EXPECT_FALSE(fresh.RunButtonEnabled);
+  EXPECT_FALSE(fresh.StepButtonEnabled);
+  EXPECT_EQ(fresh.Parameters[1], "JOB");
+  EXPECT_EQ(fresh.Parameters[2], "A7");
+  EXPECT_EQ(fresh.Parameters[3], "");
+  EXPECT_EQ(fresh.Parameters[9], "NINE");
+}
+
+TEST_F(BatchWindow, EditsOfTheScriptAndOfTheParameters) {
+  bat.Commands1Click();
+  EXPECT_EQ(bat.Caption(), "Edit Commands");
+  EXPECT_TRUE(bat.EditingActive && bat.EditingMemo && bat.EditOKEnabled && bat.CanButtonEnabled);
+  EXPECT_FALSE(bat.RunButtonEnabled || bat.StepButtonEnabled || bat.Edit1Enabled || bat.Memo1ReadOnly);
+  bat.SetMemoText("WWSAY(one);");
+  bat.CanButtonClick();
+  EXPECT_EQ(bat.Memo1Text, "\r\n");
+  EXPECT_EQ(bat.Caption(), "Run ZKS");
+  EXPECT_TRUE(bat.RunButtonEnabled && bat.StepButtonEnabled && bat.Edit1Enabled && bat.Memo1ReadOnly);
+  EXPECT_FALSE(bat.ScriptModified);
+  // Run after Cancel starts from the rewound scan: the first word runs whole.
+  bat.Commands1Click();
+  bat.SetMemoText("WWSAY(one);\nWWSAY(two);");
+  bat.EditOKClick();
+  EXPECT_EQ(bat.Memo1Text, "WWSAY(one);\r\nWWSAY(two);\r\n");
+  EXPECT_TRUE(bat.ScriptModified);
+  EXPECT_FALSE(bat.EditingActive || bat.EditOKEnabled || bat.CanButtonEnabled);
+  bat.RunButtonClick();
+  EXPECT_EQ(ran, (std::vector<std::string>{"ONE", "TWO"}));
+
+  bat.Parameters[2] = "old";
+  bat.Parameters1Click();
+  EXPECT_EQ(bat.Caption(), "Edit Command-line Parameters");
+  EXPECT_TRUE(bat.StringGrid1Visible);
+  EXPECT_FALSE(bat.Memo1Visible || bat.EditingMemo);
+  bat.Parameters[2] = "new";
+  bat.CanButtonClick();
+  EXPECT_EQ(bat.Parameters[2], "old");
+  EXPECT_FALSE(bat.StringGrid1Visible);
+  EXPECT_TRUE(bat.Memo1Visible && bat.EditingMemo);
+  bat.Parameters1Click();
+  bat.Parameters[2] = "new";
+  bat.EditOKClick();
+  EXPECT_EQ(bat.Parameters[2], "new");
+  EXPECT_TRUE(Scanner().ScanPos == 0 && !Scanner().ScriptEnded);
+}
+
+TEST_F(BatchWindow, DuringAnEditNothingElseRuns) {
+  Write(dir / "a.zks", "WWSAY(x);\r\n");
+  ProgramDir = dir / "";
+  bat.Commands1Click();
+  ui.FileAnswers = {dir / "a.zks", dir / "b.zks"};
+  bat.Open1Click();
+  bat.Save1Click();
+  bat.Reset1Click();
+  bat.GetFormulas1Click();
+  bat.RunImmediate();
+  EXPECT_EQ(bat.RunFile((dir / "a.zks").string()), ScriptOutcome::Failed);
+  EXPECT_EQ(ui.Record, std::vector<std::string>(6, "beep"));
+  EXPECT_TRUE(ran.empty());
+  EXPECT_EQ(bat.Caption(), "Edit Commands");
+}
+
+TEST_F(BatchWindow, OneRunAtATime) {
+  // A statement whose message box runs a nested event loop in which the user
+  // presses Run again.
+  CommandFamily again;
+  again.Prefix = "DW";
+  again.Commands = {{"DWAGAIN", {}, false, [this](const std::vector<ParamValue>&) {
+                       bat.RunButtonClick();
+                       bat.StepButtonClick();
+                       ran.push_back("again");
+                       return true;
+                     }}};
+  RegisterCommandFamily(std::move(again));
+  bat.Commands1Click();
+  bat.SetMemoText("DWAGAIN;WWSAY(x);");
+  bat.EditOKClick();
+  bat.RunButtonClick();
+  EXPECT_EQ(ran, (std::vector<std::string>{"again", "X"}));
+  EXPECT_EQ(ui.Record, (std::vector<std::string>{"beep", "beep"}));
+  UnregisterCommandFamily("DW");
+}
+
+TEST_F(BatchWindow, OpenAndSaveNameTheScriptAndRewind) {
+  Write(dir / "jobs" / "PLOT1.ZKS", "WWSAY(a);\nWWSAY(b);");
+  bat.Parameters[2] = "keep";
+  ui.FileAnswers = {dir / "jobs" / "PLOT1.ZKS"};
+  bat.Open1Click();
+  const std::string name = (dir / "jobs" / "PLOT1.ZKS").string();
+  EXPECT_EQ(bat.FileName, name);
+  EXPECT_EQ(bat.Caption(), "Run --- " + name);
+  EXPECT_EQ(bat.Parameters[1], (dir / "jobs" / "PLOT1").string());
+  EXPECT_EQ(bat.Parameters[2], "keep");
+  EXPECT_EQ(bat.Memo1Text, "WWSAY(a);\r\nWWSAY(b);\r\n");
+  EXPECT_TRUE(bat.RunButtonEnabled);
+
+  ui.FileAnswers = {dir / "out.zks"};
+  bat.Save1Click();
+  EXPECT_EQ(Read(dir / "out.zks"), "WWSAY(a);\r\nWWSAY(b);\r\n");
+  EXPECT_EQ(bat.Parameters[1], (dir / "out").string());  // ".zks" in any case, nothing more
+  EXPECT_EQ(bat.FileName, (dir / "out.zks").string());
+
+  // A cancelled dialog changes nothing.
+  bat.Open1Click();
+  EXPECT_EQ(bat.FileName, (dir / "out.zks").string());
+}
+
+TEST_F(BatchWindow, AChangedScriptIsNotReplacedWithoutTheQuestion) {
+  Write(dir / "other.zks", "WWSAY(other);");
+  bat.Commands1Click();
+  bat.SetMemoText("WWSAY(mine);");
+  bat.EditOKClick();
+  ui.FileAnswers = {dir / "other.zks"};
+  ui.Answers = {Answer::Cancel};
+  bat.Open1Click();
+  EXPECT_EQ(bat.Memo1Text, "WWSAY(mine);\r\n");
+  EXPECT_EQ(bat.RunFile((dir / "other.zks").string()), ScriptOutcome::Failed);  // headless answer: Cancel
+  EXPECT_EQ(bat.Memo1Text, "WWSAY(mine);\r\n");
+  // Yes saves it first (a dialog, as it has no file yet), then replaces it.
+  ui.Answers = {Answer::Yes};
+  ui.FileAnswers = {dir / "mine.zks"};
+  EXPECT_EQ(bat.RunFile((dir / "other.zks").string()), ScriptOutcome::Ended);
+  EXPECT_EQ(Read(dir / "mine.zks"), "WWSAY(mine);\r\n");
+  EXPECT_EQ(ran, (std::vector<std::string>{"OTHER"}));
+  EXPECT_EQ(ui.Record[1], std::string("ask: ") + kScriptChanged + " -> Cancel");
+}
+
+TEST_F(BatchWindow, GetFormulasInsertsQuotedLinesAndRewinds) {
+  SetColumnFormula(2, "A*2");
+  SetColumnFormula(27, "IF(A>0,'x')");
+  bat.Commands1Click();
+  bat.SetMemoText("WWSAY(old);");
+  bat.EditOKClick();
+  bat.StepButtonClick();
+  bat.GetFormulas1Click();
+  EXPECT_EQ(bat.Memo1Text, "wwFormula(C ,'A*2');\r\nwwFormula(AB,'IF(A>0,''x'')');\r\nWWSAY(old);\r\n");
+  EXPECT_EQ(Scanner().ScanPos, 0);
+  // The doubled quotes keep the formula one parameter.
+  Scanner().ResetScript();
+  std::string word = Scanner().GetNonEmptyToken(';', '(', ')', ',', ',').Text;
+  EXPECT_EQ(Scanner().ReadParam(','), "C");
+  EXPECT_EQ(Scanner().ReadParam(')'), "A*2");
+  Scanner().GetNonEmptyToken(';', '(', ')', ',', ',');
+  Scanner().ReadParam(',');
+  EXPECT_EQ(Scanner().ReadParam(')'), "IF(A>0,'x')");
+  EXPECT_EQ(word, "WWFORMULA");
+}
+
+TEST_F(BatchWindow, RunFileTakesTheWholeNameThenItsFolder) {
+  Write(dir / "jobs" / "b.zks", "WWWHERE;WWSAY(%1);");
+  const std::string expectedRow1 = (dir / "jobs" / "b").string();
+  struct Case {
+    std::string name;
+    fs::path startIn;
+  };
+  const Case cases[] = {
+      {(dir / "jobs" / "b.zks").string(), dir},
+      {"jobs/b.zks", dir},
+      {"jobs\\B.ZKS", dir},
+      {"b.zks", dir / "jobs"},
+  };
+  for (const auto& c : cases) {
+    ran.clear();
+    fs::current_path(c.startIn);
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(bat.RunFile(c.name), ScriptOutcome::Ended);
+    ASSERT_EQ(ran.size(), 2u);
+    EXPECT_EQ(fs::path(ran[0]), dir / "jobs");
+    EXPECT_TRUE(EqualsIgnoreAsciiCase(ran[1], expectedRow1)) << ran[1];
+    EXPECT_TRUE(EqualsIgnoreAsciiCase(bat.FileName, (dir / "jobs" / "b.zks").string()));
+  }
+  EXPECT_THROW(bat.RunFile("nosuch.zks"), RunTimeError);
+}
+
+TEST_F(BatchWindow, TheRunImmediateList) {
+  struct Case {
+    std::string file;
+    std::vector<std::string> entries;
+  };
+  const Case cases[] = {
+      {"* old C:\\X\\A.ZKS\r\nc:\\jobs\\b.zks\r\nREADME\r\n", {"c:\\jobs\\b.zks"}},
+      {"/data/run.zks  \r\n/data/two.ZKS\n\n*x.zks\n", {"/data/run.zks", "/data/two.ZKS"}},
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RunImmediateEntries(c.file), c.entries) << c.file;
+
+  ProgramDir = dir / "";
+  bat.RunImmediate();
+  EXPECT_EQ(ui.Messages(), (std::vector<std::string>{kRunImmediateProblem}));
+
+  Write(dir / "jobs" / "c.zks", "WWWHERE;");
+  Write(dir / "immzks.txt", "README\r\n" + (dir / "jobs" / "c.zks").string() + " \r\n");
+  std::vector<std::string> offered;
+  ui.DialogAnswers = {[&offered](Dialog& d) {
+    auto& imm = dynamic_cast<TRunImmFrm&>(d);
+    offered = imm.ComboBox1Items;
+    return true;
+  }};
+  bat.RunImmediate();
+  EXPECT_EQ(offered, (std::vector<std::string>{(dir / "jobs" / "c.zks").string()}));
+  EXPECT_EQ(ran, (std::vector<std::string>{(dir / "jobs").string()}));
+  // Cancel runs nothing.
+  bat.RunImmediate();
+  EXPECT_EQ(ran.size(), 1u);
+}
+
+TEST_F(BatchWindow, TheCommandLineRunSaysWhereItStopped) {
+  Write(dir / "plot1.zks", "WWSAY(%2);\r\n  WWSAY(x,y);\r\nWWSAY(never);");
+  SetCommandLine({"PLOT1", "A7"});
+  EXPECT_EQ(bat.RunCommandLine(), ScriptOutcome::Failed);
+  EXPECT_EQ(ran, (std::vector<std::string>{"A7"}));
+  EXPECT_EQ(bat.Parameters[1], "PLOT1");
+  EXPECT_EQ(fs::current_path(), dir);
+  EXPECT_EQ(ui.Messages(), (std::vector<std::string>{kStatementFailed, "PLOT1.ZKS: line 2, column 3: WWSAY(x,"}));
+  SetCommandLine({"NOSUCH"});
+  EXPECT_THROW(bat.RunCommandLine(), RunTimeError);
+}
+
+}  // namespace
+}  // namespace zk

@@ -1,0 +1,63 @@
+// zkvor started as another program starts it, without a display.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/file_services.h"
+
+namespace zk {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HeadlessRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zkrunXXXXXX";
+    dir = fs::path(mkdtemp(pattern));
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Runs zkvor in the folder; returns the exit status, stderr in err.
+  int Run(const std::string& args, const std::string& env = "env -u DISPLAY -u WAYLAND_DISPLAY") {
+    const std::string command = "cd '" + dir.string() + "' && " + env + " '" + ZK_ZKVOR + "' " + args +
+                                " </dev/null >/dev/null 2>'" + (dir / "stderr").string() + "'";
+    const int raw = std::system(command.c_str());
+    err = ReadFileBytes(dir / "stderr").value_or("");
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+  void Script(const std::string& name, const std::string& text) { std::ofstream(dir / name, std::ios::binary) << text; }
+
+  fs::path dir;
+  std::string err;
+};
+
+TEST_F(HeadlessRun, ExitStatusesAndWhatTheySay) {
+  Script("ok.zks", "{ nothing to do }\r\n(* but end *)\r\nEND\r\n");
+  EXPECT_EQ(Run("OK"), 0);
+  EXPECT_EQ(err, "");
+
+  Script("job.zks", "\r\n  XXNONE(%1);\r\nEND\r\n");
+  EXPECT_EQ(Run("JOB A7"), 1);
+  EXPECT_EQ(err, "Error...cannot continue:\nJOB.ZKS: line 2, column 3: XXNONE(\n");
+
+  EXPECT_EQ(Run("NOSUCH"), 2);
+  EXPECT_NE(err.find("NOSUCH.ZKS"), std::string::npos) << err;
+  EXPECT_EQ(err.rfind("Error: ", 0), 0u) << err;
+
+  EXPECT_EQ(Run(""), 2);
+  EXPECT_EQ(err, "No display and no script: nothing to run\n");
+}
+
+TEST_F(HeadlessRun, AnUnreachableDisplayRunsWithoutWindows) {
+  Script("ok.zks", "END");
+  EXPECT_EQ(Run("OK", "env -u WAYLAND_DISPLAY DISPLAY=:9731"), 0);
+  EXPECT_EQ(err, "The display cannot be reached (DISPLAY=:9731): running without windows\n");
+}
+
+}  // namespace
+}  // namespace zk
