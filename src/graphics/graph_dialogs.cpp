@@ -304,11 +304,14 @@ bool EditCurveStyle(int n) {
 
 // --- Axis Attributes -------------------------------------------------------------------------
 
-std::optional<int> FontSelectionOf(int code) {
-  if (code >= -2 && code <= 9) return code;
-  if (code >= 101 && code <= 100 + kFontSlots && GraphDefs.Slot(code - 100).FontName.Length > 0) return code;
-  return std::nullopt;
+namespace {
+
+void ReadFontInto(const FontCodeList& list, std::int8_t& field) {
+  std::int16_t code = field;
+  if (ReadFontCodeCombo(list, code)) field = static_cast<std::int8_t>(code);
 }
+
+}  // namespace
 
 void TAxisS::FormActivate(const AxisAttr& a, bool isXAxis) {
   record_ = a;
@@ -331,7 +334,7 @@ void TAxisS::FormActivate(const AxisAttr& a, bool isXAxis) {
   }
   NomTicksEdit = FormatFixedNumber(6, 1, a.NominalTicks);
   LineBox = std::min<int>(a.AxisLineCode, 4);
-  NumberFont = FontSelectionOf(a.NumberFontCode);
+  FillFontCodeCombo(NumberFont, a.NumberFontCode);
   AxTypBox = a.Logarithmic ? 1 : 0;
   AxStyBox = a.GridLines ? 2 : a.ClosedBox ? 1 : 0;
   TickPosBox = a.TicksInside ? 0 : 1;
@@ -347,7 +350,7 @@ void TAxisS::FormActivate(const AxisAttr& a, bool isXAxis) {
   NumStylBox = s == 1 ? 1 : 0;
   AxLblGrp = std::min<int>(a.LabelMode, 2);
   LblEdit = ControlCharsToCaret(a.AxisLabel.Str());
-  LabelFont = FontSelectionOf(a.LabelFontCode);
+  FillFontCodeCombo(LabelFont, a.LabelFontCode);
   UpdateAxisControls();
   atActivation_ = Shown{MinGrp, MaxGrp, AxTypBox, AxStyBox, LNumStylBox, NumStylBox, TickPosBox, NumAngBox,
                         LineBox, AxLblGrp, MinEdit, MaxEdit, UnitsPerTickEdit, TickIntervalsEdit,
@@ -438,9 +441,8 @@ bool TAxisS::Button1Click() {
   r.NumberingInterval = static_cast<std::uint8_t>(v.NumberingInterval);
   r.DecimalPlaces = static_cast<std::uint8_t>(v.DecimalPlaces);
   r.NumberingStartDelay = static_cast<std::uint8_t>(v.NumberingStartDelay);
-  // No selection in a font list (an undefined slot's code) keeps the code.
-  if (NumberFont) r.NumberFontCode = static_cast<std::int8_t>(*NumberFont);
-  if (LabelFont) r.LabelFontCode = static_cast<std::int8_t>(*LabelFont);
+  ReadFontInto(NumberFont, r.NumberFontCode);
+  ReadFontInto(LabelFont, r.LabelFontCode);
   if (AxTypBox != was.AxTypBox) r.Logarithmic = AxTypBox == 1;
   if (AxStyBox != was.AxStyBox) {
     r.GridLines = AxStyBox == 2;
@@ -492,7 +494,7 @@ void TGraphS::FormActivate() {
   for (std::size_t i = 0; i < 4; ++i) PosEdit[i] = PositionText(pos[i], MmUnits != 0);
   OrientGrp = d.Orientation == 1 ? 1 : 0;
   AutoEqGrp = d.EqualScale ? 1 : 0;
-  TitleFont = FontSelectionOf(d.TitleFontCode);
+  FillFontCodeCombo(TitleFont, d.TitleFontCode);
   LblGrp = d.TitleMode ? 1 : 0;
   LblEdit = ControlCharsToCaret(d.Title.Str());
   UpdateTitleControls();
@@ -547,7 +549,7 @@ bool TGraphS::Button1Click() {
     }
   }
   GraphDefsRecord r = d;
-  if (TitleFont) r.TitleFontCode = static_cast<std::int8_t>(*TitleFont);
+  ReadFontInto(TitleFont, r.TitleFontCode);
   if (AutoEqGrp != was.AutoEqGrp) r.EqualScale = static_cast<std::uint8_t>(AutoEqGrp);
   if (LblGrp != was.LblGrp) r.TitleMode = static_cast<std::uint8_t>(LblGrp);
   if (LblEdit != was.LblEdit) r.Title.Set(CaretToControlChars(LblEdit));

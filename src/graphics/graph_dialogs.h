@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "graphics/drawing_window.h"
 #include "graphics/graph_defs.h"
 #include "platform/ui.h"
 
@@ -126,9 +127,6 @@ bool EditCurveStyle(int n);
 
 // --- Axis Attributes ----------------------------------------------------------------
 
-// A font list: the code shown selected, or none (an undefined slot's code).
-std::optional<int> FontSelectionOf(int code);
-
 class TAxisS : public Dialog {
  public:
   const char* FormName() const override { return "TAxisS"; }
@@ -152,13 +150,13 @@ class TAxisS : public Dialog {
       StartDelayEdit;
   std::string NomTicksEdit;
   int AxTypBox = 0, AxStyBox = 0, LNumStylBox = 0, NumStylBox = 0, TickPosBox = 0, NumAngBox = 0;
-  std::optional<int> NumberFont;
+  FontCodeList NumberFont;  // nothing selected (an undefined slot) keeps the code
   int LineBox = 0;
   std::string TlengthEdit;
   std::string TlengthUnitCaption;  // "inches" / "mm"
   int AxLblGrp = 0;
   std::string LblEdit;
-  std::optional<int> LabelFont;
+  FontCodeList LabelFont;
 
   // What UpdateAxisControls decides.
   bool MinEditEnabled = false, MaxEditEnabled = false;
@@ -206,7 +204,7 @@ class TGraphS : public Dialog {
   std::string LabelACaption, LabelBCaption;
   static constexpr const char* kLabelYCaption = " Y =";
   int OrientGrp = 0, AutoEqGrp = 0, LblGrp = 0, DecGrp = 0, DrawUU = 0;
-  std::optional<int> TitleFont;
+  FontCodeList TitleFont;
   std::string LblEdit;
   bool TitleControlsVisible = false;
   std::uint8_t DialogMmUnits = 0;

@@ -7,7 +7,9 @@
 #include "data/worksheet.h"
 #include "data/worksheet_columns.h"
 #include "data/worksheet_extensions.h"
+#include "graphics/drawing_commands.h"
 #include "graphics/drawing_state.h"
+#include "graphics/drawing_window.h"
 #include "graphics/graph_defs.h"
 #include "graphics/graph_dialogs.h"
 #include "graphics/page.h"
@@ -16,11 +18,6 @@
 namespace zk {
 
 TGrFrm* GrFrm = nullptr;
-
-DrawingWindowOps& DrawingWindowLink() {
-  static DrawingWindowOps ops;
-  return ops;
-}
 
 namespace {
 
@@ -154,10 +151,10 @@ void TGrFrm::DataWorksheet1Click() { ShowWorksheetForDefinition(); }
 void TGrFrm::ShowDrawingWindow() {
   SetWindowState(WindowState::Normal);
   if (WkFrm) WkFrm->SetWindowState(WindowState::Normal);
-  if (DrawingWindowLink().Show)
-    DrawingWindowLink().Show();
-  else if (DrawingWindowClosed)
-    CreateDrawingDocument();
+  if (TDrFrm* dr = EnsureDrawingWindow()) {
+    dr->SetWindowState(WindowState::Maximized);
+    dr->Show();
+  }
 }
 
 void TGrFrm::Drawing2Click() { ShowDrawingWindow(); }
@@ -326,7 +323,7 @@ void TGrFrm::SetXsToColumns() {
 
 bool TGrFrm::SetupCursorsForGraph() {
   ShowDrawingWindow();
-  if (DrawingWindowClosed) {
+  if (!DrFrm || DrawingWindowClosed) {
     ErrorFlag = true;
     return false;
   }
@@ -336,8 +333,10 @@ bool TGrFrm::SetupCursorsForGraph() {
     SetPortrait();
   CursorA = InchPoint{GraphDefs.GraphPosAX, GraphDefs.GraphPosAY};
   CursorB = InchPoint{GraphDefs.GraphPosBX, GraphDefs.GraphPosBY};
-  Call(DrawingWindowLink().RefreshDrawing);
-  Call(DrawingWindowLink().ShowCursorPanels);
+  DrFrm->RefreshDrawing();
+  DrFrm->ShowDrawParamsPanel();
+  DrFrm->ShowACursorPanel();
+  DrFrm->ShowBCursorPanel();
   ErrorFlag = false;
   return true;
 }
@@ -408,16 +407,19 @@ void TGrFrm::Graph1Click() {
 void TGrFrm::Setupcursorsandgotodrawing1Click() { SetupCursorsForGraph(); }
 
 bool TGrFrm::Blankentiredrawing1Click() {
-  // A kept drawing (its close refused) is not drawn over.
-  if (!DrawingWindowClosed && DrawingWindowLink().Close && !DrawingWindowLink().Close()) {
+  // A drawing kept at its close question is not drawn over.
+  if (DrFrm && !DrawingWindowClosed && !DrFrm->Close()) {
     ErrorFlag = true;
     return false;
   }
-  if (!DrawingWindowClosed && !DrawingWindowLink().Close) CloseDrawingDocument();
   if (!SetupCursorsForGraph()) return false;
-  const bool drawn = DrawingWindowLink().DrawGraphChecked && DrawingWindowLink().DrawGraphChecked();
-  ErrorFlag = !drawn;
-  return drawn;
+  // The data check reports without failing: its outcome is taken here.
+  ValidateAllCurves();
+  const bool ready = GraphDataReady();
+  ErrorFlag = false;
+  DrawGraphChecked();
+  if (!ready) ErrorFlag = true;
+  return !ErrorFlag;
 }
 
 void TGrFrm::ShowRunZKS1Click() { Call(WorksheetExtensions().ShowBatchWindow); }

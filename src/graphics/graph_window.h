@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,17 +32,6 @@ class TGrFrmView : public FormView {
   // The list (entries, scroll range or position) changed: paint it again.
   virtual void CurveListChanged() {}
 };
-
-// The Drawing window's operations used here. The Drawing window fills them
-// when it is set up; each unset one does nothing (or reports failure).
-struct DrawingWindowOps {
-  std::function<void()> Show;              // created again when closed, maximized and shown
-  std::function<bool()> Close;             // its close, with its question; true when it closed
-  std::function<void()> RefreshDrawing;
-  std::function<void()> ShowCursorPanels;  // parameters, cursor A and cursor B panels
-  std::function<bool()> DrawGraphChecked;  // true when the graph was drawn
-};
-DrawingWindowOps& DrawingWindowLink();
 
 class TGrFrm : public Form {
  public:

@@ -41,11 +41,11 @@ void InstallQtApplication() {
   RegisterView("BatFrm", &MakeBatchWindow);
   RegisterRunImmediateDialog();
   RegisterView("TutFrm", &MakeTutorialWindow);
-  InstallGraphWindowForms();
   RegisterView("DrFrm", &MakeDrawingWindow);
   RegisterView("OKFrm", &MakeCursorPromptWindow);
   RegisterDrawingDialogs();
   InstallPrintAndBlockForms();
+  InstallGraphWindowForms();
 
   QApplication::setQuitOnLastWindowClosed(false);
   App().ViewFactory = [](Form& form) {

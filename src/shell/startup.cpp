@@ -124,6 +124,15 @@ Form* CreateLogFrm() {
   return LogFrm;
 }
 
+Form* CreateGrFrm() {
+  auto gr = std::make_unique<TGrFrm>();
+  gr->FormCreate();
+  TGrFrm* raw = Own(std::move(gr));
+  Hooks().GraphDefinitions = raw;
+  Hooks().GraphDefinitionsCloseQuery = [] { return GrFrm ? GrFrm->CloseQueryVote(true) : CloseVote::Agree(); };
+  return raw;
+}
+
 Form* CreateBatFrm() {
   auto bat = std::make_unique<TBatFrm>();
   bat->FormCreate();
@@ -146,15 +155,6 @@ Form* CreateBatFrm() {
 Form* CreateRunImmFrm() {
   RunImmFrm = Own(std::make_unique<TRunImmFrm>());
   return RunImmFrm;
-}
-
-Form* CreateGrFrm() {
-  auto gr = std::make_unique<TGrFrm>();
-  gr->FormCreate();
-  TGrFrm* raw = Own(std::move(gr));
-  Hooks().GraphDefinitions = raw;
-  Hooks().GraphDefinitionsCloseQuery = [] { return GrFrm ? GrFrm->CloseQueryVote(true) : CloseVote::Agree(); };
-  return raw;
 }
 
 Form* CreateTutFrm() {

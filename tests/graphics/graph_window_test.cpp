@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,6 +12,8 @@
 
 #include "data/worksheet_fixture.h"
 #include "graphics/drawing_state.h"
+#include "graphics/drawing_window.h"
+#include "graphics/rasteriser.h"
 #include "graphics/graph_defs.h"
 #include "graphics/graph_dialogs.h"
 #include "graphics/page.h"
@@ -25,7 +28,6 @@ class GraphWindow : public WorksheetTest {
   void SetUp() override {
     WorksheetTest::SetUp();
     ResetGraphDefsForTests();
-    DrawingWindowLink() = DrawingWindowOps{};
     g = std::make_unique<TGrFrm>();
     g->FormCreate();
     ui.Clear();
@@ -34,7 +36,6 @@ class GraphWindow : public WorksheetTest {
   }
   void TearDown() override {
     g.reset();
-    DrawingWindowLink() = DrawingWindowOps{};
     if (!DrawingWindowClosed) CloseDrawingDocument();
     ResetGraphDefsForTests();
     fs::remove_all(dir);
@@ -216,6 +217,31 @@ TEST_F(GraphWindow, ThirtyTwoCurvesAndAUsedYColumn) {
   EXPECT_EQ(Col(2).XSeries, &Col(1));
 }
 
+TEST_F(GraphWindow, RedefiningScrollsToTheCurvesColumns) {
+  Series(0, 0, 100, "T");
+  Series(40, 0, 100, "V").XSeries = &Col(0);
+  GraphDefs.CurveCount = 2;
+  Curve(1, -1, -1, 0, 1);  // "none": nothing to scroll to
+  Curve(2, 40, 0, 3, 7);
+  w.SetLeftColumnIndex(10);
+  PressOK();
+  g->OldCurve1Click();
+  EXPECT_EQ(w.LeftColumnIndex(), 10);
+  w.CSelCanClick();
+
+  ui.DialogAnswers.push_back([](Dialog& d) {
+    static_cast<TCurNums&>(d).SelectItem(1);
+    return true;
+  });
+  g->OldCurve1Click();
+  EXPECT_EQ(w.CurrentColumnIndex(), 40);
+  EXPECT_EQ(CurveRangeFrom, 3);
+  EXPECT_EQ(CurveRangeTo, 7);
+  Pick(40);
+  EXPECT_EQ(w.CurrentColumnIndex(), 0);  // the X column of the Y series' link
+  EXPECT_EQ(w.CSelGroupCaption, "Y is AO, specify X :");
+}
+
 TEST_F(GraphWindow, APendingDefinitionMeetsALoad) {
   Series(0, 0, 100, "T");
   Series(1, 0, 100, "V");
@@ -317,43 +343,54 @@ TEST_F(GraphWindow, RemoveCurveRenumbersBarPartners) {
 }
 
 TEST_F(GraphWindow, SetupCursorsAndBlankDrawing) {
+  TDrFrm dr;
+  dr.FormCreate();
   GraphDefs.Orientation = 1;
   GraphDefs.GraphPosAX = 1.5;
   GraphDefs.GraphPosAY = 2.25;
   GraphDefs.GraphPosBX = 9;
   GraphDefs.GraphPosBY = 7;
-  int refreshed = 0, drawn = 0;
-  bool drawOK = true, closeOK = true;
-  DrawingWindowLink().RefreshDrawing = [&] { ++refreshed; };
-  DrawingWindowLink().Close = [&] {
-    if (closeOK) CloseDrawingDocument();
-    return closeOK;
-  };
-  DrawingWindowLink().DrawGraphChecked = [&] {
-    ++drawn;
-    return drawOK;
-  };
+  const int repaints = dr.RepaintCount;
   ASSERT_TRUE(g->SetupCursorsForGraph());
-  EXPECT_FALSE(DrawingWindowClosed);
+  EXPECT_EQ(dr.State(), WindowState::Maximized);
+  EXPECT_EQ(Landscape, 1);
   EXPECT_EQ(CursorA.x, 1.5);
   EXPECT_EQ(CursorA.y, 2.25);
   EXPECT_EQ(CursorB.x, 9);
   EXPECT_EQ(CursorB.y, 7);
-  EXPECT_EQ(refreshed, 1);
+  EXPECT_GT(dr.RepaintCount, repaints);
 
+  // No curve whose data can be drawn: reported, and a failure.
+  ColumnRecord& x = MakeSeries(0, 0, {0, 1, 2, 3, 4});
+  ColumnRecord& y = MakeSeries(1, 0, {0, 1, 4, 9, 16});
+  GraphDefs.CurveCount = 1;
+  Curve(1, 1, 0, 0, 4);
+  ui.Clear();
+  EXPECT_FALSE(g->Blankentiredrawing1Click());
+  EXPECT_TRUE(ErrorFlag);
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Error in graph data specifications."});
+
+  // Drawn inside A..B on a blank page.
+  y.XSeries = &x;
+  std::vector<std::array<double, 4>> drawn;
+  SetLineSegmentTap([&](std::uint8_t, double x1, double y1, double x2, double y2, double) {
+    drawn.push_back({x1, y1, x2, y2});
+  });
+  ui.Clear();
   EXPECT_TRUE(g->Blankentiredrawing1Click());
-  EXPECT_EQ(drawn, 1);
   EXPECT_FALSE(ErrorFlag);
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_NEAR(drawn.front()[0], 1.5, 1e-9);  // the frame starts at cursor A
+  EXPECT_NEAR(drawn.front()[1], 2.25, 1e-9);
 
-  drawOK = false;  // "Error in graph data specifications."
+  // A changed drawing kept at its close question is not drawn over.
+  drawn.clear();
+  ui.Answers.push_back(Answer::Cancel);
   EXPECT_FALSE(g->Blankentiredrawing1Click());
   EXPECT_TRUE(ErrorFlag);
-
-  closeOK = false;  // the drawing kept: nothing drawn over it
-  drawn = 0;
-  EXPECT_FALSE(g->Blankentiredrawing1Click());
-  EXPECT_TRUE(ErrorFlag);
-  EXPECT_EQ(drawn, 0);
+  EXPECT_TRUE(drawn.empty());
+  EXPECT_FALSE(DrawingWindowClosed);
+  SetLineSegmentTap(nullptr);
 }
 
 TEST_F(GraphWindow, CloseQuestion) {

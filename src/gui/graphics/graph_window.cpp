@@ -229,26 +229,20 @@ Radio MakeRadio(QWidget* parent, const char* name, const char* caption, const st
   auto* grid = new QGridLayout(r.Box);
   const int rows = static_cast<int>((N + static_cast<std::size_t>(columns) - 1) / static_cast<std::size_t>(columns));
   for (std::size_t i = 0; i < N; ++i) {
-    auto* b = new QRadioButton(QString::fromUtf8(items[i]).replace("&&", "&"), r.Box);
+    auto* b = new QRadioButton(QString::fromUtf8(items[i]), r.Box);
     r.Group->addButton(b, static_cast<int>(i));
     grid->addWidget(b, static_cast<int>(i) % rows, static_cast<int>(i) / rows);
   }
   return r;
 }
 
-// The font-code list: the stroke fonts and every defined Windows font slot.
-QComboBox* FontCombo(QWidget* parent, const char* name, std::optional<int> code) {
+// A font-code list as the model filled it.
+QComboBox* FontCombo(QWidget* parent, const char* name, const FontCodeList& list) {
   auto* c = new QComboBox(parent);
   c->setObjectName(name);
-  for (int k = -2; k <= 9; ++k) c->addItem(QString::number(k), k);
-  for (int k = 1; k <= kFontSlots; ++k)
-    if (GraphDefs.Slot(k).FontName.Length > 0) c->addItem(QString(QChar('@' + k)), 100 + k);
-  c->setCurrentIndex(code ? c->findData(*code) : -1);
+  for (const std::string& item : list.Items) c->addItem(FromCp1252(item));
+  c->setCurrentIndex(list.ItemIndex);
   return c;
-}
-std::optional<int> FontOf(const QComboBox* c) {
-  if (c->currentIndex() < 0) return std::nullopt;
-  return c->currentData().toInt();
 }
 
 struct Buttons {
@@ -545,8 +539,8 @@ bool RunAxisDialog(Dialog& dialog) {
     m.TlengthEdit = ToCp1252(tl->text());
     m.LblEdit = ToCp1252(lbl->text());
     m.LineBox = lineCombo->currentIndex();
-    m.NumberFont = FontOf(numberFont);
-    m.LabelFont = FontOf(labelFont);
+    m.NumberFont.ItemIndex = numberFont->currentIndex();
+    m.LabelFont.ItemIndex = labelFont->currentIndex();
     return m.Accept();
   });
   return Exec(d);
@@ -627,7 +621,7 @@ bool RunGraphDialog(Dialog& dialog) {
     m.DrawUU = units.Index();
     m.LblGrp = lblGrp.Index();
     m.LblEdit = ToCp1252(lbl->text());
-    m.TitleFont = FontOf(font);
+    m.TitleFont.ItemIndex = font->currentIndex();
     return m.Accept();
   });
   return Exec(d);
