@@ -182,20 +182,6 @@ Form* CreateDrFrm() {
   Hooks().LiveDrawingWindow = []() -> Form* { return DrFrm && !DrawingWindowClosed ? DrFrm : nullptr; };
   Hooks().DrawingWindow = []() -> Form* { return EnsureDrawingWindow(); };
   Hooks().DrawingCloseQuery = [] { return DrFrm ? DrFrm->DrawingCloseQuery() : CloseVote::Agree(); };
-  // What the Graph definitions window asks of this one.
-  DrawingWindowOps& ops = DrawingWindowLink();
-  ops.Show = [] { SwitchToDrawing(); };
-  ops.Close = [] { return !DrFrm || DrawingWindowClosed || DrFrm->Close(); };
-  ops.RefreshDrawing = [] {
-    if (DrFrm) DrFrm->RefreshDrawing();
-  };
-  ops.ShowCursorPanels = [] {
-    if (!DrFrm) return;
-    DrFrm->ShowDrawParamsPanel();
-    DrFrm->ShowACursorPanel();
-    DrFrm->ShowBCursorPanel();
-  };
-  ops.DrawGraphChecked = [] { return DrawGraphWithOutcome(); };
   return raw;
 }
 
@@ -279,7 +265,6 @@ void DestroyProgramWindows() {
   DestroyBlockBoxes();
   App().MainForm = nullptr;
   ClearHooks();
-  DrawingWindowLink() = {};
   WorksheetExtensionHooks& x = WorksheetExtensions();
   x.ShowGraphWindow = x.ShowDrawingWindow = x.ShowBatchWindow = x.RunImmediate = x.ShowTutorial = x.QuitProgram =
       x.ShowTreeWindow = nullptr;
