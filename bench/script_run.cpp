@@ -2,7 +2,11 @@
 // graph, the GRL and GRD saves; and long runs of cursor moves and lines (twice
 // the statements should take twice the time).
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include <cmath>
 #include <filesystem>
@@ -16,6 +20,8 @@
 #include "platform/scripted_ui.h"
 #include "shell/batch_commands.h"
 #include "shell/startup.h"
+
+extern char** environ;
 
 namespace {
 
@@ -121,5 +127,38 @@ void MovesAndLines(benchmark::State& state) {
   ResetProgramState();
 }
 BENCHMARK(MovesAndLines)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The same script in a zkvor process without a display, from start to exit.
+void GraphOf32CurvesProcess(benchmark::State& state) {
+  BuildDsf();
+  std::string text = "WWATTACH('" + (Scratch() / "BIG").string() + "');\r\n";
+  for (int c = 0; c <= 32; ++c) text += "@LOAD(" + ColumnLetters(c) + ",s" + std::to_string(c) + ");\r\n";
+  for (int c = 1; c <= 32; ++c) text += "GWCURVENEWDEF(" + ColumnLetters(c) + ",A,-400,12000);\r\n";
+  text += "GWGODODRAWGRAPH;\r\nDWFILESAVE('" + (Scratch() / "BIGP").string() + "');\r\nGWFILESAVE('" +
+          (Scratch() / "BIGP").string() + "');\r\n@QUIT;\r\nEND\r\n";
+  std::ofstream(Scratch() / "big.zks", std::ios::binary) << text;
+  const std::string script = (Scratch() / "big").string();
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry(*e);
+    if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0) env.push_back(entry);
+  }
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string program = ZK_ZKVOR;
+  char* argv[] = {program.data(), const_cast<char*>(script.c_str()), nullptr};
+  for (auto _ : state) {
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, envp.data()) != 0) {
+      state.SkipWithError("cannot start zkvor");
+      break;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("zkvor failed");
+  }
+}
+BENCHMARK(GraphOf32CurvesProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
