@@ -1,0 +1,55 @@
+// A script started from the Drawing window's F8 item closes and re-creates
+// that very window while its handler is on the stack.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "data/series_store.h"
+#include "graphics/drawing_state.h"
+#include "graphics/drawing_window.h"
+#include "graphics/grl_file.h"
+#include "graphics/page.h"
+#include "gui_fixture.h"
+#include "shell/main_bar.h"
+
+namespace zk::gui {
+namespace {
+
+using ScriptFromDrawing = ProgramWindows;
+
+TEST_F(ScriptFromDrawing, TheRoadRunsFromF8AndTheWindowLivesOn) {
+  const auto dir = std::filesystem::temp_directory_path() / ("zk_gui_f8_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  for (int c = 0; c < 2; ++c) {
+    ColumnRecord& r = ColumnTable[static_cast<std::size_t>(c)];
+    NewSeries(r, "");
+    r.StoreLink->SeriesPath = c == 0 ? "t" : "q";
+    for (int i = 0; i <= 50; ++i) PUTVAL(r, static_cast<std::int16_t>(i), c == 0 ? i : (i % 7) * 0.5);
+  }
+  const std::string out = (dir / "ROAD").string();
+  std::ofstream(dir / "ROAD.ZKS", std::ios::binary)
+      << "DWMAAF(1,1); DWMBAF(3,3); DWDRAWLINE; @CLEARDRAWING;\r\n"
+         "GWCURVENEWDEF(B,A,0,50); @CURVPTS(1,POC,2); GWGODODRAWGRAPH;\r\n"
+         "DWMAAF(1,0.5); @T('Flow ^Gr'); @DRAWCIRCLE; DWFILESAVE('" << out << "');\r\nEND\r\n";
+  std::ofstream(dir / "IMMZKS.TXT", std::ios::binary) << (dir / "ROAD.ZKS").string() << "\r\n";
+  ProgramDir = dir.string() + "/";
+  ui.DialogAnswers.push_back([](Dialog&) { return true; });  // the first entry
+
+  TDrFrm* before = DrFrm;
+  ASSERT_NE(before, nullptr);
+  before->RunImmediateFile1Click();
+  QApplication::processEvents();
+
+  EXPECT_TRUE(std::filesystem::exists(dir / "ROAD.GRL")) << ui.Record.size();
+  EXPECT_EQ(DrFrm, before);
+  EXPECT_EQ(DrawingWindowClosed, 0);
+  EXPECT_TRUE(DrFrm->Visible());
+  EXPECT_GT(PageRows.CountBlack(), 1000u);
+  for (const auto& line : ui.Record)
+    EXPECT_TRUE(line.rfind("dialog: ", 0) == 0 || line.rfind("cursor: ", 0) == 0) << line;
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace zk::gui
