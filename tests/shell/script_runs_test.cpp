@@ -157,19 +157,20 @@ TEST_F(ScriptRunsTest, HeadlessExitStatuses) {
 }
 
 TEST_F(ScriptRunsTest, TheDemoScriptSavesItsPageAndDefinitions) {
-  const auto demo = std::filesystem::path(__FILE__).parent_path() / "../../examples/SinASQ.ZKS";
-  std::filesystem::copy_file(demo, dir / "SinASQ.ZKS");
+  const auto demo = std::filesystem::path(__FILE__).parent_path() / "../../examples/Demo.ZKS";
+  std::filesystem::copy_file(demo, dir / "Demo.ZKS");
+  std::filesystem::create_directories(dir / "out");
   std::string err;
-  EXPECT_EQ(RunZkvor(dir, "SinASQ", err), 0) << err;
+  EXPECT_EQ(RunZkvor(dir, "Demo '" + (dir / "out").string() + "'", err), 0) << err;
   EXPECT_EQ(err, "");
-  const auto grl = ReadFileBytes(dir / "SinASQ.GRL");
+  const auto grl = ReadFileBytes(dir / "out" / "demo.GRL");
   ASSERT_TRUE(grl);
   const GrlDecodeResult page = DecodeGrl(*grl);
   ASSERT_EQ(page.Outcome, GrlDecodeResult::Status::Ok);
   std::size_t black = 0;
   for (std::uint8_t b : page.Page) black += static_cast<std::size_t>(__builtin_popcount(b));
   EXPECT_GT(black, 10000u);
-  EXPECT_TRUE(std::filesystem::exists(dir / "SinASQ.GRD"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "out" / "demo.GRD"));
 }
 
 }  // namespace
