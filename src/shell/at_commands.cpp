@@ -184,7 +184,6 @@ bool Escape(const Values&) {
 }
 
 bool Text(const Values& v) {
-  ResetDrawing();
   DrawPoint p = PointFromInches(CursorA.x, CursorA.y);
   MovePointRotated(p, 0, -0.25);
   DrawTextString(p, v[0].Text);
@@ -326,7 +325,7 @@ const std::vector<ScriptCommand>& AtCommands() {
       {"@FREEZESC", {}, false, Freeze},
       {"@E", {}, false, Erase},
       {"@ESC", {}, false, Escape},
-      {"@T", {param::Text(87)}, false, Text},
+      {"@T", {param::Text(87)}, false, Text, ResetDrawing},
       {"@DRAWPOINT", {param::PointShape()}, false, DrawPointSymbol},
       {"@QUIT", {}, false, Quit},
       {"@SHOWDRAWING", {}, false, ShowDrawing},

@@ -145,6 +145,7 @@ void RunCommand(ScriptScanner& scan, const ScriptCommand& command, const ScriptT
     scan.ScriptError = true;
     return;
   }
+  if (command.BeforeRead) command.BeforeRead();
   std::vector<ParamValue> values;
   values.reserve(command.Params.size());
   for (std::size_t i = 0; i < command.Params.size() && !scan.ScriptError; ++i)

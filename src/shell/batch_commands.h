@@ -65,6 +65,8 @@ struct ScriptCommand {
   std::vector<ParamSpec> Params;
   bool EF = false;  // ErrorFlag is cleared before the action
   CommandAction Action;
+  // Runs before the parameters are read, whatever the reading gives.
+  std::function<void()> BeforeRead = {};
 };
 
 struct CommandFamily {

@@ -151,6 +151,10 @@ TEST_F(AtCommandsTest, TextAndShapesResetTheDrawState) {
   for (const Segment& s : segments) lowest = std::min({lowest, s.Y1, s.Y2});
   EXPECT_NEAR(lowest, 2 - 0.5 * CharSize, 0.02);
   EXPECT_DOUBLE_EQ(CursorA.x, 2);
+  // The reset comes before the text is read: an unreadable text still ends erasing.
+  EXPECT_FALSE(Run("@E; @T('Flow';"));
+  EXPECT_EQ(PenDraw, 1);
+  ui.Clear();
 
   segments.clear();
   Given("@E; @DRAWCIRCLE;");
