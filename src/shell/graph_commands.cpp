@@ -4,6 +4,7 @@
 
 #include "data/report.h"
 #include "data/series_store.h"
+#include "data/worksheet.h"
 #include "graphics/drawing_state.h"
 #include "graphics/graph_defs.h"
 #include "graphics/graph_window.h"
@@ -25,9 +26,17 @@ void ShowCurveList() {
   else if (GraphDefsHooks().PaintCurveList) GraphDefsHooks().PaintCurveList();
 }
 
+// The column readers leave the last column read in the worksheet's selection.
+void NoteColumn(const ParamValue& column) {
+  if (!WkFrm) return;
+  WkFrm->SelCol1 = static_cast<std::int16_t>(column.Column);
+  WkFrm->Edit1Text = column.Text;
+}
+
 bool ExistingCurve(long n) { return n >= 1 && n <= GraphDefs.CurveCount; }
 
 bool NewCurve(const Values& v) {
+  NoteColumn(v[1]);
   LeaveInteractiveDefinition();
   return DefineCurveCommand(0, v[0].Column, v[1].Column, v[2].Int, v[3].Int);
 }
@@ -35,6 +44,7 @@ bool NewCurve(const Values& v) {
 bool OldCurve(const Values& v) {
   // The readers let the row-use words through unchecked: the curve number is
   // checked here, whatever it came from.
+  NoteColumn(v[2]);
   if (!ExistingCurve(v[0].Int)) return false;
   LeaveInteractiveDefinition();
   return DefineCurveCommand(static_cast<int>(v[0].Int), v[1].Column, v[2].Column, v[3].Int, v[4].Int);

@@ -1,6 +1,7 @@
 #include "shell/graph_commands.h"
 
 #include "data/worksheet_columns.h"
+#include "data/worksheet.h"
 #include "graphics/graph_defs.h"
 #include "graphics/graph_window.h"
 #include "script_fixture.h"
@@ -69,6 +70,8 @@ TEST_F(GraphCommandsTest, RefusedRedefinitionKeepsCurveAndLink) {
 
 TEST_F(GraphCommandsTest, SameYColumnRedefinesAndCountStopsAt32) {
   Given("GWCURVENEWDEF(B,A,10,150); GWCURVENEWDEF(B,C,10,50);");
+  EXPECT_EQ(WkFrm->SelCol1, 2);  // the last column read
+  EXPECT_EQ(WkFrm->Edit1Text, "C");
   EXPECT_EQ(GraphDefs.CurveCount, 1);
   EXPECT_EQ(GraphDefs.Curve(1).XColumn, 2);
   EXPECT_EQ(Col(1).XSeries, &Col(2));
