@@ -192,12 +192,7 @@ bool MoveCursorA(double x, double y) { return MoveCursor(CursorA, &SetACursor, x
 bool MoveCursorB(double x, double y) { return MoveCursor(CursorB, &SetBCursor, x, y); }
 
 bool DrawGraphWithOutcome() {
-  // The flags are refreshed first, so what is judged here is what is drawn.
-  ValidateAllCurves();
-  const bool ready = GraphDataReady();
-  ErrorFlag = false;
-  DrawGraphChecked();
-  const bool drawn = ready && !ErrorFlag;
+  const bool drawn = DrawGraphChecked();
   // A refused plot must not leave the freeze for the next graph.
   FreezeScaling = 0;
   Refresh();
