@@ -156,6 +156,19 @@ TEST_F(ScriptRunsTest, HeadlessExitStatuses) {
       << err;
 }
 
+// The samples as the installer delivers them: run from their folder, as the
+// launcher starts zkvor, they end without a failed statement.
+TEST_F(ScriptRunsTest, TheDeliveredSampleScriptsRun) {
+  const auto examples = std::filesystem::path(__FILE__).parent_path() / "../../examples";
+  for (const char* name : {"SinASQ.ZKS", "Histog.ZKS", "Histog.GRD", "Histog.TXT", "StartUp.GRD"})
+    std::filesystem::copy_file(examples / name, dir / name);
+  for (const char* script : {"SinASQ", "Histog"}) {
+    std::string err;
+    EXPECT_EQ(RunZkvor(dir, script, err), 0) << script << ": " << err;
+    EXPECT_EQ(err, "") << script;
+  }
+}
+
 TEST_F(ScriptRunsTest, TheDemoScriptSavesItsPageAndDefinitions) {
   const auto demo = std::filesystem::path(__FILE__).parent_path() / "../../examples/Demo.ZKS";
   std::filesystem::copy_file(demo, dir / "Demo.ZKS");
