@@ -359,6 +359,12 @@ TEST_F(Installer, TheLauncherGoesToTheMenuAndAnExistingDesktop) {
   std::ofstream(home_ / "config" / "user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/\"\n";
   LauncherReport homeOnly = CreateLauncher(program);
   EXPECT_EQ(homeOnly.Written.size(), 1u);
+  // A launcher that cannot be written is said so, never reported as created.
+  ASSERT_TRUE(WriteFileAtomically(home_ / "not a folder", "x"));
+  Setenv("XDG_DATA_HOME", (home_ / "not a folder").string());
+  LauncherReport unwritable = CreateLauncher(program);
+  EXPECT_FALSE(unwritable.Ok);
+  EXPECT_NE(unwritable.Problem.find("could not be written"), std::string::npos) << unwritable.Problem;
   ::unsetenv("HOME");
   LauncherReport noHome = CreateLauncher(program);
   EXPECT_FALSE(noHome.Ok);
