@@ -178,18 +178,20 @@ struct RecordsOut {
   std::int32_t First;
   const std::uint8_t* Bytes;
   std::size_t Count;
+  bool Lasting = false;  // a column's chunks, unchanged until the writes are flushed
 };
 
 // Adds a record, joined to the last entry when it follows it in number and memory.
-void AddOut(std::vector<RecordsOut>& out, std::int32_t number, const std::uint8_t* bytes, std::size_t count = 1) {
+void AddOut(std::vector<RecordsOut>& out, std::int32_t number, const std::uint8_t* bytes, bool lasting) {
   if (!out.empty()) {
     RecordsOut& last = out.back();
-    if (number == last.First + static_cast<std::int32_t>(last.Count) && bytes == last.Bytes + last.Count * kDsfRecordSize) {
-      last.Count += count;
+    if (number == last.First + static_cast<std::int32_t>(last.Count) &&
+        bytes == last.Bytes + last.Count * kDsfRecordSize && lasting == last.Lasting) {
+      ++last.Count;
       return;
     }
   }
-  out.push_back({number, bytes, count});
+  out.push_back({number, bytes, 1, lasting});
 }
 
 // Writes entries [from, to) of the list in order, joining those whose numbers
@@ -202,7 +204,7 @@ void WriteInOrder(const std::vector<RecordsOut>& out, std::size_t from, std::siz
     std::int32_t next = out[i].First;
     std::size_t j = i;
     for (; j < to && out[j].First == next; ++j) {
-      run.push_back({out[j].Bytes, out[j].Count});
+      run.push_back({out[j].Bytes, out[j].Count, out[j].Lasting});
       next += static_cast<std::int32_t>(out[j].Count);
     }
     WriteDsfRecordPieces(out[i].First, run);
@@ -247,7 +249,8 @@ void WriteSeries(ColumnRecord& column, std::int32_t r, DsfRecord& h, DsfRecord& 
   // records appended to it.
   static std::vector<RecordsOut> out;
   out.clear();
-  if (isNew) AddOut(out, r, h.data());
+  if (isNew) AddOut(out, r, h.data(), false);
+  const bool lasting = !chunks.Empty();
   const std::size_t overFrom = out.size();
   std::int32_t p = codec.DecodeLink(h);
   if (!IsValidDsfRecord(p)) {
@@ -264,7 +267,7 @@ void WriteSeries(ColumnRecord& column, std::int32_t r, DsfRecord& h, DsfRecord& 
     SeriesChunk& c = chunkAt(k);
     if (k + 1 == n) {
       take(c, 0);
-      AddOut(out, p, Bytes(c));
+      AddOut(out, p, Bytes(c), lasting);
       appendFrom = out.size();
       break;
     }
@@ -275,7 +278,7 @@ void WriteSeries(ColumnRecord& column, std::int32_t r, DsfRecord& h, DsfRecord& 
       const auto more = static_cast<std::int32_t>(n - 1 - k);
       const std::int32_t first = AllocateDsfRecords(more);
       take(c, first);
-      AddOut(out, p, Bytes(c));
+      AddOut(out, p, Bytes(c), lasting);
       appendFrom = out.size();
       // Appended records begin as the last one written over, with their own link.
       SeriesChunk* appended = &chunks[k + 1];  // more > 0: the chain holds n chunks
@@ -284,11 +287,11 @@ void WriteSeries(ColumnRecord& column, std::int32_t r, DsfRecord& h, DsfRecord& 
         if (j + kAhead < more) __builtin_prefetch(appended + j + kAhead, 1);
         take(appended[j], j + 1 == more ? 0 : first + j + 1);
       }
-      out.push_back({first, Bytes(*appended), static_cast<std::size_t>(more)});
+      out.push_back({first, Bytes(*appended), static_cast<std::size_t>(more), true});
       break;
     }
     take(c, next);
-    AddOut(out, p, Bytes(c));
+    AddOut(out, p, Bytes(c), lasting);
     p = next;
     ReadDsfRecord(p, d);
     // A lost record is written over as the chain's last; the rest is appended.
@@ -422,6 +425,35 @@ void SaveColumnAsSeries(ColumnRecord& column, std::string_view path) {
     WriteSeries(column, r, h, d, true, [&] { PublishDirEntry(a); });
   else
     WriteSeries(column, r, h, d, false, [] {});
+}
+
+void SaveColumnsAsSeries(std::span<const ColumnSave> saves) {
+  // An I/O error leaves the file as the writes one by one would have: what was
+  // held goes out before the error does.
+  struct Flush {
+    ~Flush() {
+      if (!DsfWritesHeld()) return;
+      try {
+        FlushDsfWrites();
+      } catch (...) {
+      }
+    }
+  } onError;
+  std::unordered_map<const ColumnRecord*, bool> written;
+  HoldDsfWrites();
+  for (const ColumnSave& s : saves) {
+    // The held writes point into the chunks, which a second save of the column
+    // would change under them.
+    if (!written.try_emplace(s.Column).second) {
+      FlushDsfWrites();
+      written.clear();
+      written.emplace(s.Column, true);
+      HoldDsfWrites();
+    }
+    SaveColumnAsSeries(*s.Column, s.Path);
+    if (ErrorFlag) break;
+  }
+  FlushDsfWrites();
 }
 
 void LoadSeriesToColumn(ColumnRecord& column, std::string_view path) {
