@@ -11,6 +11,8 @@
 #include "graphics/image_export.h"
 #include "graphics/page.h"
 #include "graphics/printing.h"
+#include "graphics/rasteriser.h"
+#include "graphics/text_engine.h"
 
 namespace {
 
@@ -52,6 +54,23 @@ void BM_EncodeJpegWhitePage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EncodeJpegWhitePage)->Unit(benchmark::kMillisecond);
+
+// A drawn page as a user makes one: the whole page covered with lines of text.
+void BM_EncodeJpegTextPage(benchmark::State& state) {
+  DensePage();
+  zk::PageRows.Clear();
+  const std::string line = "The quick brown fox jumps over the lazy dog 0123456789 (x+y)/z=1.5e-3 ok";
+  for (double y = 10 - 1.2 * zk::CharSize; y > 0.05; y -= zk::CharSize * 1.6) {
+    zk::DrawPoint p = zk::PointFromInches(0.05, y);
+    zk::DrawTextString(p, line);
+  }
+  for (auto _ : state) {
+    zk::StringSink sink;
+    zk::EncodeJpeg(zk::PageRows, zk::kWholePage, sink);
+    benchmark::DoNotOptimize(sink.Bytes.data());
+  }
+}
+BENCHMARK(BM_EncodeJpegTextPage)->Unit(benchmark::kMillisecond);
 
 void BM_EncodePcl(benchmark::State& state) {
   DensePage();

@@ -15,6 +15,7 @@
 #include "data/series_store.h"
 #include "platform/ui.h"
 #include "shell/batch_commands.h"
+#include "shell/worksheet_commands.h"
 
 extern char** environ;
 
@@ -22,24 +23,8 @@ namespace {
 
 using namespace zk;
 
-void RegisterUseLims() {
-  static bool done = [] {
-    CommandFamily ww;
-    ww.Prefix = "WW";
-    ww.Commands = {{"WWUSELIMS", {param::Integer(0, 32767), param::Integer(0, 32767)}, false,
-                    [](const std::vector<ParamValue>& v) {
-                      RowUseLow = static_cast<std::int16_t>(v[0].Int);
-                      RowUseHigh = static_cast<std::int16_t>(v[1].Int);
-                      return true;
-                    }}};
-    RegisterCommandFamily(std::move(ww));
-    return true;
-  }();
-  (void)done;
-}
-
 void Statements(benchmark::State& state) {
-  RegisterUseLims();
+  RegisterWorksheetCommands();
   std::string text;
   for (long i = 0; i < state.range(0); ++i) text += "WWUSELIMS(0,400);\r\n";
   text += "END\r\n";

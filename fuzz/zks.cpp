@@ -8,6 +8,7 @@
 
 #include "platform/ui.h"
 #include "shell/batch_commands.h"
+#include "shell/worksheet_commands.h"
 
 using namespace zk;
 
@@ -45,6 +46,11 @@ void RegisterInertFamily() {
       {"WWXY", {param::GraphXY(), param::GraphXY()}, false, &Inert},
       {"WWS", {param::PointShape()}, false, &Inert},
   };
+  // The WW family's own words and parameter kinds, acting on nothing.
+  for (ScriptCommand command : WorksheetCommands()) {
+    command.Action = &Inert;
+    ww.Commands.push_back(std::move(command));
+  }
   RegisterCommandFamily(std::move(ww));
 }
 

@@ -19,7 +19,7 @@ packages=(
 test_packages=(
   xvfb xauth desktop-file-utils
   netpbm imagemagick ghostscript
-  libreoffice-draw-nogui
+  libreoffice-draw-nogui libreoffice-calc-nogui
 )
 
 if [ "${1:-}" = "--tests" ]; then

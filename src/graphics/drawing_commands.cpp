@@ -4,6 +4,7 @@
 
 #include "data/report.h"
 #include "data/series_dialogs.h"
+#include "data/series_store.h"
 #include "graphics/blocks.h"
 #include "graphics/drawing_commands.h"
 #include "graphics/drawing_dialogs.h"
@@ -141,16 +142,20 @@ bool GraphDataReady() {
   return true;
 }
 
-void DrawGraphChecked() {
+bool DrawGraphChecked() {
   // The flags of a curve are only as fresh as its last check: the data may
   // have changed since.
   ValidateAllCurves();
   if (!GraphDataReady()) {
     ReportWarning("Error in graph data specifications.");
-    return;
+    ErrorFlag = true;
+    return false;
   }
-  PlotGraphOnDrawing();
+  const PlotOutcome outcome = PlotGraphOnDrawing();
   EndDrawingProcedure();
+  if (outcome == PlotOutcome::Drawn) return true;
+  ErrorFlag = true;
+  return false;
 }
 
 void PlacePointSymbol(std::uint8_t shape) {

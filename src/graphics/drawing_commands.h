@@ -10,8 +10,9 @@ namespace zk {
 // without curves).
 bool GraphDataReady();
 // Checks every curve afresh, then draws the graph, or reports "Error in graph
-// data specifications." and draws nothing.
-void DrawGraphChecked();
+// data specifications." and draws nothing. True when the graph was drawn; a
+// refusal or a failure sets ErrorFlag, so script commands fail on it.
+bool DrawGraphChecked();
 // Point symbol `shape` (0..11) at cursor A in the current point size code.
 void PlacePointSymbol(std::uint8_t shape);
 // The text angles the angle entry takes: -360..360.

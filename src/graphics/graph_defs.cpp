@@ -302,6 +302,59 @@ void ValidateAllCurves() {
 
 namespace {
 
+constexpr const char* kLogLimitsMessage = "Log axis limits must be above 0";
+constexpr const char* kCaptionUnitsPerTick = "GraphUnits / tick =";
+constexpr const char* kCaptionTickIntervals = "TickIntervals / axis=";
+constexpr const char* kCaptionNumberingInterval = "Tick numbering interval=";
+constexpr const char* kCaptionDecimalPlaces = "Decimal places            =";
+constexpr const char* kCaptionStartDelay = "Numbering start delay  =";
+constexpr const char* kCaptionNominalTicks = "Nominal number of ticks";
+constexpr const char* kCaptionTickLength = "Tick length";
+
+// The tick list holds this many ticks.
+constexpr double kMaxTicks = 324;
+
+std::string RangeMessage(const char* caption) { return std::string("Value out of range: ") + caption; }
+
+}  // namespace
+
+AxisValues AxisValuesOf(const AxisAttr& a) {
+  AxisValues v;
+  v.AxisMin = a.AxisMin;
+  v.AxisMax = a.AxisMax;
+  v.UnitsPerTick = a.UnitsPerTick;
+  v.TickLength = a.TickLength;
+  v.NominalTicks = a.NominalTicks;
+  v.TickIntervals = a.TickIntervals;
+  v.NumberingInterval = a.NumberingInterval;
+  v.DecimalPlaces = a.DecimalPlaces;
+  v.NumberingStartDelay = a.NumberingStartDelay;
+  v.Logarithmic = a.Logarithmic != 0;
+  v.MinUser = a.MinUser != 0;
+  v.MaxUser = a.MaxUser != 0;
+  v.ManualScaling = a.ManualScaling != 0;
+  return v;
+}
+
+std::string AxisAttrProblem(const AxisValues& v) {
+  if (!(v.NominalTicks > 0 && v.NominalTicks <= kMaxTicks)) return RangeMessage(kCaptionNominalTicks);
+  if (!(v.TickIntervals > 0 && v.TickIntervals <= kMaxTicks)) return RangeMessage(kCaptionTickIntervals);
+  if (!std::isfinite(v.UnitsPerTick) || v.UnitsPerTick == 0) return RangeMessage(kCaptionUnitsPerTick);
+  if (v.ManualScaling) {
+    const double end = v.AxisMin + v.UnitsPerTick * v.TickIntervals;
+    if (!std::isfinite(end) || end == v.AxisMin) return RangeMessage(kCaptionUnitsPerTick);
+  }
+  if (v.Logarithmic && !v.ManualScaling && ((v.MinUser && !(v.AxisMin > 0)) || (v.MaxUser && !(v.AxisMax > 0))))
+    return kLogLimitsMessage;
+  if (!(v.TickLength >= 0 && v.TickLength <= 10)) return RangeMessage(kCaptionTickLength);
+  if (v.NumberingInterval < 1 || v.NumberingInterval > 255) return RangeMessage(kCaptionNumberingInterval);
+  if (v.DecimalPlaces < 0 || v.DecimalPlaces > 20) return RangeMessage(kCaptionDecimalPlaces);
+  if (v.NumberingStartDelay < 0 || v.NumberingStartDelay > 255) return RangeMessage(kCaptionStartDelay);
+  return {};
+}
+
+namespace {
+
 template <std::size_t N>
 void ClampLength(ShortString<N>& s, bool& clamped) {
   if (s.Length > N) {
@@ -337,11 +390,46 @@ void SanitizeAxis(AxisAttr& a, bool& clamped) {
   FixFontCode(a.NumberFontCode, clamped);
   FixFontCode(a.LabelFontCode, clamped);
   ClampInto(a.AxisLineCode, 0, 4, clamped);
-  if (!(a.NominalTicks > 0)) {
-    a.NominalTicks = 14;  // the automatic scaling divides by it
+  // Each value the plotter cannot use goes back to its default, until none is left.
+  const AxisAttr defaults;
+  for (int round = 0; round < 12; ++round) {
+    const std::string problem = AxisAttrProblem(AxisValuesOf(a));
+    if (problem.empty()) break;
     clamped = true;
+    if (problem == kLogLimitsMessage) {
+      a.MinUser = 0;
+      a.MaxUser = 0;
+    } else if (problem == RangeMessage(kCaptionNominalTicks)) {
+      a.NominalTicks = defaults.NominalTicks;
+    } else if (problem == RangeMessage(kCaptionTickIntervals)) {
+      a.TickIntervals = defaults.TickIntervals;
+    } else if (problem == RangeMessage(kCaptionUnitsPerTick)) {
+      if (a.UnitsPerTick != defaults.UnitsPerTick) {
+        a.UnitsPerTick = defaults.UnitsPerTick;
+        a.TickIntervals = defaults.TickIntervals;
+      } else {
+        a.ManualScaling = 0;  // the limit itself is too large for a span
+      }
+    } else if (problem == RangeMessage(kCaptionTickLength)) {
+      a.TickLength = defaults.TickLength;
+    } else if (problem == RangeMessage(kCaptionNumberingInterval)) {
+      a.NumberingInterval = defaults.NumberingInterval;
+    } else if (problem == RangeMessage(kCaptionDecimalPlaces)) {
+      a.DecimalPlaces = defaults.DecimalPlaces;
+    } else {
+      a.NumberingStartDelay = defaults.NumberingStartDelay;
+    }
   }
   ClampLength(a.AxisLabel, clamped);
+}
+
+// The page's extent along x and y for an orientation (inches).
+void ClampToPage(double& value, double high, bool& clamped) {
+  const double c = std::clamp(value, 0.0, high);
+  if (c != value) {
+    value = c;
+    clamped = true;
+  }
 }
 
 }  // namespace
@@ -374,7 +462,17 @@ bool SanitizeGraphDefs(GraphDefsRecord& d, bool& clamped) {
       c.BarCurve = 0;
       clamped = true;
     }
+    if (c.PointShape > 11) {  // the symbol tables have twelve entries
+      c.PointShape = 4;
+      clamped = true;
+    }
   }
+  // The cursors are placed on the stored position: it must lie on the page.
+  const bool landscape = d.Orientation == 1;
+  ClampToPage(d.GraphPosAX, landscape ? 10 : 8, clamped);
+  ClampToPage(d.GraphPosBX, landscape ? 10 : 8, clamped);
+  ClampToPage(d.GraphPosAY, landscape ? 8 : 10, clamped);
+  ClampToPage(d.GraphPosBY, landscape ? 8 : 10, clamped);
   FixFontCode(d.TitleFontCode, clamped);
   ClampLength(d.Title, clamped);
   for (WinFontSlot& slot : d.FontSlots) ClampLength(slot.FontName, clamped);

@@ -203,6 +203,20 @@ bool SeriesCoversRange(const ColumnRecord& record, int first, int last);
 // Font codes a record may hold: stroke fonts -2..9, Windows font slots 101..122.
 bool IsValidFontCode(int code);
 
+// The values of one axis as the axis dialog reads them (wider than the record,
+// so a typed 300 or 1e39 is seen before it is narrowed).
+struct AxisValues {
+  double AxisMin = 0, AxisMax = 1, UnitsPerTick = 0.1;
+  double TickLength = 0.04, NominalTicks = 14, TickIntervals = 10;
+  long long NumberingInterval = 2, DecimalPlaces = 1, NumberingStartDelay = 0;
+  bool Logarithmic = false, MinUser = false, MaxUser = false, ManualScaling = false;
+};
+AxisValues AxisValuesOf(const AxisAttr& axis);
+// The first value the plotter cannot work with, as the message the axis dialog
+// shows ("Value out of range: " + the field's caption, or "Log axis limits must
+// be above 0"); empty when every value is usable.
+std::string AxisAttrProblem(const AxisValues& values);
+
 // Repairs a decoded record before it is used. Returns false (record unusable)
 // when CurveCount exceeds 32 or a number is not finite; otherwise clamps string
 // lengths, codes, columns and counts into their ranges and returns true, setting

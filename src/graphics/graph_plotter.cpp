@@ -293,6 +293,10 @@ PlotOutcome PlotGraphOnDrawing() {
   };
 
   InitLogTables();
+  // Values the scaling cannot work with (a script may have set them) fail as
+  // an axis that cannot be drawn.
+  if (!AxisAttrProblem(AxisValuesOf(xa)).empty()) return axisFailure('X');
+  if (!AxisAttrProblem(AxisValuesOf(ya)).empty()) return axisFailure('Y');
   AxisTicks xt, yt;
   if (!ComputeTicks(xa, 0, xt)) return axisFailure('X');
   if (!ComputeTicks(ya, 1, yt)) return axisFailure('Y');

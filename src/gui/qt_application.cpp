@@ -12,6 +12,7 @@
 #include "gui/data/series_dialog_forms.h"
 #include "gui/data/worksheet_window.h"
 #include "gui/graphics/drawing_window.h"
+#include "gui/graphics/graph_window.h"
 #include "gui/graphics/print_forms.h"
 #include "gui/shell/batch_window.h"
 #include "gui/shell/main_bar_window.h"
@@ -44,6 +45,7 @@ void InstallQtApplication() {
   RegisterView("OKFrm", &MakeCursorPromptWindow);
   RegisterDrawingDialogs();
   InstallPrintAndBlockForms();
+  InstallGraphWindowForms();
 
   QApplication::setQuitOnLastWindowClosed(false);
   App().ViewFactory = [](Form& form) {

@@ -23,11 +23,17 @@ Answer ScriptedUi::Ask(std::string_view text, bool, Answer headlessAnswer) {
 }
 
 bool ScriptedUi::RunDialog(Dialog& dialog) {
+  // Each answer presses OK (true) or Cancel; a refused OK keeps the dialog open
+  // for the next answer, as a person would type again.
   bool ok = false;
-  if (!DialogAnswers.empty()) {
+  while (!DialogAnswers.empty()) {
     auto answer = std::move(DialogAnswers.front());
     DialogAnswers.pop_front();
-    ok = answer ? answer(dialog) : false;
+    if (!answer || !answer(dialog)) break;
+    if (dialog.Accept()) {
+      ok = true;
+      break;
+    }
   }
   Record.push_back(std::string("dialog: ") + dialog.FormName() + (ok ? " -> OK" : " -> Cancel"));
   return ok;

@@ -23,7 +23,8 @@ class ScriptedUi : public Ui {
   // Answers in order; an empty queue gives the headless answer.
   std::deque<Answer> Answers;
   // Each dialog answer may fill the dialog's fields; it returns OK (true) or not.
-  // An empty queue cancels.
+  // OK goes through Dialog::Accept; a refusal takes the next answer. An empty
+  // queue cancels.
   std::deque<std::function<bool(Dialog&)>> DialogAnswers;
   // File choices in order; nullopt cancels, an empty queue cancels.
   std::deque<std::optional<std::filesystem::path>> FileAnswers;

@@ -31,6 +31,9 @@ class Dialog {
  public:
   virtual ~Dialog() = default;
   virtual const char* FormName() const = 0;  // the form class, e.g. "TRealEntry"
+  // The OK button: checks the fields and returns whether the dialog may close.
+  // A refusal has told the user why; the dialog stays open as typed.
+  virtual bool Accept() { return true; }
 };
 
 // What the system font dialog returned: the family as the slot stores it.

@@ -12,6 +12,7 @@
 #include "graphics/drawing_state.h"
 #include "graphics/drawing_window.h"
 #include "graphics/graph_defs.h"
+#include "graphics/graph_window.h"
 #include "data/log.h"
 #include "data/regression.h"
 #include "data/series_choosers.h"
@@ -29,6 +30,7 @@
 #include "shell/navigation_bar.h"
 #include "shell/tutorial.h"
 #include "shell/window_hooks.h"
+#include "shell/worksheet_commands.h"
 
 namespace zk {
 
@@ -119,11 +121,22 @@ Form* CreateLogFrm() {
   return LogFrm;
 }
 
+Form* CreateGrFrm() {
+  auto gr = std::make_unique<TGrFrm>();
+  gr->FormCreate();
+  TGrFrm* raw = Own(std::move(gr));
+  Hooks().GraphDefinitions = raw;
+  Hooks().GraphDefinitionsCloseQuery = [] { return GrFrm ? GrFrm->CloseQueryVote(true) : CloseVote::Agree(); };
+  return raw;
+}
+
 Form* CreateBatFrm() {
   auto bat = std::make_unique<TBatFrm>();
   bat->FormCreate();
   BatFrm = Own(std::move(bat));
   Hooks().BatchWindow = BatFrm;
+  // The script command families this build has.
+  RegisterWorksheetCommands();
   Hooks().RunImmediate = [] {
     if (BatFrm) BatFrm->RunImmediate();
   };
@@ -179,7 +192,7 @@ const std::array<WindowSlot, 32> kWindowCreationOrder{{
     {5, "TBatFrm", false, &CreateBatFrm},
     {6, "TNameFrm", false, nullptr},
     {7, "TDrFrm", true, &CreateDrFrm},
-    {8, "TGrFrm", true, nullptr},
+    {8, "TGrFrm", true, &CreateGrFrm},
     {9, "TFSelect", false, nullptr},
     {10, "TLSelect", false, nullptr},
     {11, "TRealEntry", false, nullptr},

@@ -218,6 +218,14 @@ TEST_F(DrawingWindowTest, DrawGraphCheckedRefusesStaleOrBadCurves) {
   dr->Graph1Click();
   EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Error in graph data specifications."});
   EXPECT_TRUE(Drawn.empty());
+  // Both refusals reach a script as failures.
+  ErrorFlag = false;
+  EXPECT_FALSE(DrawGraphChecked());
+  EXPECT_TRUE(ErrorFlag);
+  GraphDefs.CurveCount = 0;
+  ErrorFlag = false;
+  EXPECT_FALSE(DrawGraphChecked());
+  EXPECT_TRUE(ErrorFlag);
 }
 
 TEST_F(DrawingWindowTest, PointSymbolsAndProceduresEndInTheNeutralState) {
@@ -318,7 +326,9 @@ TEST_F(DrawingWindowTest, DrawGraphCheckedDrawsAValidGraphAndEndsNeutral) {
   curve.LastIndex = 4;
   CurveFlags = {};  // stale: checked afresh
   Key(DrawingKey::D);
-  dr->Graph1Click();
+  ErrorFlag = false;
+  EXPECT_TRUE(DrawGraphChecked());
+  EXPECT_FALSE(ErrorFlag);
   EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
   EXPECT_GT(Drawn.size(), 4u);
   EXPECT_FALSE(PenDownOnMove);

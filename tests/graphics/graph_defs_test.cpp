@@ -41,7 +41,7 @@ GraphDefsRecord SampleDefs() {
   GraphDefsRecord d;
   d.CurveCount = 3;
   d.OptionFlags = 1;
-  d.XAxis.AxisMin = -2.5;
+  d.XAxis.AxisMin = 2.5;  // a logarithmic user limit lies above 0
   d.XAxis.AxisMax = 1e6;
   d.XAxis.UnitsPerTick = 0.25;
   d.XAxis.TickLength = 0.07f;
@@ -380,7 +380,7 @@ TEST_F(GrdTest, OutOfRangeCodesAreClampedWithOneWarning) {
   const CurveDef& c2 = GraphDefs.Curve(2);
   EXPECT_EQ(c2.XColumn, -7);  // negative is "none" already
   EXPECT_EQ(c2.SizeCode, -2);
-  EXPECT_EQ(c2.PointShape, 40);  // an unknown shape only draws nothing
+  EXPECT_EQ(c2.PointShape, 4);  // an unknown shape would read beyond the symbol tables
   EXPECT_EQ(GraphDefs.Curve(30).CurveType, CurveTypeLine);
   EXPECT_EQ(GraphDefs.XAxis.NumberFontCode, 3);
   EXPECT_EQ(GraphDefs.XAxis.LabelFontCode, 3);

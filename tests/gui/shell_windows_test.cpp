@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "graphics/drawing_window.h"
+#include "graphics/graph_window.h"
 #include "gui/form_view.h"
 #include "gui_fixture.h"
 #include "shell/main_bar.h"
@@ -96,8 +97,9 @@ class Switching : public ProgramWindows {
   void SetUp() override {
     ProgramWindows::SetUp();
     gr.SetView(std::make_unique<QtFormView>(gr, new QWidget));
-    // These tests switch a stand-in Drawing window of their own.
+    // These tests switch stand-in Drawing and Graph definitions windows of their own.
     if (DrFrm) DrFrm->SetView(nullptr);
+    if (GrFrm) GrFrm->SetView(nullptr);
     FlushDeletedWidgets();
     MakeDrawing();
     ShellHooks& h = Hooks();

@@ -1,0 +1,123 @@
+// The Graph definitions window and its dialogs on Qt's offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include "data/worksheet.h"
+#include "graphics/graph_defs.h"
+#include "graphics/graph_dialogs.h"
+#include "graphics/graph_window.h"
+#include "gui/gui_fixture.h"
+#include "gui/qt_ui.h"
+
+namespace zk::gui {
+namespace {
+
+class GraphWindowGui : public ProgramWindows {
+ protected:
+  static QAction* Action(QWidget* window, const char* name) { return window->findChild<QAction*>(name); }
+};
+
+TEST_F(GraphWindowGui, WindowHasTheCaptionAndMenus) {
+  QWidget* window = Window("GrFrm");
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->windowTitle(), "Current Graph Definitions");
+  auto* main = qobject_cast<QMainWindow*>(window);
+  ASSERT_NE(main, nullptr);
+  QStringList menus;
+  for (QAction* a : main->menuBar()->actions()) menus << a->text();
+  EXPECT_EQ(menus, (QStringList{"&File", "&CurveAttr", "&Axis && Graph Attr", "&Drawing prep etc", "&Window (F6)",
+                                "&Help"}));
+  const std::pair<const char*, const char*> items[] = {
+      {"Load1", "&Load"},
+      {"SetXstocols1", "&Set X's to cols"},
+      {"Setupcursorsandgotodrawing1", "&Setup cursors && go to drawing window"},
+      {"Blankentiredrawing1", "&Blank drawing and draw new graph"},
+      {"DataWorksheet1", "Data &Worksheet"},
+      {"TutorialHints1", "Tutorial Hints"},
+  };
+  for (const auto& [name, caption] : items) {
+    QAction* a = Action(window, name);
+    ASSERT_NE(a, nullptr) << name;
+    EXPECT_EQ(a->text(), caption);
+  }
+  EXPECT_EQ(Action(window, "Drawing2")->shortcut(), QKeySequence(Qt::Key_F6));
+  EXPECT_EQ(Action(window, "RunImmediateFile1")->shortcut(), QKeySequence(Qt::Key_F8));
+  EXPECT_EQ(Action(window, "NewCurve1")->property("helpContext").toInt(), 205);
+}
+
+TEST_F(GraphWindowGui, NewCurveShowsTheWorksheetPrompt) {
+  TWkFrm worksheet;
+  worksheet.FormCreate();
+  Action(Window("GrFrm"), "NewCurve1")->trigger();
+  EXPECT_EQ(worksheet.CSelGroupCaption, "Y variable column--");
+  EXPECT_EQ(GrFrm->CurveDefMode, 1);
+  worksheet.CSelCanClick();
+  EXPECT_EQ(GrFrm->CurveDefMode, 0);
+}
+
+TEST_F(GraphWindowGui, RangeDialogOKRunsTheCheck) {
+  TRngDlg form;
+  CurveRangeFrom = 1;
+  CurveRangeTo = 0;
+  form.FormActivate(0, 10, 200, 1, 0, 100);
+  QString title, shown;
+  QTimer::singleShot(0, [&] {
+    QWidget* d = QApplication::activeModalWidget();
+    ASSERT_NE(d, nullptr);
+    title = d->windowTitle();
+    auto* from = d->findChild<QLineEdit*>("Edit1");
+    auto* to = d->findChild<QLineEdit*>("Edit2");
+    shown = from->text();
+    from->setText("5");
+    to->setText("50");
+    d->findChild<QPushButton*>("Button1")->click();  // refused: the dialog stays
+    from->setText("20");
+    to->setText("20");
+    d->findChild<QPushButton*>("Button1")->click();
+  });
+  QtUi qt;
+  EXPECT_TRUE(qt.RunDialog(form));
+  EXPECT_EQ(title, "Curve range of points");
+  EXPECT_EQ(shown, "     10");
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Curve range beyond series reange(s)!"});
+  EXPECT_EQ(CurveRangeFrom, 20);
+  EXPECT_EQ(CurveRangeTo, 20);
+}
+
+TEST_F(GraphWindowGui, AxisDialogControlsFollowTheModel) {
+  TAxisS form;
+  form.FormActivate(GraphDefs.XAxis, true);
+  bool maxShownBefore = false, maxShownAfter = true, manualShown = false;
+  QString title;
+  QTimer::singleShot(0, [&] {
+    QWidget* d = QApplication::activeModalWidget();
+    ASSERT_NE(d, nullptr);
+    title = d->windowTitle();
+    auto* maxGrp = d->findChild<QGroupBox*>("MaxGrp");
+    maxShownBefore = maxGrp->isVisibleTo(d);
+    auto* minGrp = d->findChild<QGroupBox*>("MinGrp");
+    minGrp->findChildren<QRadioButton*>().at(2)->click();  // "Manually scaled"
+    maxShownAfter = maxGrp->isVisibleTo(d);
+    manualShown = d->findChild<QGroupBox*>("ManGrp")->isVisibleTo(d);
+    d->findChild<QPushButton*>("Button2")->click();
+  });
+  QtUi qt;
+  EXPECT_FALSE(qt.RunDialog(form));
+  EXPECT_EQ(title, "Axis Attributes");
+  EXPECT_TRUE(maxShownBefore);
+  EXPECT_FALSE(maxShownAfter);
+  EXPECT_TRUE(manualShown);
+}
+
+}  // namespace
+}  // namespace zk::gui
