@@ -81,7 +81,15 @@ std::optional<SeriesImage> ReadSeriesImage(std::int32_t headerRecord) {
     const std::int64_t m = std::min({count - got, std::int64_t{RecordCount()} - p, kRecordsPerTransfer});
     SeriesChunk* run = image.Chunks.data() + got;
     ReadDsfRecordsAhead(p, m, run);
-    for (std::int64_t j = 0;; ++j) {
+    // Records that link to the next one of the run, the usual case, in a tight loop.
+    std::int64_t j = 0;
+    const std::int64_t straight = std::min(m - 1, count - 1 - got);
+    if (older)
+      while (j < straight && LinkOf(run[j], true) == p + j + 1) ++j;
+    else
+      while (j < straight && LinkOf(run[j], false) == p + j + 1) ++j;
+    got += j;
+    for (;; ++j) {
       const std::int32_t next = LinkOf(run[j], older);
       const bool last = got + 1 == count;
       if (!last && next == p + j + 1 && j + 1 < m) {
@@ -150,7 +158,9 @@ class ColumnsByPath {
   static inline ColumnsByPath* active_ = nullptr;
 };
 
-void InstallSeriesImage(ColumnRecord& column, std::int32_t headerRecord, std::string_view path, SeriesImage image) {
+// chunksInstalled: the column's series was made with the image's chunks.
+void InstallSeriesImage(ColumnRecord& column, std::int32_t headerRecord, std::string_view path, SeriesImage image,
+                        bool chunksInstalled = false) {
   const std::int32_t x = image.Header.XLinkRecord;
   if (x != 0) {
     ColumnRecord* found = nullptr;
@@ -169,7 +179,7 @@ void InstallSeriesImage(ColumnRecord& column, std::int32_t headerRecord, std::st
   link.DsfCreated = DsfHeaderBuffer.Created;
   *column.Header = std::move(image.Header);
   column.Modified = false;
-  column.Chunks.Assign(std::move(image.Chunks));
+  if (!chunksInstalled) column.Chunks.Assign(std::move(image.Chunks));
 }
 
 // Records to write: Count of them from First on, their images one after another
@@ -471,7 +481,7 @@ void LoadSeriesToColumn(ColumnRecord& column, std::string_view path) {
   if (!image) return;
   const bool damaged = ErrorFlag;  // a short chain was reported
   FreeSeries(column);
-  NewSeries(column, "");
+  NewSeries(column, "", std::move(image->Chunks));
   ErrorFlag = damaged;
   column.StoreLink->SeriesPath.clear();
   std::string text(path);
@@ -480,7 +490,7 @@ void LoadSeriesToColumn(ColumnRecord& column, std::string_view path) {
   // path, not the pattern, so that later loads and saves find it.
   const std::string seriesPath =
       text.find_first_of("?*&") != std::string::npos ? found.Path : CompletedPath(text);
-  InstallSeriesImage(column, found.Entry.Record, seriesPath, std::move(*image));
+  InstallSeriesImage(column, found.Entry.Record, seriesPath, std::move(*image), true);
 }
 
 void LoadSeriesToColumns(int startColumn, std::string_view pattern) {
@@ -511,9 +521,9 @@ bool LoadWalkVisit(ColumnBase& columns, const DsfDirEntry& entry, const std::str
   if (!image) return false;
   ColumnRecord& target = columns[static_cast<std::size_t>(col)];
   const bool damaged = ErrorFlag;
-  NewSeries(target, "");
+  NewSeries(target, "", std::move(image->Chunks));
   ErrorFlag = damaged;
-  InstallSeriesImage(target, entry.Record, path, std::move(*image));
+  InstallSeriesImage(target, entry.Record, path, std::move(*image), true);
   ColumnsByPath::Added(target);
   CallRefreshColumn(col);
   NextLoadColumn = static_cast<std::int16_t>(col + 1);
