@@ -51,7 +51,21 @@ std::string DsfFixtureBytes(const std::filesystem::path& path) { return ReadFile
 
 std::string ColumnPath(int c) { return ".C" + std::to_string(c); }
 
+// A save of all columns in one command, as the worksheet's save of a selection.
 void SaveAll(const std::filesystem::path& path) {
+  static const std::vector<ColumnSave> saves = [] {
+    std::vector<ColumnSave> s;
+    for (int c = 0; c < kColumnCount; ++c) s.push_back({&ColumnTable[static_cast<std::size_t>(c)], ColumnPath(c)});
+    return s;
+  }();
+  std::filesystem::remove(path);
+  CreateDSF(path);
+  SaveColumnsAsSeries(saves);
+  DetachDSF();
+}
+
+// The same, a command for each column.
+void SaveAllOneByOne(const std::filesystem::path& path) {
   std::filesystem::remove(path);
   CreateDSF(path);
   for (int c = 0; c < kColumnCount; ++c) SaveColumnAsSeries(ColumnTable[static_cast<std::size_t>(c)], ColumnPath(c));
@@ -74,6 +88,17 @@ void BM_DsfSaveAll(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * DsfDataBytes()));
 }
 BENCHMARK(BM_DsfSaveAll)->Unit(benchmark::kMillisecond);
+
+void BM_DsfSaveAllOneByOne(benchmark::State& state) {
+  ScriptedUi ui;
+  ScopedUi scope(ui);
+  FillWorksheet();
+  const auto path = TheFolder().Dir / "SAVE1.DSF";
+  for (auto _ : state) SaveAllOneByOne(path);
+  if (ErrorFlag || !ui.Messages().empty()) state.SkipWithError("save failed");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * DsfDataBytes()));
+}
+BENCHMARK(BM_DsfSaveAllOneByOne)->Unit(benchmark::kMillisecond);
 
 void BM_DsfLoadAll(benchmark::State& state) {
   ScriptedUi ui;

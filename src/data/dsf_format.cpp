@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <optional>
 
@@ -311,13 +312,63 @@ std::array<DsfRecord, kAheadRecords> ahead;
 std::int64_t aheadFirst = 0, aheadCount = 0;
 void ForgetAhead() { aheadCount = 0; }
 
+// Held writes (HoldDsfWrites): each write's pieces in order; pieces that may
+// change before the flush point at copies.
+struct HeldWrite {
+  std::int32_t First;
+  std::size_t PieceBegin, PieceEnd;  // in heldPieces
+};
+bool holding = false;
+std::vector<HeldWrite> held;
+std::vector<DsfRecordPiece> heldPieces;
+std::deque<DsfRecord> heldCopies;
+std::int64_t heldEnd = 0;  // one past the highest record held
+
+void Hold(std::int32_t n, std::span<const DsfRecordPiece> pieces) {
+  const std::size_t begin = heldPieces.size();
+  std::int64_t end = n;
+  for (const DsfRecordPiece& p : pieces) {
+    if (p.Lasting) {
+      heldPieces.push_back(p);
+    } else {
+      for (std::size_t k = 0; k < p.Count; ++k) {
+        DsfRecord& copy = heldCopies.emplace_back();
+        std::memcpy(copy.data(), p.Bytes + k * kDsfRecordSize, kDsfRecordSize);
+        heldPieces.push_back({copy.data(), 1, true});
+      }
+    }
+    end += static_cast<std::int64_t>(p.Count);
+  }
+  held.push_back({n, begin, heldPieces.size()});
+  heldEnd = std::max(heldEnd, end);
+}
+
+// Lays the held writes over records [n, n + count) as read from the file.
+void OverlayHeld(std::int64_t n, std::int64_t count, std::uint8_t* out) {
+  const std::int64_t end = n + count;
+  for (const HeldWrite& w : held) {
+    std::int64_t at = w.First;
+    for (std::size_t i = w.PieceBegin; i < w.PieceEnd && at < end; ++i) {
+      const DsfRecordPiece& p = heldPieces[i];
+      const std::int64_t pEnd = at + static_cast<std::int64_t>(p.Count);
+      const std::int64_t from = std::max(at, n), to = std::min(pEnd, end);
+      if (from < to)
+        std::memcpy(out + static_cast<std::size_t>(from - n) * kDsfRecordSize,
+                    p.Bytes + static_cast<std::size_t>(from - at) * kDsfRecordSize,
+                    static_cast<std::size_t>(to - from) * kDsfRecordSize);
+      at = pEnd;
+    }
+  }
+}
+
 // The file's size as the command found it (one look a command): only another
 // program's changes are looked for with it, and those count from the command's
 // start.
 std::optional<std::uint64_t> commandFileSize;
 std::uint64_t FileSizeAtCommandStart() {
   if (commandFileSize) return *commandFileSize;
-  const std::uint64_t size = DsfFile.Size();
+  std::uint64_t size = DsfFile.Size();
+  if (holding) size = std::max(size, static_cast<std::uint64_t>(heldEnd) * kDsfRecordSize);
   if (damageScopeDepth > 0) commandFileSize = size;
   return size;
 }
@@ -395,12 +446,13 @@ void ReadDsfRecords(std::int32_t n, std::int64_t count, void* dest) {
     DsfFile.ReadAt(static_cast<std::uint64_t>(n) * kDsfRecordSize, out, static_cast<std::size_t>(there) * kDsfRecordSize);
   for (std::int64_t k = there; k < count; ++k)
     std::memcpy(out + static_cast<std::size_t>(k) * kDsfRecordSize, kDsfPaddingRecord.data(), kDsfRecordSize);
+  if (holding) OverlayHeld(n, count, out);
 }
 
 void ReadDsfRecordsAhead(std::int32_t n, std::int64_t count, void* dest) {
   const std::int64_t end = static_cast<std::int64_t>(n) + count;
   const std::int64_t more = std::min<std::int64_t>({kAheadRecords, recordsOnDisk - end, RecordCount() - end});
-  if (n < 0 || count <= 0 || more <= 0) {
+  if (n < 0 || count <= 0 || more <= 0 || holding) {
     ReadDsfRecords(n, count, dest);
     return;
   }
@@ -458,17 +510,27 @@ void WriteDsfRecord(std::int32_t n, const DsfRecord& r) {
   if (n < 0) ThrowIoError("Bad DSF record number", DsfFile.Path());
   // Operations ask CheckDsfWritable first; this is the last line of defence.
   if (DsfReadOnly) ThrowIoError("DSF is read-only", DsfFile.Path());
-  PadUpTo(n);
-  ForgetAhead();
-  DsfFile.WriteAt(static_cast<std::uint64_t>(n) * kDsfRecordSize, r.data(), kDsfRecordSize);
-  Written(n, 1);
   const DsfRecordPiece piece{r.data(), 1};
+  ForgetAhead();
+  if (holding) {
+    Hold(n, {&piece, 1});
+  } else {
+    PadUpTo(n);
+    DsfFile.WriteAt(static_cast<std::uint64_t>(n) * kDsfRecordSize, r.data(), kDsfRecordSize);
+    Written(n, 1);
+  }
   KeepCurrent(n, {&piece, 1});
 }
 
 void WriteDsfRecordPieces(std::int32_t n, std::span<const DsfRecordPiece> pieces) {
   if (n < 0) ThrowIoError("Bad DSF record number", DsfFile.Path());
   if (DsfReadOnly) ThrowIoError("DSF is read-only", DsfFile.Path());
+  if (holding) {
+    ForgetAhead();
+    Hold(n, pieces);
+    KeepCurrent(n, pieces);
+    return;
+  }
   static std::vector<BinaryFile::Piece> out;
   out.clear();
   std::int64_t count = 0;
@@ -481,6 +543,68 @@ void WriteDsfRecordPieces(std::int32_t n, std::span<const DsfRecordPiece> pieces
   DsfFile.WriteGatheredAt(static_cast<std::uint64_t>(n) * kDsfRecordSize, out);
   Written(n, count);
   KeepCurrent(n, pieces);
+}
+
+void HoldDsfWrites() { holding = true; }
+bool DsfWritesHeld() { return holding; }
+
+void FlushDsfWrites() {
+  if (!holding) return;
+  holding = false;
+  // Whatever happens below, nothing stays held.
+  struct Clear {
+    ~Clear() {
+      held.clear();
+      heldPieces.clear();
+      heldCopies.clear();
+      heldEnd = 0;
+    }
+  } clear;
+  if (held.empty()) return;
+  ForgetAhead();
+  // The appended records: each one's last image, padding where none was written.
+  const std::int64_t start = recordsOnDisk;
+  std::vector<const std::uint8_t*> last(static_cast<std::size_t>(std::max<std::int64_t>(heldEnd - start, 0)),
+                                        kDsfPaddingRecord.data());
+  // The records there before: (record, write, image), in the order written.
+  struct Old {
+    std::int64_t Record;
+    std::size_t Write;
+    const std::uint8_t* Bytes;
+  };
+  std::vector<Old> old;
+  for (std::size_t w = 0; w < held.size(); ++w) {
+    std::int64_t at = held[w].First;
+    for (std::size_t i = held[w].PieceBegin; i < held[w].PieceEnd; ++i) {
+      const DsfRecordPiece& p = heldPieces[i];
+      std::size_t k = 0;
+      for (; k < p.Count && at < start; ++k, ++at) old.push_back({at, w, p.Bytes + k * kDsfRecordSize});
+      if (k < p.Count) {
+        const auto from = static_cast<std::size_t>(at - start);
+        for (std::size_t j = k; j < p.Count; ++j) last[from + (j - k)] = p.Bytes + j * kDsfRecordSize;
+        at += static_cast<std::int64_t>(p.Count - k);
+      }
+    }
+  }
+  if (!last.empty()) {
+    std::vector<BinaryFile::Piece> out;
+    for (const std::uint8_t* b : last) {
+      if (!out.empty() && b != kDsfPaddingRecord.data() &&
+          static_cast<const std::uint8_t*>(out.back().Data) + out.back().Size == b)
+        out.back().Size += kDsfRecordSize;
+      else
+        out.push_back({b, kDsfRecordSize});
+    }
+    DsfFile.WriteGatheredAt(static_cast<std::uint64_t>(start) * kDsfRecordSize, out);
+    Written(start, static_cast<std::int64_t>(last.size()));
+  }
+  // Each old record once, with its last image, in the order of the last writes.
+  std::stable_sort(old.begin(), old.end(), [](const Old& a, const Old& b) { return a.Record < b.Record; });
+  std::vector<Old> finals;
+  for (std::size_t i = 0; i < old.size(); ++i)
+    if (i + 1 == old.size() || old[i + 1].Record != old[i].Record) finals.push_back(old[i]);
+  std::stable_sort(finals.begin(), finals.end(), [](const Old& a, const Old& b) { return a.Write < b.Write; });
+  for (const Old& o : finals) DsfFile.WriteAt(static_cast<std::uint64_t>(o.Record) * kDsfRecordSize, o.Bytes, kDsfRecordSize);
 }
 
 void ReadDsfDirRecord(std::int32_t n, DsfRecord& r) {

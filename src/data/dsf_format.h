@@ -188,8 +188,24 @@ void WriteDsfRecord(std::int32_t n, const DsfRecord& r);
 struct DsfRecordPiece {
   const std::uint8_t* Bytes;
   std::size_t Count;  // records
+  // The bytes stay as they are until held writes are flushed, so holding the write
+  // need not copy them (a column's chunks during a save of many columns).
+  bool Lasting = false;
 };
 void WriteDsfRecordPieces(std::int32_t n, std::span<const DsfRecordPiece> pieces);
+
+// ---- held writes ----
+// A save of many columns holds its writes back and flushes them at the end: the
+// records appended (everything at or past the real end) go out first in a few
+// large transfers, then the records that were there before, each once, in the
+// order of their last writes, record 0 last. The file ends byte for byte as the
+// same writes one by one would leave it, and nothing reachable changes before
+// what it reaches is written. While writes are held, reads see them, and the
+// file's size counts them.
+void HoldDsfWrites();
+// Writes what is held and stops holding. Nothing held: nothing happens.
+void FlushDsfWrites();
+bool DsfWritesHeld();
 // ReadDsfRecord for directory records: they are kept in memory once read, so that
 // every save need not read the chain of its DSDir again. Every write above keeps
 // the kept images current; they are forgotten when a DSF is attached, created or

@@ -81,7 +81,15 @@ std::optional<SeriesImage> ReadSeriesImage(std::int32_t headerRecord) {
     const std::int64_t m = std::min({count - got, std::int64_t{RecordCount()} - p, kRecordsPerTransfer});
     SeriesChunk* run = image.Chunks.data() + got;
     ReadDsfRecordsAhead(p, m, run);
-    for (std::int64_t j = 0;; ++j) {
+    // Records that link to the next one of the run, the usual case, in a tight loop.
+    std::int64_t j = 0;
+    const std::int64_t straight = std::min(m - 1, count - 1 - got);
+    if (older)
+      while (j < straight && LinkOf(run[j], true) == p + j + 1) ++j;
+    else
+      while (j < straight && LinkOf(run[j], false) == p + j + 1) ++j;
+    got += j;
+    for (;; ++j) {
       const std::int32_t next = LinkOf(run[j], older);
       const bool last = got + 1 == count;
       if (!last && next == p + j + 1 && j + 1 < m) {
@@ -150,7 +158,9 @@ class ColumnsByPath {
   static inline ColumnsByPath* active_ = nullptr;
 };
 
-void InstallSeriesImage(ColumnRecord& column, std::int32_t headerRecord, std::string_view path, SeriesImage image) {
+// chunksInstalled: the column's series was made with the image's chunks.
+void InstallSeriesImage(ColumnRecord& column, std::int32_t headerRecord, std::string_view path, SeriesImage image,
+                        bool chunksInstalled = false) {
   const std::int32_t x = image.Header.XLinkRecord;
   if (x != 0) {
     ColumnRecord* found = nullptr;
@@ -169,7 +179,7 @@ void InstallSeriesImage(ColumnRecord& column, std::int32_t headerRecord, std::st
   link.DsfCreated = DsfHeaderBuffer.Created;
   *column.Header = std::move(image.Header);
   column.Modified = false;
-  column.Chunks.Assign(std::move(image.Chunks));
+  if (!chunksInstalled) column.Chunks.Assign(std::move(image.Chunks));
 }
 
 // Records to write: Count of them from First on, their images one after another
@@ -178,18 +188,20 @@ struct RecordsOut {
   std::int32_t First;
   const std::uint8_t* Bytes;
   std::size_t Count;
+  bool Lasting = false;  // a column's chunks, unchanged until the writes are flushed
 };
 
 // Adds a record, joined to the last entry when it follows it in number and memory.
-void AddOut(std::vector<RecordsOut>& out, std::int32_t number, const std::uint8_t* bytes, std::size_t count = 1) {
+void AddOut(std::vector<RecordsOut>& out, std::int32_t number, const std::uint8_t* bytes, bool lasting) {
   if (!out.empty()) {
     RecordsOut& last = out.back();
-    if (number == last.First + static_cast<std::int32_t>(last.Count) && bytes == last.Bytes + last.Count * kDsfRecordSize) {
-      last.Count += count;
+    if (number == last.First + static_cast<std::int32_t>(last.Count) &&
+        bytes == last.Bytes + last.Count * kDsfRecordSize && lasting == last.Lasting) {
+      ++last.Count;
       return;
     }
   }
-  out.push_back({number, bytes, count});
+  out.push_back({number, bytes, 1, lasting});
 }
 
 // Writes entries [from, to) of the list in order, joining those whose numbers
@@ -202,7 +214,7 @@ void WriteInOrder(const std::vector<RecordsOut>& out, std::size_t from, std::siz
     std::int32_t next = out[i].First;
     std::size_t j = i;
     for (; j < to && out[j].First == next; ++j) {
-      run.push_back({out[j].Bytes, out[j].Count});
+      run.push_back({out[j].Bytes, out[j].Count, out[j].Lasting});
       next += static_cast<std::int32_t>(out[j].Count);
     }
     WriteDsfRecordPieces(out[i].First, run);
@@ -247,7 +259,8 @@ void WriteSeries(ColumnRecord& column, std::int32_t r, DsfRecord& h, DsfRecord& 
   // records appended to it.
   static std::vector<RecordsOut> out;
   out.clear();
-  if (isNew) AddOut(out, r, h.data());
+  if (isNew) AddOut(out, r, h.data(), false);
+  const bool lasting = !chunks.Empty();
   const std::size_t overFrom = out.size();
   std::int32_t p = codec.DecodeLink(h);
   if (!IsValidDsfRecord(p)) {
@@ -264,7 +277,7 @@ void WriteSeries(ColumnRecord& column, std::int32_t r, DsfRecord& h, DsfRecord& 
     SeriesChunk& c = chunkAt(k);
     if (k + 1 == n) {
       take(c, 0);
-      AddOut(out, p, Bytes(c));
+      AddOut(out, p, Bytes(c), lasting);
       appendFrom = out.size();
       break;
     }
@@ -275,7 +288,7 @@ void WriteSeries(ColumnRecord& column, std::int32_t r, DsfRecord& h, DsfRecord& 
       const auto more = static_cast<std::int32_t>(n - 1 - k);
       const std::int32_t first = AllocateDsfRecords(more);
       take(c, first);
-      AddOut(out, p, Bytes(c));
+      AddOut(out, p, Bytes(c), lasting);
       appendFrom = out.size();
       // Appended records begin as the last one written over, with their own link.
       SeriesChunk* appended = &chunks[k + 1];  // more > 0: the chain holds n chunks
@@ -284,11 +297,11 @@ void WriteSeries(ColumnRecord& column, std::int32_t r, DsfRecord& h, DsfRecord& 
         if (j + kAhead < more) __builtin_prefetch(appended + j + kAhead, 1);
         take(appended[j], j + 1 == more ? 0 : first + j + 1);
       }
-      out.push_back({first, Bytes(*appended), static_cast<std::size_t>(more)});
+      out.push_back({first, Bytes(*appended), static_cast<std::size_t>(more), true});
       break;
     }
     take(c, next);
-    AddOut(out, p, Bytes(c));
+    AddOut(out, p, Bytes(c), lasting);
     p = next;
     ReadDsfRecord(p, d);
     // A lost record is written over as the chain's last; the rest is appended.
@@ -424,6 +437,35 @@ void SaveColumnAsSeries(ColumnRecord& column, std::string_view path) {
     WriteSeries(column, r, h, d, false, [] {});
 }
 
+void SaveColumnsAsSeries(std::span<const ColumnSave> saves) {
+  // An I/O error leaves the file as the writes one by one would have: what was
+  // held goes out before the error does.
+  struct Flush {
+    ~Flush() {
+      if (!DsfWritesHeld()) return;
+      try {
+        FlushDsfWrites();
+      } catch (...) {
+      }
+    }
+  } onError;
+  std::unordered_map<const ColumnRecord*, bool> written;
+  HoldDsfWrites();
+  for (const ColumnSave& s : saves) {
+    // The held writes point into the chunks, which a second save of the column
+    // would change under them.
+    if (!written.try_emplace(s.Column).second) {
+      FlushDsfWrites();
+      written.clear();
+      written.emplace(s.Column, true);
+      HoldDsfWrites();
+    }
+    SaveColumnAsSeries(*s.Column, s.Path);
+    if (ErrorFlag) break;
+  }
+  FlushDsfWrites();
+}
+
 void LoadSeriesToColumn(ColumnRecord& column, std::string_view path) {
   DsfOperationScope scope;
   const FoundSeriesEntry found = FindSeriesEntry(path);
@@ -439,7 +481,7 @@ void LoadSeriesToColumn(ColumnRecord& column, std::string_view path) {
   if (!image) return;
   const bool damaged = ErrorFlag;  // a short chain was reported
   FreeSeries(column);
-  NewSeries(column, "");
+  NewSeries(column, "", std::move(image->Chunks));
   ErrorFlag = damaged;
   column.StoreLink->SeriesPath.clear();
   std::string text(path);
@@ -448,7 +490,7 @@ void LoadSeriesToColumn(ColumnRecord& column, std::string_view path) {
   // path, not the pattern, so that later loads and saves find it.
   const std::string seriesPath =
       text.find_first_of("?*&") != std::string::npos ? found.Path : CompletedPath(text);
-  InstallSeriesImage(column, found.Entry.Record, seriesPath, std::move(*image));
+  InstallSeriesImage(column, found.Entry.Record, seriesPath, std::move(*image), true);
 }
 
 void LoadSeriesToColumns(int startColumn, std::string_view pattern) {
@@ -479,9 +521,9 @@ bool LoadWalkVisit(ColumnBase& columns, const DsfDirEntry& entry, const std::str
   if (!image) return false;
   ColumnRecord& target = columns[static_cast<std::size_t>(col)];
   const bool damaged = ErrorFlag;
-  NewSeries(target, "");
+  NewSeries(target, "", std::move(image->Chunks));
   ErrorFlag = damaged;
-  InstallSeriesImage(target, entry.Record, path, std::move(*image));
+  InstallSeriesImage(target, entry.Record, path, std::move(*image), true);
   ColumnsByPath::Added(target);
   CallRefreshColumn(col);
   NextLoadColumn = static_cast<std::int16_t>(col + 1);

@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "data/dsf_format.h"
@@ -30,6 +32,14 @@ inline constexpr std::string_view kYSeriesNameErrorMessage = "Y series name erro
 // path over 87 characters), a DSDir of that name exists ("<path> is not a series"),
 // or the DSF cannot be written.
 void SaveColumnAsSeries(ColumnRecord& column, std::string_view path);
+// Saves each column as SaveColumnAsSeries would, one after another, stopping at
+// the first that sets ErrorFlag; the file ends as those saves would leave it, but
+// its writes go out together at the end, in few large transfers.
+struct ColumnSave {
+  ColumnRecord* Column;
+  std::string Path;
+};
+void SaveColumnsAsSeries(std::span<const ColumnSave> saves);
 // ErrorFlag := the path names no series ("<path> is not a series"), the walk
 // fails, or the series is damaged (the column then keeps what it held).
 void LoadSeriesToColumn(ColumnRecord& column, std::string_view path);

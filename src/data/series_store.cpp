@@ -166,6 +166,10 @@ bool SelectColumnInUse(const ColumnRecord& record) {
 // ---- series lifetime ----
 
 void NewSeries(ColumnRecord& record, std::string_view description) {
+  NewSeries(record, description, std::vector<SeriesChunk>(1));
+}
+
+void NewSeries(ColumnRecord& record, std::string_view description, std::vector<SeriesChunk> chunks) {
   // A second series on a used column would leave the first one linked twice.
   if (record.StoreLink) FreeSeries(record);
   ErrorFlag = false;
@@ -181,8 +185,8 @@ void NewSeries(ColumnRecord& record, std::string_view description) {
   record.Header = std::move(header);
   record.XSeries = nullptr;
 
-  record.Chunks.Clear();
-  record.Chunks.AppendChunks(1);
+  if (chunks.empty()) chunks.resize(1);
+  record.Chunks.Assign(std::move(chunks));
 
   if (!UsedListHead) {
     UsedListHead = UsedListTail = UsedListCurrent = &record;

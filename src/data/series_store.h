@@ -144,6 +144,9 @@ void ResetSeriesStore();
 // Gives the column a fresh series without values. A column that already holds one
 // has it freed first, so the list stays sound. ErrorFlag := false.
 void NewSeries(ColumnRecord& record, std::string_view description);
+// The same with the given chain (at least one chunk), for a load that has read it:
+// no chain is made only to be thrown away.
+void NewSeries(ColumnRecord& record, std::string_view description, std::vector<SeriesChunk> chunks);
 // Takes the series away and clears every X link to the column. A record that is not
 // in UsedColumnList is left alone.
 void FreeSeries(ColumnRecord& record);
