@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "data/batch_state.h"
 #include "data/dsf_transfer.h"
@@ -42,10 +43,20 @@ bool SaveColumnsToDSF(TWkFrm& w) {
   const int last = w.SelCol2;
   bool skipped = false;
   ErrorFlag = false;
+  // The columns go to the file together, which writes it in a few large pieces;
+  // the batch is sent before every name dialog and message, so what a person
+  // sees, and where a failure stops, is as for one save after another.
+  std::vector<ColumnSave> batch;
+  auto send = [&batch] {
+    if (!batch.empty()) SaveColumnsAsSeries(batch);
+    batch.clear();
+    return !ErrorFlag;
+  };
   for (int c = std::max<int>(w.SelCol1, 0); c <= last && c < kColumnCount; ++c) {
     ColumnRecord& r = Column(c);
     if (!r.StoreLink) continue;
     if (!IsValidSeriesName(r.StoreLink->SeriesPath)) {
+      if (!send()) break;
       // A script runs unattended: no dialog may wait for a person there.
       if (BatchStatementRunning) {
         ShowPlainMessage("Name has illegal form");
@@ -58,9 +69,9 @@ bool SaveColumnsToDSF(TWkFrm& w) {
         continue;
       }
     }
-    SaveColumnAsSeries(r, r.StoreLink->SeriesPath);
-    if (ErrorFlag) break;
+    batch.push_back({&r, r.StoreLink->SeriesPath});
   }
+  if (!ErrorFlag) send();
   // A column left unsaved is a failure a script must see.
   if (skipped) ErrorFlag = true;
   w.RefreshColumnList();

@@ -7,6 +7,7 @@
 
 #include "data/dsf_file.h"
 #include "data/dsf_format.h"
+#include "data/dsf_walk.h"
 #include "data/log.h"
 #include "data/series_dialogs.h"
 #include "data/worksheet_fixture.h"
@@ -141,6 +142,33 @@ TEST_F(Menus, TypeNameSaveEraseAndLoadBack) {
   EXPECT_EQ(Values(Col(4), 0, 1), (std::vector<double>{1.5, -2}));
   EXPECT_EQ(Cell(4, 1), "    -2.000000");
   EXPECT_TRUE(ui.Messages().empty());
+}
+
+// A save of several columns with an unnamed one among them: the columns before
+// the name dialog are in the file when it opens, those after it follow.
+TEST_F(Menus, ASaveOfSeveralColumnsAsksForANameBetweenThem) {
+  ui.FileAnswers = {Dir / "S.DSF"};
+  w.FileCreateDSF1Click();
+  for (int c = 0; c < 4; ++c) MakeSeries(c, 0, {1.0 + c, 2.0 + c});
+  Col(0).StoreLink->SeriesPath = ".A";
+  Col(2).StoreLink->SeriesPath = ".C";
+  Col(3).StoreLink->SeriesPath = ".D";
+  bool seenBeforeDialog = false;
+  ui.DialogAnswers.push_back([&](Dialog& d) {
+    // The first column was written before the person is asked.
+    std::vector<std::string> found;
+    FillSeriesChoices(".&", found);
+    seenBeforeDialog = found.size() == 1;
+    static_cast<TNameFrm&>(d).Edit1 = ".B";
+    return d.Accept();
+  });
+  EXPECT_TRUE(w.RunScriptColumnAction(2, 0, 3));
+  EXPECT_FALSE(ErrorFlag);
+  EXPECT_TRUE(seenBeforeDialog);
+  EXPECT_TRUE(w.RunScriptColumnAction(37, 0, 3));
+  SelectedSeries = ".&";
+  EXPECT_TRUE(w.RunScriptColumnAction(1, 10, 10));
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(Values(Col(10 + c), 0, 1), (std::vector<double>{1.0 + c, 2.0 + c})) << c;
 }
 
 TEST_F(Menus, ItemsWhoseCommandsAreMissingDoNothing) {
