@@ -121,6 +121,9 @@ bool ReadFontCodeCombo(const FontCodeList& combo, std::int16_t& code) {
 TDrFrm::TDrFrm() : Form("DrFrm", "Drawing") {}
 
 TDrFrm::~TDrFrm() {
+  // The view lets go of this window's fields when it goes: it must go while
+  // they still exist, not later in the base class.
+  SetView(nullptr);
   if (DrFrm == this) {
     SetDrawingWindowEvents(nullptr);
     SetResetDrawStateHook(nullptr);
