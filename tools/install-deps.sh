@@ -13,7 +13,6 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-liberation2
   libcups2-dev
   python3
-  xvfb  # test tool: screenshots of the windows under a virtual display
 )
 
 test_packages=(
