@@ -270,22 +270,19 @@ void TBatFrm::CanButtonClick() {
 void TBatFrm::RunButtonClick() {
   if (Busy()) return;
   Scanner().Attach(&Memo1Text, &Parameters);
-  running_ = true;
-  struct Done {
-    TBatFrm& f;
-    ~Done() {
-      f.running_ = false;
-      f.ShowScanPosition();
-    }
-  } done{*this};
-  NotifyRunStarting();
-  last_ = RunStatements(Scanner());
+  RunFromScanner(&RunStatements);
 }
 
 void TBatFrm::StepButtonClick() {
   if (Busy()) return;
   Scanner().Attach(&Memo1Text, &Parameters);
   if (Scanner().ScriptEnded) return;
+  RunFromScanner(&ExecuteStatement);
+}
+
+// The window is busy while statements run, and shows where the scan stopped
+// afterwards, also when a statement throws.
+void TBatFrm::RunFromScanner(StatementOutcome (*run)(ScriptScanner&)) {
   running_ = true;
   struct Done {
     TBatFrm& f;
@@ -295,7 +292,7 @@ void TBatFrm::StepButtonClick() {
     }
   } done{*this};
   NotifyRunStarting();
-  last_ = ExecuteStatement(Scanner());
+  last_ = run(Scanner());
 }
 
 void TBatFrm::Reset1Click() {

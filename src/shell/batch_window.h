@@ -94,6 +94,7 @@ class TBatFrm : public Form {
   void SetScriptName(const std::string& name);
   ScriptOutcome RunLoaded();
   void ShowScanPosition();
+  void RunFromScanner(StatementOutcome (*run)(ScriptScanner&));
 
   StatementOutcome last_;
   bool running_ = false;
