@@ -18,6 +18,7 @@
 #include "shell/drawing_commands.h"
 #include "shell/graph_commands.h"
 #include "shell/startup.h"
+#include "silent_ui.h"
 
 using namespace zk;
 
@@ -26,19 +27,6 @@ namespace {
 void Check(bool ok) {
   if (!ok) std::abort();
 }
-
-class SilentUi : public Ui {
- public:
-  void ShowMessageBox(std::string_view, std::string_view) override {}
-  void ShowError(std::string_view) override {}
-  Answer Ask(std::string_view, bool, Answer headlessAnswer) override { return headlessAnswer; }
-  bool RunDialog(Dialog&) override { return false; }
-  std::optional<std::filesystem::path> ChooseOpenFile(const FileChoice&) override { return std::nullopt; }
-  std::optional<std::filesystem::path> ChooseSaveFile(const FileChoice&) override { return std::nullopt; }
-  void Beep() override {}
-  void SetCursor(Cursor) override {}
-  void ShowHelp(const HelpRequest&) override {}
-};
 
 class NullSink : public RawPrintTarget {
  public:
