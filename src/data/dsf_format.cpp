@@ -306,11 +306,33 @@ int damageScopeDepth = 0;
 // Whole records on disk (DsfRecordsOnDisk).
 std::int64_t recordsOnDisk = 0;
 
-// The records read after the last run (ReadDsfRecordsAhead).
-constexpr std::int64_t kAheadRecords = 2;
-std::array<DsfRecord, kAheadRecords> ahead;
-std::int64_t aheadFirst = 0, aheadCount = 0;
-void ForgetAhead() { aheadCount = 0; }
+// Records read before they were asked for (ReadDsfRecordsAhead, KeepDsfRecordAhead):
+// the latest few, each with its number (-1 = none), good until the next write or
+// command (aheadGeneration).
+constexpr std::int64_t kAheadRecords = 2;  // read after each run
+struct AheadRecord {
+  std::int64_t Number = -1;
+  DsfRecord Image{};
+};
+std::array<AheadRecord, 8> ahead;
+std::size_t aheadNext = 0;  // the slot taken next
+std::uint64_t aheadGeneration = 0;
+void ForgetAhead() {
+  for (AheadRecord& a : ahead) a.Number = -1;
+  ++aheadGeneration;
+}
+// A slot for record n, marked empty until its read has succeeded.
+AheadRecord& TakeAheadSlot() {
+  AheadRecord& a = ahead[aheadNext];
+  aheadNext = (aheadNext + 1) % ahead.size();
+  a.Number = -1;
+  return a;
+}
+const AheadRecord* FindAhead(std::int64_t n) {
+  for (const AheadRecord& a : ahead)
+    if (a.Number == n) return &a;
+  return nullptr;
+}
 
 // Held writes (HoldDsfWrites): each write's pieces in order; pieces that may
 // change before the flush point at copies.
@@ -437,9 +459,11 @@ void SetDsfRecordsOnDisk(std::int64_t records) {
 void ReadDsfRecords(std::int32_t n, std::int64_t count, void* dest) {
   if (n < 0 || count < 0) ThrowIoError("Bad DSF record number", DsfFile.Path());
   auto* out = static_cast<std::uint8_t*>(dest);
-  if (count == 1 && n >= aheadFirst && n < aheadFirst + aheadCount) {
-    std::memcpy(out, ahead[static_cast<std::size_t>(n - aheadFirst)].data(), kDsfRecordSize);
-    return;
+  if (count == 1) {
+    if (const AheadRecord* a = FindAhead(n)) {
+      std::memcpy(out, a->Image.data(), kDsfRecordSize);
+      return;
+    }
   }
   const std::int64_t there = std::clamp<std::int64_t>(recordsOnDisk - n, 0, count);
   if (there > 0)
@@ -451,18 +475,39 @@ void ReadDsfRecords(std::int32_t n, std::int64_t count, void* dest) {
 
 void ReadDsfRecordsAhead(std::int32_t n, std::int64_t count, void* dest) {
   const std::int64_t end = static_cast<std::int64_t>(n) + count;
-  const std::int64_t more = std::min<std::int64_t>({kAheadRecords, recordsOnDisk - end, RecordCount() - end});
-  if (n < 0 || count <= 0 || more <= 0 || holding) {
+  if (n < 0 || count <= 0 || end >= recordsOnDisk || end >= RecordCount() || holding) {
     ReadDsfRecords(n, count, dest);
     return;
   }
-  const BinaryFile::ReadPiece pieces[] = {{dest, static_cast<std::size_t>(count) * kDsfRecordSize},
-                                          {ahead.data(), static_cast<std::size_t>(more) * kDsfRecordSize}};
-  ForgetAhead();
-  DsfFile.ReadScatteredAt(static_cast<std::uint64_t>(n) * kDsfRecordSize, pieces);
-  aheadFirst = end;
-  aheadCount = more;
+  const BinaryFile::ReadPiece piece{dest, static_cast<std::size_t>(count) * kDsfRecordSize};
+  ReadDsfRecordPiecesAhead(n, {&piece, 1});
 }
+
+void ReadDsfRecordPiecesAhead(std::int32_t n, std::span<const BinaryFile::ReadPiece> pieces) {
+  std::int64_t count = 0;
+  for (const BinaryFile::ReadPiece& p : pieces) count += static_cast<std::int64_t>(p.Size / kDsfRecordSize);
+  const std::int64_t end = static_cast<std::int64_t>(n) + count;
+  if (n < 0 || end > recordsOnDisk || holding) ThrowIoError("Bad DSF read ahead", DsfFile.Path());
+  const std::int64_t more = std::clamp<std::int64_t>(std::min(recordsOnDisk, std::int64_t{RecordCount()}) - end, 0,
+                                                     kAheadRecords);
+  static std::vector<BinaryFile::ReadPiece> all;
+  all.assign(pieces.begin(), pieces.end());
+  std::array<AheadRecord*, kAheadRecords> slots{};
+  for (std::int64_t k = 0; k < more; ++k) {
+    slots[static_cast<std::size_t>(k)] = &TakeAheadSlot();
+    all.push_back({slots[static_cast<std::size_t>(k)]->Image.data(), kDsfRecordSize});
+  }
+  DsfFile.ReadScatteredAt(static_cast<std::uint64_t>(n) * kDsfRecordSize, all);
+  for (std::int64_t k = 0; k < more; ++k) slots[static_cast<std::size_t>(k)]->Number = end + k;
+}
+
+void KeepDsfRecordAhead(std::int32_t n, const DsfRecord& r) {
+  AheadRecord& a = TakeAheadSlot();
+  a.Image = r;
+  a.Number = n;
+}
+
+std::uint64_t DsfAheadGeneration() { return aheadGeneration; }
 
 const DsfDirEntry RootDirEntry{1, "", 1};
 const std::array<DsfDirEntry, kDsfSlotsPerRecord> EmptyDirEntries{

@@ -246,6 +246,16 @@ void ReadDsfRecords(std::int32_t n, std::int64_t count, void* dest);
 // next series' header, or a directory record, in a file written by saves) needs
 // no transfer of its own. Any write forgets them, and so does every command's start.
 void ReadDsfRecordsAhead(std::int32_t n, std::int64_t count, void* dest);
+// The same for records n, n+1, ... that go to several places (the runs and headers
+// of several series): one transfer, the two records after them kept. Every record
+// must be on disk, and no writes held.
+void ReadDsfRecordPiecesAhead(std::int32_t n, std::span<const BinaryFile::ReadPiece> pieces);
+// Keeps a record that such a read brought in (a directory record between the
+// series) for a single-record read of it, as the records after a run are kept.
+void KeepDsfRecordAhead(std::int32_t n, const DsfRecord& r);
+// Changes whenever the records kept are forgotten (any write, each command's
+// start): what was read ahead elsewhere holds while it stays the same.
+std::uint64_t DsfAheadGeneration();
 // Reads record n after checking it as a link; an invalid one is reported as damage
 // and the result is false.
 bool ReadLinkedRecord(std::int32_t n, DsfRecord& r);

@@ -34,7 +34,7 @@ const std::uint8_t* Bytes(const SeriesChunk& c) { return reinterpret_cast<const 
 // A series read from the DSF and checked, not yet in a column.
 struct SeriesImage {
   SeriesHeader Header;
-  std::vector<SeriesChunk> Chunks;
+  SeriesChunks Chunks;
 };
 
 // The link at the head of a record read in place.
@@ -45,11 +45,73 @@ std::int32_t LinkOf(const SeriesChunk& c, bool older) {
                                    (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24));
 }
 
+// ---- reading several series in one transfer ----
+// A load that walks a DSDir reads the series it will visit in a directory record,
+// and the next directory record, in one transfer: a file written by saves holds
+// them one after another (header, data records, the next header, ...), so each
+// series' records are guessed to reach up to the next one's header. Where a
+// record's four series are alike and the next directory record follows them, its
+// series are guessed to be laid out alike too, and come in the same transfer. A
+// guess is checked when the series is read (its header's chunk count and first
+// link, then every link as usual); a wrong one costs only the read, and the load
+// guesses no further.
+struct PrefetchedSeries {
+  std::int32_t Header = 0;
+  bool Guessed = false;  // from the layout of the series before, not from a slot
+  DsfRecord HeaderImage{};
+  SeriesChunks Chunks;  // the records from Header + 1 on
+};
+struct Prefetched {
+  std::uint64_t Generation = 0;  // DsfAheadGeneration() when read
+  std::vector<PrefetchedSeries> Series;
+  bool Guessing = true;
+};
+Prefetched prefetched;
+
+constexpr std::int64_t kMostChunksPerSeries = 32767 / kChunkSlots + 1;
+// Records read in one transfer for several series at most (512 KiB).
+constexpr std::int64_t kMostRecordsPrefetched = 4096;
+
+// What was read ahead holds until the next write or command.
+std::vector<PrefetchedSeries>& CurrentPrefetched() {
+  if (prefetched.Generation != DsfAheadGeneration()) {
+    prefetched.Series.clear();
+    prefetched.Generation = DsfAheadGeneration();
+  }
+  return prefetched.Series;
+}
+
+bool IsPrefetched(std::int32_t header) {
+  for (const PrefetchedSeries& p : CurrentPrefetched())
+    if (p.Header == header) return true;
+  return false;
+}
+
+// Takes the series out: whatever becomes of it, it is read only once.
+std::optional<PrefetchedSeries> TakePrefetched(std::int32_t header) {
+  std::vector<PrefetchedSeries>& all = CurrentPrefetched();
+  for (auto it = all.begin(); it != all.end(); ++it)
+    if (it->Header == header) {
+      std::optional<PrefetchedSeries> taken(std::move(*it));
+      all.erase(it);
+      return taken;
+    }
+  return std::nullopt;
+}
+
+// For a read that fills them at once.
+SeriesChunks UnfilledChunks(std::int64_t count) { return SeriesChunks(static_cast<std::size_t>(count)); }
+
 std::optional<SeriesImage> ReadSeriesImage(std::int32_t headerRecord) {
   const DsfCodec& codec = ActiveDsfCodec();
   const bool older = codec.Generation() == DsfGeneration::Older;
   DsfRecord h;
-  if (!ReadLinkedRecord(headerRecord, h)) return std::nullopt;
+  std::optional<PrefetchedSeries> ahead;
+  if (IsValidDsfRecord(headerRecord)) ahead = TakePrefetched(headerRecord);
+  if (ahead)
+    h = ahead->HeaderImage;
+  else if (!ReadLinkedRecord(headerRecord, h))
+    return std::nullopt;
   // The header of a series that the file lost.
   if (IsDsfPadding(h)) {
     ReportDsfDamage();
@@ -71,16 +133,24 @@ std::optional<SeriesImage> ReadSeriesImage(std::int32_t headerRecord) {
   // straight into the chunks and follow the links inside it; records past a break
   // in the run are read over by the next transfer. The count bounds the loop,
   // whatever the links say.
-  image.Chunks.reserve(static_cast<std::size_t>(count));
-  for (std::int64_t k = 0; k < count; ++k) image.Chunks.emplace_back(SeriesChunk::Unfilled{});
-  std::int64_t got = 0;
   std::int32_t p = codec.DecodeLink(h);
+  // The run read ahead is the chain's first when it starts where the header says
+  // and is as long as the header needs.
+  bool inMemory = ahead && p == headerRecord + 1 && static_cast<std::int64_t>(ahead->Chunks.size()) == count;
+  if (ahead && !inMemory) prefetched.Guessing = false;
+  image.Chunks = inMemory ? std::move(ahead->Chunks) : UnfilledChunks(count);
+  std::int64_t got = 0;
   bool stop = false;
   while (got < count && !stop) {
     if (!IsValidDsfRecord(p)) break;
-    const std::int64_t m = std::min({count - got, std::int64_t{RecordCount()} - p, kRecordsPerTransfer});
+    std::int64_t m = count;
     SeriesChunk* run = image.Chunks.data() + got;
-    ReadDsfRecordsAhead(p, m, run);
+    if (inMemory) {
+      inMemory = false;
+    } else {
+      m = std::min({count - got, std::int64_t{RecordCount()} - p, kRecordsPerTransfer});
+      ReadDsfRecordsAhead(p, m, run);
+    }
     // Records that link to the next one of the run, the usual case, in a tight loop.
     std::int64_t j = 0;
     const std::int64_t straight = std::min(m - 1, count - 1 - got);
@@ -367,6 +437,91 @@ std::string CompletedPath(std::string_view path) {
 
 }  // namespace
 
+void PrefetchSeriesForLoad(std::span<const std::int32_t> headers, std::int32_t nextDirRecord) {
+  if (headers.empty() || !DsfIsAttached() || DsfWritesHeld()) return;
+  std::vector<PrefetchedSeries>& kept = CurrentPrefetched();
+  // The first series not read yet starts the transfer; what was read ahead for
+  // other series is not wanted any more (a guess that missed).
+  std::size_t i = 0;
+  while (i < headers.size() && IsPrefetched(headers[i])) ++i;
+  std::erase_if(kept, [&](const PrefetchedSeries& p) {
+    const bool unwanted = std::find(headers.begin(), headers.end(), p.Header) == headers.end();
+    if (unwanted && p.Guessed) prefetched.Guessing = false;
+    return unwanted;
+  });
+  if (i == headers.size()) return;
+
+  struct Target {
+    std::int64_t Header, Count;
+    bool Guessed;
+  };
+  std::array<Target, 2 * kDsfSlotsPerRecord> targets;
+  std::size_t n = 0;
+  const std::int64_t end = std::min<std::int64_t>(DsfRecordsOnDisk(), RecordCount());
+  const std::int64_t first = headers[i];
+  std::int64_t at = first;
+  // Each series up to the next one's header; the record's last one up to the next
+  // directory record, or in the chain's last record as far as the one before it.
+  auto fits = [&](std::int64_t header, std::int64_t count) {
+    return count >= 1 && count <= kMostChunksPerSeries && header + 1 + count <= end &&
+           header + 1 + count - first <= kMostRecordsPrefetched;
+  };
+  for (std::size_t j = i; j < headers.size(); ++j) {
+    const std::int32_t header = headers[j];
+    if (header != at || !IsValidDsfRecord(header) || IsPrefetched(header)) break;
+    std::int64_t count;
+    if (j + 1 < headers.size())
+      count = headers[j + 1] - header - 1;
+    else if (nextDirRecord > header)
+      count = nextDirRecord - header - 1;
+    else
+      count = n > 0 ? targets[n - 1].Count : end - header - 1;
+    if (!fits(header, count)) break;
+    targets[n++] = {header, count, false};
+    at = header + 1 + count;
+  }
+  if (n == 0) return;
+  const std::size_t known = n;
+  const bool withDir = nextDirRecord == at && at < end;
+  const std::int64_t dirAt = at;
+  if (withDir) ++at;
+  bool alike = i == 0 && known == kDsfSlotsPerRecord && headers.size() == kDsfSlotsPerRecord;
+  for (std::size_t k = 1; k < known && alike; ++k) alike = targets[k].Count == targets[0].Count;
+  if (withDir && alike && prefetched.Guessing) {
+    for (int k = 0; k < kDsfSlotsPerRecord && fits(at, targets[0].Count); ++k) {
+      targets[n++] = {at, targets[0].Count, true};
+      at += 1 + targets[0].Count;
+    }
+  }
+
+  std::vector<PrefetchedSeries> plan(n);
+  DsfRecord dir;
+  std::array<BinaryFile::ReadPiece, 4 * kDsfSlotsPerRecord + 1> pieces;
+  std::size_t m = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    PrefetchedSeries& p = plan[k];
+    p.Header = static_cast<std::int32_t>(targets[k].Header);
+    p.Guessed = targets[k].Guessed;
+    p.Chunks = UnfilledChunks(targets[k].Count);
+    if (k == known && withDir) pieces[m++] = {dir.data(), kDsfRecordSize};
+    pieces[m++] = {p.HeaderImage.data(), kDsfRecordSize};
+    pieces[m++] = {p.Chunks.data(), p.Chunks.size() * kDsfRecordSize};
+  }
+  if (n == known && withDir) pieces[m++] = {dir.data(), kDsfRecordSize};
+  try {
+    ReadDsfRecordPiecesAhead(static_cast<std::int32_t>(first), {pieces.data(), m});
+  } catch (const RunTimeError&) {
+    return;  // a guess past what can be read: the series are read one by one
+  }
+  if (withDir) KeepDsfRecordAhead(static_cast<std::int32_t>(dirAt), dir);
+  for (PrefetchedSeries& p : plan) kept.push_back(std::move(p));
+}
+
+void ForgetPrefetchedSeries() {
+  prefetched.Series.clear();
+  prefetched.Guessing = true;
+}
+
 bool ReadSeriesToColumn(ColumnRecord& column, std::int32_t headerRecord, std::string_view path) {
   std::optional<SeriesImage> image = ReadSeriesImage(headerRecord);
   if (!image) return false;
@@ -496,6 +651,9 @@ void LoadSeriesToColumn(ColumnRecord& column, std::string_view path) {
 void LoadSeriesToColumns(int startColumn, std::string_view pattern) {
   NextLoadColumn = static_cast<std::int16_t>(std::clamp(startColumn, 0, kColumnCount));
   ColumnsByPath columns;
+  struct Forget {
+    ~Forget() { ForgetPrefetchedSeries(); }
+  } forget;
   const bool failed = WalkSeries(pattern, WalkAction::Load, ColumnTable);
   ErrorFlag = ErrorFlag || failed;
 }

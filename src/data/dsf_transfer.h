@@ -65,6 +65,12 @@ void WriteColumnToSeries(ColumnRecord& column, std::int32_t headerRecord, DsfRec
 // The walk actions (dsf_walk.cpp calls them for each series visited); each returns
 // whether the walk goes on.
 bool LoadWalkVisit(ColumnBase& columns, const DsfDirEntry& entry, const std::string& path);
+// Before a load visits the series of a directory record: their header records in
+// slot order, and the record's NextDirRecord. They are read ahead, together, where
+// the file holds them one after another.
+void PrefetchSeriesForLoad(std::span<const std::int32_t> headers, std::int32_t nextDirRecord);
+// Frees what was read ahead and not loaded.
+void ForgetPrefetchedSeries();
 bool ReplaceWalkVisit(const DsfDirEntry& entry, const std::string& path);
 bool SetXWalkVisit(const DsfDirEntry& entry, std::int32_t xRecord);
 bool EraseSeriesWalkVisit(const DsfDirEntry& parent, const DsfDirEntry& entry);

@@ -1,5 +1,6 @@
 #include "data/dsf_walk.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -258,6 +259,33 @@ void VisitWalkEntry(WalkState& s, int level) {
   }
 }
 
+// A load reads the series it will visit in a directory record together (only a
+// read ahead: the visits below decide everything). tree: the whole-tree walk,
+// which matches the full path; else the level walk at its last level.
+void PrefetchLoads(const WalkState& s, const DsfDirChain& chain, int level, bool tree) {
+  if (s.Action != WalkAction::Load || s.Collect) return;
+  const DsfCodec& codec = ActiveDsfCodec();
+  const int count = static_cast<int>(s.P.Components.size());
+  if (!tree && level != count) return;
+  std::array<std::int32_t, kDsfSlotsPerRecord> headers{};
+  std::size_t n = 0;
+  std::vector<std::string_view> names;
+  for (int slot = 0; slot < kDsfSlotsPerRecord; ++slot) {
+    const DsfDirEntry e = codec.DecodeSlot(chain.Buffer, slot);
+    if (e.IsFree() || e.IsDirectory() || IsDamagedSlot(e.Record)) continue;
+    if (tree) {
+      names.clear();
+      for (int k = 0; k < level - 1; ++k) names.push_back(s.LevelStack[static_cast<std::size_t>(k)].Name);
+      names.push_back(e.Name);
+      if (!MatchWalkPath(s.P, names)) continue;
+    } else if (!MatchNameComponent(s.P.Components[static_cast<std::size_t>(level - 1)], e.Name)) {
+      continue;
+    }
+    headers[n++] = e.Record;
+  }
+  if (n > 0) PrefetchSeriesForLoad({headers.data(), n}, chain.NextRecord());
+}
+
 void LevelWalk(WalkState& s, std::int32_t dirRecord, int level) {
   const DsfCodec& codec = ActiveDsfCodec();
   const int count = static_cast<int>(s.P.Components.size());
@@ -265,6 +293,7 @@ void LevelWalk(WalkState& s, std::int32_t dirRecord, int level) {
   DsfDirChain chain(dirRecord);
   while (chain.Next()) {
     if (!FirstScan(s, chain.Record())) return;
+    PrefetchLoads(s, chain, level, false);
     // The chain's buffer is only read: the actions write their own images.
     for (int slot = 0; slot < kDsfSlotsPerRecord; ++slot) {
       const DsfDirEntry e = codec.DecodeSlot(chain.Buffer, slot);
@@ -294,6 +323,7 @@ bool TreeWalk(WalkState& s, std::int32_t dirRecord, int level) {
   };
   while (chain.Next()) {
     if (!FirstScan(s, chain.Record())) return true;
+    PrefetchLoads(s, chain, level, true);
     for (int slot = 0; slot < kDsfSlotsPerRecord; ++slot) {
       const DsfDirEntry e = codec.DecodeSlot(chain.Buffer, slot);
       if (e.IsFree()) continue;

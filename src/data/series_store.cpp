@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <limits>
+#include <new>
+#include <unordered_map>
 
 #include "data/report.h"
 #include "platform/clock.h"
@@ -28,6 +30,59 @@ std::filesystem::path AttachedDsfPath;
 std::filesystem::path ExePath;
 double DivisionEpsilon = 1.0 / static_cast<double>(MissingValue);
 
+// ---- chain memory ----
+
+namespace {
+
+struct ChunkBlockPool {
+  std::unordered_map<std::size_t, std::vector<void*>> BySize;
+  std::size_t KeptBytes = 0;
+};
+
+// A full worksheet of the longest chains is 510 x 1,058 chunks, about 69 MB.
+constexpr std::size_t kMostKeptChunkBytes = std::size_t{80} << 20;
+constexpr std::align_val_t kChunkAlignment{alignof(SeriesChunk)};
+
+// Never destroyed: chains of static records are freed after everything else.
+ChunkBlockPool& Pool() {
+  static ChunkBlockPool* pool = new ChunkBlockPool;
+  return *pool;
+}
+
+// A block kept would hide its use after free from the address sanitizer.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepChunkBlocks = false;
+#else
+constexpr bool kKeepChunkBlocks = true;
+#endif
+
+}  // namespace
+
+void* AllocateChunkBlock(std::size_t bytes) {
+  ChunkBlockPool& pool = Pool();
+  if (const auto it = pool.BySize.find(bytes); it != pool.BySize.end() && !it->second.empty()) {
+    void* block = it->second.back();
+    it->second.pop_back();
+    pool.KeptBytes -= bytes;
+    return block;
+  }
+  return ::operator new(bytes, kChunkAlignment);
+}
+
+void FreeChunkBlock(void* block, std::size_t bytes) noexcept {
+  if (!block) return;
+  ChunkBlockPool& pool = Pool();
+  if (kKeepChunkBlocks && pool.KeptBytes + bytes <= kMostKeptChunkBytes) {
+    try {
+      pool.BySize[bytes].push_back(block);
+      pool.KeptBytes += bytes;
+      return;
+    } catch (...) {
+    }
+  }
+  ::operator delete(block, bytes, kChunkAlignment);
+}
+
 // ---- SeriesChain ----
 
 void SeriesChain::AppendChunks(std::size_t n) { chunks_.resize(chunks_.size() + n, EmptyChunkTemplate); }
@@ -37,7 +92,7 @@ void SeriesChain::PrependChunks(std::size_t n) {
   if (front_ < n) {
     // Leave as much room in front as the chain is long, so repeated prepends stay cheap.
     const std::size_t room = n + Count();
-    std::vector<SeriesChunk> grown(room + Count(), EmptyChunkTemplate);
+    SeriesChunks grown(room + Count(), EmptyChunkTemplate);
     std::copy(chunks_.begin() + static_cast<std::ptrdiff_t>(front_), chunks_.end(),
               grown.begin() + static_cast<std::ptrdiff_t>(room));
     chunks_ = std::move(grown);
@@ -66,10 +121,12 @@ void SeriesChain::Clear() {
   front_ = 0;
 }
 
-void SeriesChain::Assign(std::vector<SeriesChunk> chunks) {
+void SeriesChain::Assign(SeriesChunks chunks) {
   chunks_ = std::move(chunks);
   front_ = 0;
 }
+
+void SeriesChain::Assign(const std::vector<SeriesChunk>& chunks) { Assign(SeriesChunks(chunks.begin(), chunks.end())); }
 
 std::vector<SeriesChunk> SeriesChain::ToVector() const {
   return std::vector<SeriesChunk>(chunks_.begin() + static_cast<std::ptrdiff_t>(front_), chunks_.end());
@@ -166,10 +223,10 @@ bool SelectColumnInUse(const ColumnRecord& record) {
 // ---- series lifetime ----
 
 void NewSeries(ColumnRecord& record, std::string_view description) {
-  NewSeries(record, description, std::vector<SeriesChunk>(1));
+  NewSeries(record, description, SeriesChunks(1, EmptyChunkTemplate));
 }
 
-void NewSeries(ColumnRecord& record, std::string_view description, std::vector<SeriesChunk> chunks) {
+void NewSeries(ColumnRecord& record, std::string_view description, SeriesChunks chunks) {
   // A second series on a used column would leave the first one linked twice.
   if (record.StoreLink) FreeSeries(record);
   ErrorFlag = false;
@@ -185,7 +242,7 @@ void NewSeries(ColumnRecord& record, std::string_view description, std::vector<S
   record.Header = std::move(header);
   record.XSeries = nullptr;
 
-  if (chunks.empty()) chunks.resize(1);
+  if (chunks.empty()) chunks.resize(1, EmptyChunkTemplate);
   record.Chunks.Assign(std::move(chunks));
 
   if (!UsedListHead) {

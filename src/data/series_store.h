@@ -13,8 +13,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace zk {
@@ -72,6 +75,37 @@ static_assert(sizeof(SeriesChunk) == 128);
 // 31 times MissingValue: what every new chunk starts as.
 inline constexpr SeriesChunk EmptyChunkTemplate{};
 
+// Chain memory. A worksheet's chains are freed and made again by the hundred
+// whenever it is cleared and loaded, so freed blocks are kept by size (up to more
+// than a full worksheet holds) and handed out again: no search of the allocator,
+// no faults on fresh memory. Blocks are aligned for SeriesChunk.
+void* AllocateChunkBlock(std::size_t bytes);
+void FreeChunkBlock(void* block, std::size_t bytes) noexcept;
+
+// The allocator of chains. A chunk made without a value (resize(n), a vector of n)
+// is left unfilled, for a read that fills it at once: new chunks that must read
+// as missing are made from EmptyChunkTemplate.
+template <class T>
+struct SeriesChunkAllocator {
+  static_assert(std::is_same_v<T, SeriesChunk>);
+  using value_type = T;
+  SeriesChunkAllocator() = default;
+  template <class U>
+  SeriesChunkAllocator(const SeriesChunkAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    if (n > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(AllocateChunkBlock(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept { FreeChunkBlock(p, n * sizeof(T)); }
+  void construct(T* p) { ::new (static_cast<void*>(p)) T(typename T::Unfilled{}); }
+  template <class... A>
+  void construct(T* p, A&&... a) {
+    ::new (static_cast<void*>(p)) T(std::forward<A>(a)...);
+  }
+  bool operator==(const SeriesChunkAllocator&) const = default;
+};
+using SeriesChunks = std::vector<SeriesChunk, SeriesChunkAllocator<SeriesChunk>>;
+
 // A series' chunks in chain order, chunk 0 holding BaseIndex. Prepending is
 // amortised O(1) through spare room kept in front.
 class SeriesChain {
@@ -95,11 +129,12 @@ class SeriesChain {
   void RemoveLastChunk();   // no-op on an empty chain
   void Clear();
   // Installs a whole chain (a DSF load builds one and hands it over).
-  void Assign(std::vector<SeriesChunk> chunks);
+  void Assign(SeriesChunks chunks);
+  void Assign(const std::vector<SeriesChunk>& chunks);
   std::vector<SeriesChunk> ToVector() const;
 
  private:
-  std::vector<SeriesChunk> chunks_;  // [front_, size) are the chain
+  SeriesChunks chunks_;  // [front_, size) are the chain
   std::size_t front_ = 0;
 };
 
@@ -146,7 +181,7 @@ void ResetSeriesStore();
 void NewSeries(ColumnRecord& record, std::string_view description);
 // The same with the given chain (at least one chunk), for a load that has read it:
 // no chain is made only to be thrown away.
-void NewSeries(ColumnRecord& record, std::string_view description, std::vector<SeriesChunk> chunks);
+void NewSeries(ColumnRecord& record, std::string_view description, SeriesChunks chunks);
 // Takes the series away and clears every X link to the column. A record that is not
 // in UsedColumnList is left alone.
 void FreeSeries(ColumnRecord& record);
