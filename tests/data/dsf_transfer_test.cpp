@@ -3,6 +3,7 @@
 #include <bit>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -525,6 +526,58 @@ TEST_P(Transfer, RoundTripOfRandomSeries) {
                 0)
           << path << " chunk " << k;
   }
+}
+
+// A load reads the series of a directory record, and those guessed to follow it,
+// in one transfer. Every way the guess can miss must still load what was saved.
+TEST_P(Transfer, LoadsRightWhereverTheReadAheadGuessesWrong) {
+  Attach(DsfFixture::Empty(Older()));
+  std::map<std::string, std::vector<float>> saved;
+  auto save = [&](int n, int count, const std::string& path) {
+    std::vector<float> v(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) v[static_cast<std::size_t>(i)] = static_cast<float>(n * 1000 + i);
+    SaveColumnAsSeries(Column(n % 10, -3, v), path);
+    ASSERT_FALSE(ErrorFlag) << path;
+    saved[path] = v;
+  };
+  // Three directory records of alike series: each guessed right from the one before.
+  for (int n = 0; n < 12; ++n) save(n, 100, ".S" + std::to_string(n));
+  // The fourth is not like them: other lengths, and a DSDir whose records lie between.
+  save(12, 40, ".S12");
+  MakeDSDir(".D");
+  save(13, 250, ".D.S13");
+  save(14, 100, ".S14");
+  save(15, 100, ".S15");
+  save(16, 1, ".S16");
+  // Saved again: longer (the chain goes on at the end of the file), and shorter (its
+  // records end before the next header).
+  save(2, 200, ".S2");
+  save(6, 10, ".S6");
+  // A freed slot taken again: the series lies at the end, out of order.
+  EraseSeries(".S9");
+  save(9, 100, ".S9B");
+  saved.erase(".S9");
+
+  auto expectLoaded = [&](const std::string& pattern, std::size_t series) {
+    ResetSeriesStore();
+    AttachDSF(Path);
+    Ui.Clear();
+    LoadSeriesToColumns(0, pattern);
+    EXPECT_FALSE(ErrorFlag) << pattern;
+    EXPECT_TRUE(Ui.Messages().empty()) << pattern;
+    std::size_t loaded = 0;
+    for (ColumnRecord* c = UsedListHead; c; c = c->Next, ++loaded) {
+      const std::string& path = c->StoreLink->SeriesPath;
+      ASSERT_TRUE(saved.count(path)) << path;
+      EXPECT_EQ(Values(*c), saved[path]) << pattern << " " << path;
+      EXPECT_TRUE(SeriesLayoutValid(*c)) << path;
+    }
+    EXPECT_EQ(loaded, series) << pattern;
+  };
+  expectLoaded("&", saved.size());
+  // The level walk reads ahead only the series it visits.
+  expectLoaded(".S1*", 7);
+  expectLoaded(".D.&", 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, Transfer, ::testing::Bool(), GenerationName);
