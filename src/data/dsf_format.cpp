@@ -609,8 +609,10 @@ void FlushDsfWrites() {
   ForgetAhead();
   // The appended records: each one's last image, padding where none was written.
   const std::int64_t start = recordsOnDisk;
-  std::vector<const std::uint8_t*> last(static_cast<std::size_t>(std::max<std::int64_t>(heldEnd - start, 0)),
-                                        kDsfPaddingRecord.data());
+  // Kept from one flush to the next: a large one needs megabytes here, and fresh
+  // memory costs a fault a page.
+  static std::vector<const std::uint8_t*> last;
+  last.assign(static_cast<std::size_t>(std::max<std::int64_t>(heldEnd - start, 0)), kDsfPaddingRecord.data());
   // The records there before: (record, write, image), in the order written.
   struct Old {
     std::int64_t Record;
@@ -632,7 +634,8 @@ void FlushDsfWrites() {
     }
   }
   if (!last.empty()) {
-    std::vector<BinaryFile::Piece> out;
+    static std::vector<BinaryFile::Piece> out;
+    out.clear();
     for (const std::uint8_t* b : last) {
       if (!out.empty() && b != kDsfPaddingRecord.data() &&
           static_cast<const std::uint8_t*>(out.back().Data) + out.back().Size == b)

@@ -52,9 +52,10 @@ std::int32_t LinkOf(const SeriesChunk& c, bool older) {
 // series' records are guessed to reach up to the next one's header. Where a
 // record's four series are alike and the next directory record follows them, its
 // series are guessed to be laid out alike too, and come in the same transfer. A
-// guess is checked when the series is read (its header's chunk count and first
-// link, then every link as usual); a wrong one costs only the read, and the load
-// guesses no further.
+// guess is checked when the series is read: the records read are the chain's
+// first when the header's first link names the record after it, and every link is
+// checked as usual. A wrong guess costs only the read, and the load guesses no
+// further beyond the slots.
 struct PrefetchedSeries {
   std::int32_t Header = 0;
   bool Guessed = false;  // from the layout of the series before, not from a slot
@@ -134,19 +135,29 @@ std::optional<SeriesImage> ReadSeriesImage(std::int32_t headerRecord) {
   // in the run are read over by the next transfer. The count bounds the loop,
   // whatever the links say.
   std::int32_t p = codec.DecodeLink(h);
-  // The run read ahead is the chain's first when it starts where the header says
-  // and is as long as the header needs.
-  bool inMemory = ahead && p == headerRecord + 1 && static_cast<std::int64_t>(ahead->Chunks.size()) == count;
-  if (ahead && !inMemory) prefetched.Guessing = false;
-  image.Chunks = inMemory ? std::move(ahead->Chunks) : UnfilledChunks(count);
+  // The run read ahead begins the chain when it starts where the header says; a
+  // chain saved longer since goes on elsewhere, and is read on from there.
+  std::int64_t inMemory = 0;
+  if (ahead && p == headerRecord + 1) {
+    const auto read = static_cast<std::int64_t>(ahead->Chunks.size());
+    inMemory = std::min(read, count);
+    if (read != count) prefetched.Guessing = false;
+    image.Chunks = std::move(ahead->Chunks);
+    image.Chunks.reserve(static_cast<std::size_t>(count));
+    image.Chunks.resize(static_cast<std::size_t>(count));
+  } else {
+    if (ahead) prefetched.Guessing = false;
+    image.Chunks = UnfilledChunks(count);
+  }
   std::int64_t got = 0;
   bool stop = false;
   while (got < count && !stop) {
     if (!IsValidDsfRecord(p)) break;
-    std::int64_t m = count;
+    std::int64_t m;
     SeriesChunk* run = image.Chunks.data() + got;
-    if (inMemory) {
-      inMemory = false;
+    if (inMemory > 0) {
+      m = inMemory;
+      inMemory = 0;
     } else {
       m = std::min({count - got, std::int64_t{RecordCount()} - p, kRecordsPerTransfer});
       ReadDsfRecordsAhead(p, m, run);

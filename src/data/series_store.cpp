@@ -6,8 +6,10 @@
 
 #include <cmath>
 #include <limits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <new>
-#include <unordered_map>
 
 #include "data/report.h"
 #include "platform/clock.h"
@@ -32,55 +34,27 @@ double DivisionEpsilon = 1.0 / static_cast<double>(MissingValue);
 
 // ---- chain memory ----
 
-namespace {
-
-struct ChunkBlockPool {
-  std::unordered_map<std::size_t, std::vector<void*>> BySize;
-  std::size_t KeptBytes = 0;
-};
-
-// A full worksheet of the longest chains is 510 x 1,058 chunks, about 69 MB.
-constexpr std::size_t kMostKeptChunkBytes = std::size_t{80} << 20;
-constexpr std::align_val_t kChunkAlignment{alignof(SeriesChunk)};
-
-// Never destroyed: chains of static records are freed after everything else.
-ChunkBlockPool& Pool() {
-  static ChunkBlockPool* pool = new ChunkBlockPool;
-  return *pool;
-}
-
-// A block kept would hide its use after free from the address sanitizer.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kKeepChunkBlocks = false;
-#else
-constexpr bool kKeepChunkBlocks = true;
-#endif
-
-}  // namespace
-
+// The allocator's own aligned allocation cuts a piece off each end of the block it
+// finds and frees them, small pieces that every later large allocation must first
+// sort back in: a block is taken a little larger and aligned here instead, with
+// the allocator's pointer kept just before it.
 void* AllocateChunkBlock(std::size_t bytes) {
-  ChunkBlockPool& pool = Pool();
-  if (const auto it = pool.BySize.find(bytes); it != pool.BySize.end() && !it->second.empty()) {
-    void* block = it->second.back();
-    it->second.pop_back();
-    pool.KeptBytes -= bytes;
-    return block;
-  }
-  return ::operator new(bytes, kChunkAlignment);
+  constexpr std::size_t kAlign = alignof(SeriesChunk);
+  static_assert(kAlign >= sizeof(void*) && (kAlign & (kAlign - 1)) == 0);
+  if (bytes > std::numeric_limits<std::size_t>::max() - kAlign) throw std::bad_alloc();
+  void* raw = std::malloc(bytes + kAlign);
+  if (!raw) throw std::bad_alloc();
+  const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(raw) + kAlign) & ~std::uintptr_t{kAlign - 1};
+  void* block = reinterpret_cast<void*>(at);
+  std::memcpy(static_cast<char*>(block) - sizeof(void*), &raw, sizeof raw);
+  return block;
 }
 
-void FreeChunkBlock(void* block, std::size_t bytes) noexcept {
+void FreeChunkBlock(void* block, std::size_t) noexcept {
   if (!block) return;
-  ChunkBlockPool& pool = Pool();
-  if (kKeepChunkBlocks && pool.KeptBytes + bytes <= kMostKeptChunkBytes) {
-    try {
-      pool.BySize[bytes].push_back(block);
-      pool.KeptBytes += bytes;
-      return;
-    } catch (...) {
-    }
-  }
-  ::operator delete(block, bytes, kChunkAlignment);
+  void* raw;
+  std::memcpy(&raw, static_cast<char*>(block) - sizeof(void*), sizeof raw);
+  std::free(raw);
 }
 
 // ---- SeriesChain ----

@@ -75,10 +75,7 @@ static_assert(sizeof(SeriesChunk) == 128);
 // 31 times MissingValue: what every new chunk starts as.
 inline constexpr SeriesChunk EmptyChunkTemplate{};
 
-// Chain memory. A worksheet's chains are freed and made again by the hundred
-// whenever it is cleared and loaded, so freed blocks are kept by size (up to more
-// than a full worksheet holds) and handed out again: no search of the allocator,
-// no faults on fresh memory. Blocks are aligned for SeriesChunk.
+// Chain memory, aligned for SeriesChunk.
 void* AllocateChunkBlock(std::size_t bytes);
 void FreeChunkBlock(void* block, std::size_t bytes) noexcept;
 
