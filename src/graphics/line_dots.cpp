@@ -27,7 +27,7 @@ constexpr double kClipMargin = 4;
 inline Dot RoundDot(double x) {
   if (!(x > -kDotLimit)) x = -kDotLimit;
   if (!(x < kDotLimit)) x = kDotLimit;
-  return static_cast<Dot>(RoundHalfEven(x));
+  return static_cast<Dot>(RoundHalfEvenSmall(x));
 }
 
 inline bool Usable(double x) { return std::fabs(x) <= kInputLimit; }  // false for NaN too
@@ -203,6 +203,29 @@ void DrawScreenDots(const DotRowsView& image, bool black, int penWidth, double c
   const bool xMajor = dx >= -dy;
   const int pen = std::clamp(penWidth, 1, 8);
   const int lowOffset = -(pen - 1) / 2;
+
+  if (pen == 1) {
+    // The usual pen, and the one curves are drawn with: both clipped ends lie
+    // on the image, so every pixel between them does too.
+    std::uint8_t* const bits = image.Bits;
+    const std::ptrdiff_t stride = image.BytesPerRow;
+    int err = dx + dy;
+    for (;;) {
+      std::uint8_t& byte = bits[y * stride + (x >> 3)];
+      const std::uint8_t mask = static_cast<std::uint8_t>(0x80u >> (x & 7));
+      if (black) byte &= static_cast<std::uint8_t>(~mask); else byte |= mask;
+      if (x == x2 && y == y2) return;
+      const int e2 = 2 * err;
+      if (e2 >= dy) {
+        err += dy;
+        x += sx;
+      }
+      if (e2 <= dx) {
+        err += dx;
+        y += sy;
+      }
+    }
+  }
 
   auto plot = [&](int px, int py) {
     if (px < 0 || py < 0 || px >= image.Width || py >= image.Height) return;
