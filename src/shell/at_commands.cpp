@@ -270,14 +270,14 @@ bool CopySeriesRecord(const Values& v, bool passOverMissing) {
   }
   TemporaryColumn temp;
   ErrorFlag = false;
-  LoadSeriesToColumn(temp.Record, v[0].Text);
+  // The copy drops the X link, as every save of a column does: no warning about
+  // an X that is not loaded.
+  LoadSeriesToColumn(temp.Record, v[0].Text, XLinkLoad::Ignore);
   if (ErrorFlag || !temp.Record.StoreLink) {
     if (!passOverMissing) return false;
     ErrorFlag = false;
     return true;
   }
-  // The copy drops the X link, as every save of a column does.
-  temp.Record.XSeries = nullptr;
   SaveColumnAsSeries(temp.Record, v[1].Text);
   return !ErrorFlag;
 }

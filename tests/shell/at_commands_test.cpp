@@ -282,5 +282,24 @@ TEST_F(AtCommandsTest, SeriesCopyInsideTheDsf) {
   EXPECT_EQ(Val(0, 0), 1);
 }
 
+// A copy drops the X link, so it does not warn about an X that is not loaded;
+// a plain load of the same series does.
+TEST_F(AtCommandsTest, SeriesCopyIgnoresTheXLink) {
+  CreateDSF(dir / "data.DSF");
+  SaveColumnAsSeries(Col(0), "x");
+  SaveColumnAsSeries(Col(1), "y");
+  SetXSeriesLink("x", "y");
+  ASSERT_FALSE(ErrorFlag);
+  FreeSeries(Col(0));
+  FreeSeries(Col(1));
+  ui.Clear();
+  EXPECT_TRUE(Run("@SERIESCOPY(y,ycopy); @SERIESCOPYNE(y,ycopy2);"));
+  EXPECT_TRUE(Run("@LOAD(F,ycopy); @LOAD(G,ycopy2);"));  // stored without a link
+  EXPECT_TRUE(ui.Record.empty()) << Joined(ui.Record);
+  EXPECT_EQ(Row0To4(5), (std::vector<double>{10, 20, 30, 40, 50}));
+  EXPECT_TRUE(Run("@LOAD(E,y);"));
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Warning, x not avail for .Y"});
+}
+
 }  // namespace
 }  // namespace zk
