@@ -1,6 +1,10 @@
 #include "data/log_access.h"
 
+#include <cstdio>
 #include <memory>
+#include <string>
+
+#include "platform/text.h"
 
 namespace zk {
 
@@ -11,6 +15,22 @@ TLogFrm& EnsureLogFrm() {
     LogFrm = own.get();
   }
   return *LogFrm;
+}
+
+void LogDiscardedData(std::string_view what) {
+  std::string line = "Script discarded unsaved data: ";
+  line += what;
+  if (LogFrm && LogFrm->View()) {
+    LogFrm->AddLine(line);
+    return;
+  }
+  // Nobody sees a log window without a view.
+  std::string out = Cp1252ToUtf8(line);
+  for (char& c : out)
+    if (c == '\n' || c == '\r') c = ' ';
+  out += '\n';
+  std::fwrite(out.data(), 1, out.size(), stderr);
+  std::fflush(stderr);
 }
 
 }  // namespace zk

@@ -2,10 +2,17 @@
 // window has been created (headless runs, tests).
 #pragma once
 
+#include <string_view>
+
 #include "data/log.h"
 
 namespace zk {
 
 TLogFrm& EnsureLogFrm();
+
+// A script statement gave up unsaved data without asking (a script asks no
+// questions): one line naming it ("the drawing", "column B"), in the log window
+// when it has a view, else on standard error, where a headless run reports.
+void LogDiscardedData(std::string_view what);
 
 }  // namespace zk

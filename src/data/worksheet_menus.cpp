@@ -6,12 +6,13 @@
 #include "data/dsf_file.h"
 #include "data/dsf_transfer.h"
 #include "data/dsf_walk.h"
-#include "data/log.h"
+#include "data/log_access.h"
 #include "data/number_format.h"
 #include "data/report.h"
 #include "data/series_choosers.h"
 #include "data/series_dialogs.h"
 #include "data/worksheet.h"
+#include "data/worksheet_columns.h"
 #include "data/worksheet_extensions.h"
 #include "platform/numbers.h"
 #include "platform/ui.h"
@@ -389,6 +390,23 @@ void TWkFrm::Bottom1Click() {
 
 // ---- closing ----
 
+namespace {
+
+// "column B" or "columns B, C, AK": the columns holding series not saved since.
+std::string UnsavedColumnsText() {
+  std::string names;
+  int count = 0;
+  for (int c = 0; c < kColumnCount; ++c) {
+    const ColumnRecord& r = ColumnTable[static_cast<std::size_t>(c)];
+    if (!r.StoreLink || !r.Modified) continue;
+    if (count++ > 0) names += ", ";
+    names += ColumnLetters(c);
+  }
+  return (count == 1 ? "column " : "columns ") + names;
+}
+
+}  // namespace
+
 CloseVote TWkFrm::CloseQueryVote() {
   // A value still being typed counts as data: store it first, and keep the
   // window open when it cannot be stored.
@@ -398,7 +416,13 @@ CloseVote TWkFrm::CloseQueryVote() {
   };
   const bool unsaved = std::any_of(ColumnTable.begin(), ColumnTable.end(),
                                    [](const ColumnRecord& r) { return r.StoreLink && r.Modified; });
-  if (!unsaved || BatchStatementRunning) return CloseVote::Agree(clearFlags);
+  if (!unsaved) return CloseVote::Agree(clearFlags);
+  if (BatchStatementRunning)
+    // A statement asks nothing; what it gives up is named once the close goes ahead.
+    return CloseVote::Agree([clearFlags] {
+      LogDiscardedData(UnsavedColumnsText());
+      clearFlags();
+    });
   // Headless, staying open is what loses nothing.
   if (AskYesNo("Some data may not have been saved!--Return to worksheet??", Answer::Yes)) return CloseVote::Refuse();
   return CloseVote::Agree(clearFlags);
