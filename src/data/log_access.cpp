@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "data/worksheet_columns.h"
 #include "platform/text.h"
 
 namespace zk {
@@ -31,6 +32,18 @@ void LogDiscardedData(std::string_view what) {
   out += '\n';
   std::fwrite(out.data(), 1, out.size(), stderr);
   std::fflush(stderr);
+}
+
+void LogDiscardedColumns(const std::vector<int>& columns) {
+  if (columns.empty()) return;
+  std::string what = columns.size() == 1 ? "column " : "columns ";
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    std::string letters = ColumnLetters(columns[i]);
+    while (!letters.empty() && letters.back() == ' ') letters.pop_back();
+    if (i > 0) what += ", ";
+    what += letters;
+  }
+  LogDiscardedData(what);
 }
 
 }  // namespace zk

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "data/log.h"
 
@@ -14,5 +15,7 @@ TLogFrm& EnsureLogFrm();
 // questions): one line naming it ("the drawing", "column B"), in the log window
 // when it has a view, else on standard error, where a headless run reports.
 void LogDiscardedData(std::string_view what);
+// The same for worksheet columns: "column B", "columns C, AK".
+void LogDiscardedColumns(const std::vector<int>& columns);
 
 }  // namespace zk

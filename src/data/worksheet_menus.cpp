@@ -1,5 +1,6 @@
 // The Worksheet window's menu handlers, its DSF commands and its closing.
 #include <algorithm>
+#include <vector>
 
 #include "data/batch_state.h"
 #include "data/column_commands.h"
@@ -12,7 +13,6 @@
 #include "data/series_choosers.h"
 #include "data/series_dialogs.h"
 #include "data/worksheet.h"
-#include "data/worksheet_columns.h"
 #include "data/worksheet_extensions.h"
 #include "platform/numbers.h"
 #include "platform/ui.h"
@@ -392,17 +392,14 @@ void TWkFrm::Bottom1Click() {
 
 namespace {
 
-// "column B" or "columns B, C, AK": the columns holding series not saved since.
-std::string UnsavedColumnsText() {
-  std::string names;
-  int count = 0;
+// The columns holding series not saved since.
+std::vector<int> UnsavedColumns() {
+  std::vector<int> columns;
   for (int c = 0; c < kColumnCount; ++c) {
     const ColumnRecord& r = ColumnTable[static_cast<std::size_t>(c)];
-    if (!r.StoreLink || !r.Modified) continue;
-    if (count++ > 0) names += ", ";
-    names += ColumnLetters(c);
+    if (r.StoreLink && r.Modified) columns.push_back(c);
   }
-  return (count == 1 ? "column " : "columns ") + names;
+  return columns;
 }
 
 }  // namespace
@@ -420,7 +417,7 @@ CloseVote TWkFrm::CloseQueryVote() {
   if (BatchStatementRunning)
     // A statement asks nothing; what it gives up is named once the close goes ahead.
     return CloseVote::Agree([clearFlags] {
-      LogDiscardedData(UnsavedColumnsText());
+      LogDiscardedColumns(UnsavedColumns());
       clearFlags();
     });
   // Headless, staying open is what loses nothing.

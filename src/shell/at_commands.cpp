@@ -104,7 +104,7 @@ bool Load(const Values& v) {
   LoadSeriesToColumn(c, v[1].Text);
   const bool ok = !ErrorFlag;
   // A load refused before the column gave up its series discarded nothing.
-  if (unsaved && !(c.StoreLink && c.Modified)) LogDiscardedData("column " + ColumnLetters(*column));
+  if (unsaved && !(c.StoreLink && c.Modified)) LogDiscardedColumns({*column});
   ShowColumn(*column);
   return ok;
 }
