@@ -468,19 +468,19 @@ void SaveColumnsAsSeries(std::span<const ColumnSave> saves) {
   FlushDsfWrites();
 }
 
-void LoadSeriesToColumn(ColumnRecord& column, std::string_view path, XLinkLoad xLink) {
+SeriesLoad LoadSeriesToColumn(ColumnRecord& column, std::string_view path, XLinkLoad xLink) {
   DsfOperationScope scope;
   const FoundSeriesEntry found = FindSeriesEntry(path);
   ErrorFlag = found.Failed;
-  if (ErrorFlag) return;
+  if (ErrorFlag) return SeriesLoad::Failed;
   if (found.Entry.IsFree() || found.Entry.IsDirectory()) {
     ErrorFlag = true;
     ReportWarning(std::string(path) + std::string(kNotASeriesSuffix));
-    return;
+    return SeriesLoad::NotASeries;
   }
   // Read before the column gives up its series, so a damaged one costs nothing.
   std::optional<SeriesImage> image = ReadSeriesImage(found.Entry.Record);
-  if (!image) return;
+  if (!image) return SeriesLoad::Failed;
   const bool damaged = ErrorFlag;  // a short chain was reported
   FreeSeries(column);
   NewSeries(column, "", std::move(image->Chunks));
@@ -493,6 +493,7 @@ void LoadSeriesToColumn(ColumnRecord& column, std::string_view path, XLinkLoad x
   const std::string seriesPath =
       text.find_first_of("?*&") != std::string::npos ? found.Path : CompletedPath(text);
   InstallSeriesImage(column, found.Entry.Record, seriesPath, std::move(*image), true, xLink);
+  return ErrorFlag ? SeriesLoad::Failed : SeriesLoad::Loaded;
 }
 
 void LoadSeriesToColumns(int startColumn, std::string_view pattern) {

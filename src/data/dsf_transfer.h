@@ -47,7 +47,9 @@ void SaveColumnsAsSeries(std::span<const ColumnSave> saves);
 enum class XLinkLoad { Resolve, Ignore };
 // ErrorFlag := the path names no series ("<path> is not a series"), the walk
 // fails, or the series is damaged (the column then keeps what it held).
-void LoadSeriesToColumn(ColumnRecord& column, std::string_view path, XLinkLoad xLink = XLinkLoad::Resolve);
+// The result tells a path that names no series apart from every other failure.
+enum class SeriesLoad { Loaded, NotASeries, Failed };
+SeriesLoad LoadSeriesToColumn(ColumnRecord& column, std::string_view path, XLinkLoad xLink = XLinkLoad::Resolve);
 // Every matching series into the column that holds its path (case-insensitive) or
 // else the next empty column from startColumn on. ErrorFlag := the walk failed or
 // the columns ran out ("LOAD ovflow").

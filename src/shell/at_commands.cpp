@@ -280,9 +280,11 @@ bool CopySeriesRecord(const Values& v, bool passOverMissing) {
   ErrorFlag = false;
   // The copy drops the X link, as every save of a column does: no warning about
   // an X that is not loaded.
-  LoadSeriesToColumn(temp.Record, v[0].Text, XLinkLoad::Ignore);
-  if (ErrorFlag || !temp.Record.StoreLink) {
-    if (!passOverMissing) return false;
+  const SeriesLoad loaded = LoadSeriesToColumn(temp.Record, v[0].Text, XLinkLoad::Ignore);
+  if (loaded != SeriesLoad::Loaded || !temp.Record.StoreLink) {
+    // Only a source that names no series is passed over; a missing folder or a
+    // damaged series stops the run.
+    if (!passOverMissing || loaded != SeriesLoad::NotASeries) return false;
     ErrorFlag = false;
     return true;
   }

@@ -274,6 +274,20 @@ TEST_F(AtCommandsTest, SeriesCopyInsideTheDsf) {
   ASSERT_FALSE(ui.Messages().empty());
   EXPECT_NE(ui.Messages().front().find(" is not a series"), std::string::npos);
   EXPECT_TRUE(Col(2).StoreLink) << "the script goes on";
+  EXPECT_TRUE(Run("@SERIESCOPYNE(.nodir.flow,copy3);")) << "a folder that is not there holds no series";
+
+  // A damaged source is no missing one: the run stops, also with NE.
+  FreeSeries(Col(3));
+  NewSeries(Col(3), "");
+  for (int i = 0; i <= 300; ++i) PUTVAL(Col(3), static_cast<std::int16_t>(i), i);
+  SaveColumnAsSeries(Col(3), "long");
+  ASSERT_FALSE(ErrorFlag);
+  DetachDSF();
+  std::filesystem::resize_file(dir / "data.DSF", std::filesystem::file_size(dir / "data.DSF") - 600);
+  AttachDSF(dir / "data.DSF");
+  ui.Clear();
+  EXPECT_FALSE(Run("@SERIESCOPYNE(long,copy4);")) << Joined(ui.Record);
+  EXPECT_EQ(ui.Messages().back(), kFailedLine);
 
   ui.Clear();
   EXPECT_FALSE(Run("@LOAD(F,nothing);"));
