@@ -1,11 +1,10 @@
 #include "data/log_access.h"
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "data/worksheet_columns.h"
-#include "platform/text.h"
+#include "platform/ui.h"
 
 namespace zk {
 
@@ -26,12 +25,7 @@ void LogDiscardedData(std::string_view what) {
     return;
   }
   // Nobody sees a log window without a view.
-  std::string out = Cp1252ToUtf8(line);
-  for (char& c : out)
-    if (c == '\n' || c == '\r') c = ' ';
-  out += '\n';
-  std::fwrite(out.data(), 1, out.size(), stderr);
-  std::fflush(stderr);
+  CurrentUi().Note(line);
 }
 
 void LogDiscardedColumns(const std::vector<int>& columns) {

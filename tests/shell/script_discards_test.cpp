@@ -1,7 +1,5 @@
 // Statements that give up unsaved data ask nothing, and name what they gave up
 // in one line each; nothing is said when nothing unsaved was lost.
-#include <sstream>
-
 #include "data/dsf_file.h"
 #include "data/dsf_format.h"
 #include "data/dsf_transfer.h"
@@ -68,11 +66,11 @@ class ScriptDiscardsTest : public ScriptFixture, public ::testing::WithParamInte
     return s;
   }
 
-  static std::vector<std::string> DiscardLines(const std::string& err) {
-    static const std::string prefix = "Script discarded unsaved data: ";
+  // Without windows the lines are the Ui's notes.
+  std::vector<std::string> DiscardLines() const {
+    static const std::string prefix = "note: Script discarded unsaved data: ";
     std::vector<std::string> lines;
-    std::istringstream in(err);
-    for (std::string line; std::getline(in, line);)
+    for (const auto& line : ui.Record)
       if (line.rfind(prefix, 0) == 0) lines.push_back(line.substr(prefix.size()));
     return lines;
   }
@@ -81,11 +79,8 @@ class ScriptDiscardsTest : public ScriptFixture, public ::testing::WithParamInte
 TEST_P(ScriptDiscardsTest, OneLinePerDiscardAndNoQuestion) {
   const DiscardCase& c = GetParam();
   if (!c.given.empty()) Given(WithDir(c.given));
-  testing::internal::CaptureStderr();
-  const bool ok = Run(WithDir(c.script));
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(ok, c.ok) << Joined(ui.Record);
-  EXPECT_EQ(DiscardLines(err), c.lines) << err;
+  EXPECT_EQ(Run(WithDir(c.script)), c.ok) << Joined(ui.Record);
+  EXPECT_EQ(DiscardLines(), c.lines) << Joined(ui.Record);
   for (const auto& line : ui.Record) EXPECT_NE(line.rfind("ask: ", 0), 0u) << line;
 }
 

@@ -89,17 +89,15 @@ TEST_F(UserRunsTest, QuitClosesAfterTheRunWithTheUsualQuestions) {
     Col(0).Modified = true;
     Given("DWMAAF(1,1); DWMBAF(3,3); DWDRAWLINE;");
     ui.Answers.assign(c.answers.begin(), c.answers.end());
-    testing::internal::CaptureStderr();
     switch (c.entry) {
       case Entry::Run: Load(script); BatFrm->RunButtonClick(); break;
       case Entry::Step: Load(script); BatFrm->StepButtonClick(); break;
       case Entry::F8: RunImmediately(script); break;
     }
-    const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(App().Terminated(), c.closes);
     EXPECT_EQ(Questions(), c.questions);
     EXPECT_FALSE(Col(4).StoreLink) << "the statement after @QUIT is not run";
-    EXPECT_EQ(err.find("Script discarded"), std::string::npos) << "a person was asked: " << err;
+    for (const auto& line : ui.Record) EXPECT_NE(line.rfind("note: ", 0), 0u) << "a person was asked: " << line;
     if (!c.closes) {
       // A refusal leaves every warning armed for the next close.
       EXPECT_TRUE(Col(0).Modified);
