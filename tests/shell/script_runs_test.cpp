@@ -179,6 +179,11 @@ TEST_F(ScriptRunsTest, HeadlessExitStatuses) {
   EXPECT_TRUE(std::filesystem::exists(dir / "B1.GRL"));
   EXPECT_FALSE(std::filesystem::exists(dir / "B2.GRL")) << "the statement after @QUIT is not run";
 
+  // No question headless: what @QUIT gives up is named on standard error.
+  script("LOSE.ZKS", "DWMAAF(1,1); DWMBAF(3,3); DWDRAWLINE; @QUIT;\r\nEND\r\n");
+  EXPECT_EQ(RunZkvor(dir, "LOSE", err), 0);
+  EXPECT_EQ(err, "Script discarded unsaved data: the drawing\n");
+
   script("BAD.ZKS", "GWCURVENEWDEF(B,A,0,10);\r\nEND\r\n");
   EXPECT_EQ(RunZkvor(dir, "BAD", err), 1);
   EXPECT_EQ(err.rfind("Y variable not defined\nError...cannot continue:\nBAD.ZKS: line 1, column 1: GWCURVENEWDEF(", 0), 0u)
