@@ -96,6 +96,9 @@ TEST_F(ScriptRunsTest, TheRoadSavesPageAndDefinitionsThatReloadAsTheyWere) {
     const std::string grl = Bytes("PIC.GRL"), grd = Bytes("DEFS.GRD");
     ExpectGoldenGrl(grl, landscape ? kRoadLandscapeGrlSha256 : kRoadPortraitGrlSha256,
                     landscape ? "road_landscape" : "road_portrait");
+    const auto golden = std::filesystem::path(ZK_FIXTURES) / "shell" /
+                        (landscape ? "road_landscape.grd" : "road_portrait.grd");
+    EXPECT_TRUE(grd == ReadFileBytes(golden).value_or("<missing>")) << "the GRD differs from " << golden;
     const std::string page(reinterpret_cast<const char*>(PageRows.Data()), static_cast<std::size_t>(kPageBytesPerRow) * kPageDotsY);
     EXPECT_GT(PageRows.CountBlack(), 10000u);
     EXPECT_EQ(Landscape, landscape ? 1 : 0);
