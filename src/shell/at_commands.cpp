@@ -6,6 +6,7 @@
 
 #include "data/dsf_format.h"
 #include "data/dsf_transfer.h"
+#include "data/log_access.h"
 #include "data/report.h"
 #include "data/series_calculus.h"
 #include "data/series_store.h"
@@ -47,14 +48,21 @@ void ShowColumn(int column) {
   CallRefreshColumnList();
 }
 
+// The end of every calculus statement. A failure that only comes from missing
+// results has written the column, so the script's author is told where and how
+// many before the run stops.
+bool CalcStatementEnd(int destination, const CalcOutcome& outcome) {
+  const bool ok = !ErrorFlag;
+  if (!ok) ReportMissingResults(Col(destination), outcome);
+  ShowColumn(destination);
+  return ok;
+}
+
 template <char Op>
 bool Unary(const Values& v) {
   const auto dest = AtColumn(v[0].Text), src = AtColumn(v[1].Text);
   if (!dest || !src) return false;
-  UNARYCALCS(Op, Col(*dest), Col(*src));
-  const bool ok = !ErrorFlag;
-  ShowColumn(*dest);
-  return ok;
+  return CalcStatementEnd(*dest, UNARYCALCS(Op, Col(*dest), Col(*src)));
 }
 
 bool BinCalc(const Values& v) {
@@ -66,40 +74,37 @@ bool BinCalc(const Values& v) {
   if (!operand.empty() && IsLetter(operand[0])) {
     const auto c2 = AtColumn(operand);
     if (!c2 || op[0] == 'X') return false;
-    BINARYCALCS(op[0], Col(*dest), Col(*src), Col(*c2));
-  } else {
-    std::optional<double> c = ParseNumber(operand);
-    // Refused before anything is written: a constant that overflows every row
-    // would replace the destination with missing values.
-    if (!c || !std::isfinite(*c) || std::fabs(*c) > kConstantLimit) return false;
-    char o = op[0];
-    if (o == '-') {
-      o = '+';
-      *c = -*c;
-    }
-    CONSTCALCS(o, Col(*dest), Col(*src), *c);
+    return CalcStatementEnd(*dest, BINARYCALCS(op[0], Col(*dest), Col(*src), Col(*c2)));
   }
-  const bool ok = !ErrorFlag;
-  ShowColumn(*dest);
-  return ok;
+  std::optional<double> c = ParseNumber(operand);
+  // Refused before anything is written: a constant that overflows every row
+  // would replace the destination with missing values.
+  if (!c || !std::isfinite(*c) || std::fabs(*c) > kConstantLimit) return false;
+  char o = op[0];
+  if (o == '-') {
+    o = '+';
+    *c = -*c;
+  }
+  return CalcStatementEnd(*dest, CONSTCALCS(o, Col(*dest), Col(*src), *c));
 }
 
 bool Shift(const Values& v) {
   const auto dest = AtColumn(v[0].Text), src = AtColumn(v[1].Text);
   const auto shift = ScriptInteger(v[2].Text);
   if (!dest || !src || !shift || *shift < -32768 || *shift > 32767) return false;
-  CONSTCALCS('S', Col(*dest), Col(*src), static_cast<double>(*shift));
-  const bool ok = !ErrorFlag;
-  ShowColumn(*dest);
-  return ok;
+  return CalcStatementEnd(*dest, CONSTCALCS('S', Col(*dest), Col(*src), static_cast<double>(*shift)));
 }
 
 bool Load(const Values& v) {
   const auto column = AtColumn(v[0].Text);
   if (!column) return false;
+  ColumnRecord& c = Col(*column);
+  const bool unsaved = c.StoreLink && c.Modified;
   CallClearColumnDisplay(*column);
-  LoadSeriesToColumn(Col(*column), v[1].Text);
+  LoadSeriesToColumn(c, v[1].Text);
   const bool ok = !ErrorFlag;
+  // A load refused before the column gave up its series discarded nothing.
+  if (unsaved && !(c.StoreLink && c.Modified)) LogDiscardedColumns({*column});
   ShowColumn(*column);
   return ok;
 }
@@ -198,9 +203,12 @@ bool DrawPointSymbol(const Values& v) {
 }
 
 bool Quit(const Values&) {
-  // No question is asked inside a statement, so the main bar closes.
-  if (Form1) Form1->Close();
-  else App().Terminate();
+  // A person's run closes once it has stopped, with that person's questions;
+  // any other run closes here, where no question is asked.
+  if (InUserRun())
+    RequestQuitAfterRun();
+  else
+    CloseMainBar();
   return true;
 }
 
@@ -270,14 +278,16 @@ bool CopySeriesRecord(const Values& v, bool passOverMissing) {
   }
   TemporaryColumn temp;
   ErrorFlag = false;
-  LoadSeriesToColumn(temp.Record, v[0].Text);
-  if (ErrorFlag || !temp.Record.StoreLink) {
-    if (!passOverMissing) return false;
+  // The copy drops the X link, as every save of a column does: no warning about
+  // an X that is not loaded.
+  const SeriesLoad loaded = LoadSeriesToColumn(temp.Record, v[0].Text, XLinkLoad::Ignore);
+  if (loaded != SeriesLoad::Loaded || !temp.Record.StoreLink) {
+    // Only a source that names no series is passed over; a missing folder or a
+    // damaged series stops the run.
+    if (!passOverMissing || loaded != SeriesLoad::NotASeries) return false;
     ErrorFlag = false;
     return true;
   }
-  // The copy drops the X link, as every save of a column does.
-  temp.Record.XSeries = nullptr;
   SaveColumnAsSeries(temp.Record, v[1].Text);
   return !ErrorFlag;
 }
