@@ -160,9 +160,11 @@ class ColumnsByPath {
 
 // chunksInstalled: the column's series was made with the image's chunks.
 void InstallSeriesImage(ColumnRecord& column, std::int32_t headerRecord, std::string_view path, SeriesImage image,
-                        bool chunksInstalled = false) {
+                        bool chunksInstalled = false, XLinkLoad xLink = XLinkLoad::Resolve) {
   const std::int32_t x = image.Header.XLinkRecord;
-  if (x != 0) {
+  if (xLink == XLinkLoad::Ignore) {
+    column.XSeries = nullptr;
+  } else if (x != 0) {
     ColumnRecord* found = nullptr;
     for (ColumnRecord* c = UsedListHead; c && !found; c = c->Next) {
       const ColumnStoreLink* l = c->StoreLink.get();
@@ -466,19 +468,19 @@ void SaveColumnsAsSeries(std::span<const ColumnSave> saves) {
   FlushDsfWrites();
 }
 
-void LoadSeriesToColumn(ColumnRecord& column, std::string_view path) {
+SeriesLoad LoadSeriesToColumn(ColumnRecord& column, std::string_view path, XLinkLoad xLink) {
   DsfOperationScope scope;
   const FoundSeriesEntry found = FindSeriesEntry(path);
   ErrorFlag = found.Failed;
-  if (ErrorFlag) return;
+  if (ErrorFlag) return SeriesLoad::Failed;
   if (found.Entry.IsFree() || found.Entry.IsDirectory()) {
     ErrorFlag = true;
     ReportWarning(std::string(path) + std::string(kNotASeriesSuffix));
-    return;
+    return SeriesLoad::NotASeries;
   }
   // Read before the column gives up its series, so a damaged one costs nothing.
   std::optional<SeriesImage> image = ReadSeriesImage(found.Entry.Record);
-  if (!image) return;
+  if (!image) return SeriesLoad::Failed;
   const bool damaged = ErrorFlag;  // a short chain was reported
   FreeSeries(column);
   NewSeries(column, "", std::move(image->Chunks));
@@ -490,7 +492,8 @@ void LoadSeriesToColumn(ColumnRecord& column, std::string_view path) {
   // path, not the pattern, so that later loads and saves find it.
   const std::string seriesPath =
       text.find_first_of("?*&") != std::string::npos ? found.Path : CompletedPath(text);
-  InstallSeriesImage(column, found.Entry.Record, seriesPath, std::move(*image), true);
+  InstallSeriesImage(column, found.Entry.Record, seriesPath, std::move(*image), true, xLink);
+  return ErrorFlag ? SeriesLoad::Failed : SeriesLoad::Loaded;
 }
 
 void LoadSeriesToColumns(int startColumn, std::string_view pattern) {

@@ -40,9 +40,16 @@ struct ColumnSave {
   std::string Path;
 };
 void SaveColumnsAsSeries(std::span<const ColumnSave> saves);
+// Whether a load ties the column to the column that holds its X series ("Warning,
+// x not avail for <path>" when none does), or leaves it without an X: for a
+// series that only passes through memory on its way back into the DSF, whose save
+// drops the link anyway.
+enum class XLinkLoad { Resolve, Ignore };
 // ErrorFlag := the path names no series ("<path> is not a series"), the walk
 // fails, or the series is damaged (the column then keeps what it held).
-void LoadSeriesToColumn(ColumnRecord& column, std::string_view path);
+// The result tells a path that names no series apart from every other failure.
+enum class SeriesLoad { Loaded, NotASeries, Failed };
+SeriesLoad LoadSeriesToColumn(ColumnRecord& column, std::string_view path, XLinkLoad xLink = XLinkLoad::Resolve);
 // Every matching series into the column that holds its path (case-insensitive) or
 // else the next empty column from startColumn on. ErrorFlag := the walk failed or
 // the columns ran out ("LOAD ovflow").

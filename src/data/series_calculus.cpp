@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <limits>
 
 #include "data/report.h"
+#include "data/worksheet_columns.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "platform/ui.h"
@@ -71,6 +74,44 @@ class Writer {
   bool refused_ = false;
 };
 
+// "Column C" for a worksheet column.
+std::string ColumnCaption(const ColumnRecord& r) {
+  const ColumnRecord* first = ColumnTable.data();
+  if (std::less<>{}(&r, first) || !std::less<>{}(&r, first + ColumnTable.size())) return "The result";
+  std::string letters = ColumnLetters(ColumnIndexOf(r));
+  while (!letters.empty() && letters.back() == ' ') letters.pop_back();
+  return "Column " + letters;
+}
+
+std::string RowText(double row) {
+  char text[400];
+  std::snprintf(text, sizeof text, "%.0f", row);
+  return text;
+}
+
+// Refuses target rows low..high (the first store at firstStored) that the
+// destination cannot hold, before anything is written: a store refused halfway
+// would leave part of the result written under a failure.
+bool RowsFit(ColumnRecord& destination, double low, double high, double firstStored) {
+  constexpr double kLowest = std::numeric_limits<std::int16_t>::min();
+  constexpr double kHighest = std::numeric_limits<std::int16_t>::max();
+  if (low > high) return true;
+  std::string message;
+  if (!(low >= kLowest && high <= kHighest)) {
+    message = ": rows " + RowText(low) + " to " + RowText(high) + " would result, outside -32768 to 32767";
+  } else if (!CanStoreRows(destination, static_cast<int>(low), static_cast<int>(high), static_cast<int>(firstStored))) {
+    const SeriesBounds held = GetSeriesBounds(destination);
+    const double first = held.First <= held.Last ? std::min<double>(low, held.First) : low;
+    const double last = held.First <= held.Last ? std::max<double>(high, held.Last) : high;
+    message = ": rows " + RowText(first) + " to " + RowText(last) + " would result, too far apart for one series";
+  } else {
+    return true;
+  }
+  ErrorFlag = true;
+  ReportWarning(ColumnCaption(destination) + message);
+  return false;
+}
+
 void NoSource(const char* operation, char op) {
   ErrorFlag = true;
   std::string message = "No source for ";
@@ -94,14 +135,16 @@ void StoreInPlace(ColumnRecord& a, int d, double r) {
 
 }  // namespace
 
-void UNARYCALCS(char op, ColumnRecord& destination, ColumnRecord& source) {
+CalcOutcome UNARYCALCS(char op, ColumnRecord& destination, ColumnRecord& source) {
+  CalcOutcome outcome;
   if (!source.StoreLink) {
     NoSource("UNARYCALCS", op);
-    return;
+    return outcome;
   }
   if (!destination.StoreLink) NewSeries(destination, {});
   const char code = UpCaseAscii(op);
   const RowRange rows = OperationRows(source);
+  if (!RowsFit(destination, rows.First, rows.Last, rows.First)) return outcome;
   bool missingMark = false;
   double runningSum = 0;
   Writer out(destination);
@@ -139,16 +182,20 @@ void UNARYCALCS(char op, ColumnRecord& destination, ColumnRecord& source) {
         default: r = v; break;
       }
     }
+    if (IsMissing(r)) ++outcome.MissingResults;
     out.Put(i, r);
   }
   ErrorFlag = missingMark || out.Refused();
+  outcome.FailedOnMissing = missingMark && !out.Refused();
   ui.SetCursor(Cursor::Default);
+  return outcome;
 }
 
-void CONSTCALCS(char op, ColumnRecord& destination, ColumnRecord& source, double c) {
+CalcOutcome CONSTCALCS(char op, ColumnRecord& destination, ColumnRecord& source, double c) {
+  CalcOutcome outcome;
   if (!source.StoreLink) {
     NoSource("CONSTCALCS", op);
-    return;
+    return outcome;
   }
   if (!destination.StoreLink) NewSeries(destination, {});
   const char code = UpCaseAscii(op);
@@ -157,21 +204,16 @@ void CONSTCALCS(char op, ColumnRecord& destination, ColumnRecord& source, double
   if (code == '/' && !(std::fabs(c) >= DivisionEpsilon)) {
     ErrorFlag = true;
     ReportWarning("Div by const zero");
-    return;
+    return outcome;
   }
   Ui& ui = CurrentUi();
   Writer out(destination);
 
   if (code == 'S') {
     const double k = RoundHalfEven(c);
-    // A target row outside the 16-bit index range would wrap onto some other row:
-    // refuse the whole shift before anything is written.
-    if (rows.First <= rows.Last &&
-        !(rows.First + k >= std::numeric_limits<std::int16_t>::min() &&
-          rows.Last + k <= std::numeric_limits<std::int16_t>::max())) {
-      ErrorFlag = true;
-      return;
-    }
+    // A target row outside the 16-bit index range would wrap onto some other row.
+    if (!RowsFit(destination, rows.First + k, rows.Last + k, k <= 0 ? rows.First + k : rows.Last + k))
+      return outcome;
     const int shift = rows.First <= rows.Last ? static_cast<int>(k) : 0;
     ui.SetCursor(Cursor::Hourglass);
     // Order the rows so a shift onto the same series reads each value before it is overwritten.
@@ -184,9 +226,10 @@ void CONSTCALCS(char op, ColumnRecord& destination, ColumnRecord& source, double
     }
     ErrorFlag = out.Refused();
     ui.SetCursor(Cursor::Default);
-    return;
+    return outcome;
   }
 
+  if (!RowsFit(destination, rows.First, rows.Last, rows.First)) return outcome;
   ui.SetCursor(Cursor::Hourglass);
   for (int i = rows.First; i <= rows.Last; ++i) {
     const double v = GETVAL(source, static_cast<std::int16_t>(i));
@@ -206,21 +249,28 @@ void CONSTCALCS(char op, ColumnRecord& destination, ColumnRecord& source, double
       }
       if (Overflows(r)) r = kMissing;
     }
-    if (IsMissing(r)) missingMark = true;
+    if (IsMissing(r)) {
+      missingMark = true;
+      ++outcome.MissingResults;
+    }
     out.Put(i, r);
   }
   ErrorFlag = missingMark || out.Refused();
+  outcome.FailedOnMissing = missingMark && !out.Refused();
   ui.SetCursor(Cursor::Default);
+  return outcome;
 }
 
-void BINARYCALCS(char op, ColumnRecord& destination, ColumnRecord& c1, ColumnRecord& c2) {
+CalcOutcome BINARYCALCS(char op, ColumnRecord& destination, ColumnRecord& c1, ColumnRecord& c2) {
+  CalcOutcome outcome;
   if (!c1.StoreLink || !c2.StoreLink) {
     NoSource("BINARYCALCS", op);
-    return;
+    return outcome;
   }
   if (!destination.StoreLink) NewSeries(destination, {});
   const char code = UpCaseAscii(op);
   const RowRange rows = OperationRows(c1, c2);
+  if (!RowsFit(destination, rows.First, rows.Last, rows.First)) return outcome;
   bool missingMark = false;
   Writer out(destination);
   Ui& ui = CurrentUi();
@@ -229,11 +279,23 @@ void BINARYCALCS(char op, ColumnRecord& destination, ColumnRecord& c1, ColumnRec
     const double a = GETVAL(c1, static_cast<std::int16_t>(i));
     const double b = GETVAL(c2, static_cast<std::int16_t>(i));
     const double r = CombineValues(code, a, b);
-    if (IsMissing(r)) missingMark = true;
+    if (IsMissing(r)) {
+      missingMark = true;
+      ++outcome.MissingResults;
+    }
     out.Put(i, r);
   }
   ErrorFlag = missingMark || out.Refused();
+  outcome.FailedOnMissing = missingMark && !out.Refused();
   ui.SetCursor(Cursor::Default);
+  return outcome;
+}
+
+void ReportMissingResults(const ColumnRecord& destination, const CalcOutcome& outcome) {
+  if (!outcome.FailedOnMissing) return;
+  const int n = outcome.MissingResults;
+  ReportWarning(ColumnCaption(destination) + ": " + std::to_string(n) + (n == 1 ? " value" : " values") +
+                " missing after the operation");
 }
 
 void NewNamedSeries(ColumnRecord& column, std::string_view name, std::string_view description) {

@@ -17,12 +17,25 @@ namespace zk {
 // Above this an exponential gives MissingValue.
 inline constexpr double kExponentLimit = 88.7;
 
+// What a whole-series operation came to, beside ErrorFlag.
+struct CalcOutcome {
+  int MissingResults = 0;        // missing values written into the destination
+  bool FailedOnMissing = false;  // ErrorFlag is set only because results were missing
+};
+
+// Rows the destination cannot hold (beyond 16 bits, or too far from the values it
+// keeps) are refused before anything is written, with a message naming the column
+// and the rows that would result; ErrorFlag true.
+
 // "N" negate, "I" reciprocal, "L" ln, "E" exp, "C" running sum (lower case accepted).
-void UNARYCALCS(char op, ColumnRecord& destination, ColumnRecord& source);
+CalcOutcome UNARYCALCS(char op, ColumnRecord& destination, ColumnRecord& source);
 // "+", "*", "/", "X" power, "S" index shift by c rounded half-to-even.
-void CONSTCALCS(char op, ColumnRecord& destination, ColumnRecord& source, double c);
+CalcOutcome CONSTCALCS(char op, ColumnRecord& destination, ColumnRecord& source, double c);
 // "+", "-", "*", "/".
-void BINARYCALCS(char op, ColumnRecord& destination, ColumnRecord& c1, ColumnRecord& c2);
+CalcOutcome BINARYCALCS(char op, ColumnRecord& destination, ColumnRecord& c1, ColumnRecord& c2);
+// After an operation failed only on missing results: "Column C: 12 values missing
+// after the operation". Nothing otherwise.
+void ReportMissingResults(const ColumnRecord& destination, const CalcOutcome& outcome);
 
 // Discards the column's series and makes an empty one with this name and description.
 void NewNamedSeries(ColumnRecord& column, std::string_view name, std::string_view description);

@@ -4,6 +4,7 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -315,6 +316,21 @@ void PUTVAL(ColumnRecord& record, std::int16_t index, double x) {
     record.Modified = true;
   }
   record.Chunks.At(d) = stored;
+}
+
+bool CanStoreRows(const ColumnRecord& record, int low, int high, int firstStored) {
+  if (low > high) return true;
+  constexpr int kLowest = std::numeric_limits<std::int16_t>::min();
+  constexpr int kHighest = std::numeric_limits<std::int16_t>::max();
+  if (!record.StoreLink || !record.Header || low < kLowest || high > kHighest) return false;
+  const SeriesHeader& h = *record.Header;
+  const bool empty = h.FirstSlot < 0;
+  // The base only steps down and the highest index only rises, so the state after
+  // the last store decides whether every store on the way succeeds.
+  int base = empty ? firstStored : h.BaseIndex;
+  const int highest = empty ? high : std::max<int>(h.HighestIndex, high);
+  if (low < base) base -= kChunkSlots * ((base - low + kChunkSlots - 1) / kChunkSlots);
+  return base >= kLowest && highest - base <= kHighest;
 }
 
 SeriesBounds GetSeriesBounds(const ColumnRecord& record) {

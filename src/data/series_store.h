@@ -176,6 +176,10 @@ inline float GETVAL(const ColumnRecord& record, std::int16_t index) {
 // as it is, except that a column without a series, or an index too far from
 // BaseIndex for 16-bit indices, stores nothing and sets ErrorFlag.
 void PUTVAL(ColumnRecord& record, std::int16_t index, double x);
+// Whether PUTVAL would store every row of low..high beside the record's values
+// when the first store goes to row firstStored (it sets an empty series' base).
+// Lets an operation refuse before it writes anything.
+bool CanStoreRows(const ColumnRecord& record, int low, int high, int firstStored);
 
 struct SeriesBounds {
   std::int16_t First = 0;

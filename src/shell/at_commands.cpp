@@ -47,14 +47,21 @@ void ShowColumn(int column) {
   CallRefreshColumnList();
 }
 
+// The end of every calculus statement. A failure that only comes from missing
+// results has written the column, so the script's author is told where and how
+// many before the run stops.
+bool CalcStatementEnd(int destination, const CalcOutcome& outcome) {
+  const bool ok = !ErrorFlag;
+  if (!ok) ReportMissingResults(Col(destination), outcome);
+  ShowColumn(destination);
+  return ok;
+}
+
 template <char Op>
 bool Unary(const Values& v) {
   const auto dest = AtColumn(v[0].Text), src = AtColumn(v[1].Text);
   if (!dest || !src) return false;
-  UNARYCALCS(Op, Col(*dest), Col(*src));
-  const bool ok = !ErrorFlag;
-  ShowColumn(*dest);
-  return ok;
+  return CalcStatementEnd(*dest, UNARYCALCS(Op, Col(*dest), Col(*src)));
 }
 
 bool BinCalc(const Values& v) {
@@ -66,32 +73,25 @@ bool BinCalc(const Values& v) {
   if (!operand.empty() && IsLetter(operand[0])) {
     const auto c2 = AtColumn(operand);
     if (!c2 || op[0] == 'X') return false;
-    BINARYCALCS(op[0], Col(*dest), Col(*src), Col(*c2));
-  } else {
-    std::optional<double> c = ParseNumber(operand);
-    // Refused before anything is written: a constant that overflows every row
-    // would replace the destination with missing values.
-    if (!c || !std::isfinite(*c) || std::fabs(*c) > kConstantLimit) return false;
-    char o = op[0];
-    if (o == '-') {
-      o = '+';
-      *c = -*c;
-    }
-    CONSTCALCS(o, Col(*dest), Col(*src), *c);
+    return CalcStatementEnd(*dest, BINARYCALCS(op[0], Col(*dest), Col(*src), Col(*c2)));
   }
-  const bool ok = !ErrorFlag;
-  ShowColumn(*dest);
-  return ok;
+  std::optional<double> c = ParseNumber(operand);
+  // Refused before anything is written: a constant that overflows every row
+  // would replace the destination with missing values.
+  if (!c || !std::isfinite(*c) || std::fabs(*c) > kConstantLimit) return false;
+  char o = op[0];
+  if (o == '-') {
+    o = '+';
+    *c = -*c;
+  }
+  return CalcStatementEnd(*dest, CONSTCALCS(o, Col(*dest), Col(*src), *c));
 }
 
 bool Shift(const Values& v) {
   const auto dest = AtColumn(v[0].Text), src = AtColumn(v[1].Text);
   const auto shift = ScriptInteger(v[2].Text);
   if (!dest || !src || !shift || *shift < -32768 || *shift > 32767) return false;
-  CONSTCALCS('S', Col(*dest), Col(*src), static_cast<double>(*shift));
-  const bool ok = !ErrorFlag;
-  ShowColumn(*dest);
-  return ok;
+  return CalcStatementEnd(*dest, CONSTCALCS('S', Col(*dest), Col(*src), static_cast<double>(*shift)));
 }
 
 bool Load(const Values& v) {
@@ -270,14 +270,16 @@ bool CopySeriesRecord(const Values& v, bool passOverMissing) {
   }
   TemporaryColumn temp;
   ErrorFlag = false;
-  LoadSeriesToColumn(temp.Record, v[0].Text);
-  if (ErrorFlag || !temp.Record.StoreLink) {
-    if (!passOverMissing) return false;
+  // The copy drops the X link, as every save of a column does: no warning about
+  // an X that is not loaded.
+  const SeriesLoad loaded = LoadSeriesToColumn(temp.Record, v[0].Text, XLinkLoad::Ignore);
+  if (loaded != SeriesLoad::Loaded || !temp.Record.StoreLink) {
+    // Only a source that names no series is passed over; a missing folder or a
+    // damaged series stops the run.
+    if (!passOverMissing || loaded != SeriesLoad::NotASeries) return false;
     ErrorFlag = false;
     return true;
   }
-  // The copy drops the X link, as every save of a column does.
-  temp.Record.XSeries = nullptr;
   SaveColumnAsSeries(temp.Record, v[1].Text);
   return !ErrorFlag;
 }

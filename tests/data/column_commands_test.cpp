@@ -112,6 +112,20 @@ TEST_F(Commands, RangeOperationUsesTheOperandColumnAsItWas) {
   EXPECT_EQ(Values(Col(0), 0, 1), (std::vector<double>{2, 1}));
 }
 
+TEST_F(Commands, ShiftBeyondTheRowRangeSaysWhy) {
+  MakeSeries(0, 0, std::vector<double>(401, 1.0));
+  ui.DialogAnswers = {Fill<TRealEntry>([](TRealEntry& d) { d.Edit1 = "32500"; })};
+  w.Shiftindex1Click();
+  w.SG1MarkChanged(2, 2);
+  w.CSelOKClick();
+  EXPECT_EQ(w.CSelGroupCaption, "Specify destination column:");
+  w.SG1MarkChanged(3, 3);
+  w.CSelOKClick();
+  EXPECT_TRUE(ErrorFlag);
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Column B: rows 32500 to 32900 would result, outside -32768 to 32767"});
+  EXPECT_EQ(GetSeriesBounds(Col(1)).Last, -1) << "no value written";
+}
+
 TEST_F(Commands, GeneratedSeriesAndTheirRememberedValues) {
   RowUseLow = 0;
   RowUseHigh = 4;

@@ -263,6 +263,24 @@ TEST_P(Transfer, LoadRunsOutOfColumns) {
   EXPECT_EQ(ColumnTable[509].StoreLink->SeriesPath, ".A.C.Y");
 }
 
+TEST_P(Transfer, LoadWithoutXLinksNeitherWarnsNorLinks) {
+  WalkTree t(Older());
+  Attach(t.F);
+  ColumnRecord& y = ColumnTable[3];
+  LoadSeriesToColumn(y, ".A.C.Y", XLinkLoad::Ignore);
+  EXPECT_FALSE(ErrorFlag);
+  EXPECT_TRUE(Ui.Messages().empty());
+  EXPECT_EQ(y.XSeries, nullptr);
+  EXPECT_EQ(Values(y).size(), 41u);
+  // Its X loaded: still no link.
+  LoadSeriesToColumn(ColumnTable[0], ".A.X");
+  LoadSeriesToColumn(y, ".A.C.Y", XLinkLoad::Ignore);
+  EXPECT_EQ(y.XSeries, nullptr);
+  LoadSeriesToColumn(y, ".A.C.Y");
+  EXPECT_EQ(y.XSeries, &ColumnTable[0]);
+  EXPECT_TRUE(Ui.Messages().empty());
+}
+
 TEST_P(Transfer, DamagedSeriesAreNotInstalled) {
   WalkTree t(Older());
   t.F.SetSeriesHeader(t.X, t.X + 1, {0, 2, 31, "", {}, 0});  // FirstSlot out of range

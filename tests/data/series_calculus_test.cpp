@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "data/series_calculus.h"
 #include "data/store_fixture.h"
@@ -169,21 +171,102 @@ TEST_F(SeriesCalculus, ShiftOntoItselfReadsBeforeWriting) {
 }
 
 TEST_F(SeriesCalculus, ShiftBeyondThe16BitRangeIsRefusedBeforeWriting) {
-  for (double c : {32500.0, -33500.0, 1.0E12, -1.0E12}) {
+  struct Case { double c; std::string message; };
+  const Case cases[] = {
+      {32500, "Column B: rows 32500 to 32900 would result, outside -32768 to 32767"},
+      {-33500, "Column B: rows -33500 to -33100 would result, outside -32768 to 32767"},
+      {1.0E12, "Column B: rows 1000000000000 to 1000000000400 would result, outside -32768 to 32767"},
+  };
+  for (const Case& c : cases) {
     MakeSeries(0, 0, std::vector<double>(401, 1.0));
     ColumnRecord& d = MakeSeries(1, 0, {5});
     ui.Clear();
-    CONSTCALCS('S', d, Col(0), c);
-    EXPECT_TRUE(ErrorFlag) << c;
-    EXPECT_EQ(GetSeriesBounds(d).Last, 0) << c;
+    CONSTCALCS('S', d, Col(0), c.c);
+    EXPECT_TRUE(ErrorFlag) << c.c;
+    EXPECT_EQ(GetSeriesBounds(d).Last, 0) << c.c;
     EXPECT_EQ(GETVAL(d, 0), 5.0f);
-    EXPECT_TRUE(ui.Messages().empty());
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{c.message});
   }
   // Just inside the range works.
   MakeSeries(0, 0, std::vector<double>(401, 1.0));
+  ui.Clear();
   CONSTCALCS('S', Col(2), Col(0), 32367);
   EXPECT_FALSE(ErrorFlag);
   EXPECT_EQ(GetSeriesBounds(Col(2)).Last, 32767);
+  EXPECT_TRUE(ui.Messages().empty());
+}
+
+// A series spans at most 32767 rows from its base: a result that would reach
+// further is refused whole, where the store would have refused part of it.
+TEST_F(SeriesCalculus, ResultsTooFarFromTheDestinationsValuesAreRefusedWhole) {
+  struct Case { int held; double shift; bool fits; };
+  const Case cases[] = {{0, 32367, true}, {-1, 32367, false}, {-400, 32000, false}, {-400, 32367 - 400, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held);
+    MakeSeries(0, 0, std::vector<double>(401, 1.0));
+    ColumnRecord& d = MakeSeries(1, c.held, {5});
+    ui.Clear();
+    CONSTCALCS('S', d, Col(0), c.shift);
+    EXPECT_EQ(ErrorFlag, !c.fits);
+    const int last = 400 + static_cast<int>(c.shift);
+    if (c.fits) {
+      EXPECT_TRUE(ui.Messages().empty());
+      EXPECT_EQ(GetSeriesBounds(d).Last, last);
+    } else {
+      EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Column B: rows " + std::to_string(c.held) + " to " +
+                                                        std::to_string(last) +
+                                                        " would result, too far apart for one series"});
+      EXPECT_EQ(GetSeriesBounds(d).Last, c.held) << "nothing written";
+    }
+    FreeSeries(Col(0));
+    FreeSeries(d);
+  }
+
+  // A series shifted far up cannot take the rows of an ordinary operation.
+  MakeSeries(0, 0, std::vector<double>(401, 1.0));
+  ColumnRecord& far = MakeSeries(2, 32700, std::vector<double>(68, 2.0));
+  ui.Clear();
+  UNARYCALCS('N', far, Col(0));
+  EXPECT_TRUE(ErrorFlag);
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Column C: rows 0 to 32767 would result, too far apart for one series"});
+  EXPECT_EQ(GetSeriesBounds(far).First, 32700);
+  ui.Clear();
+  BINARYCALCS('+', far, Col(0), Col(0));
+  EXPECT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(GetSeriesBounds(far).First, 32700);
+}
+
+TEST_F(SeriesCalculus, OutcomeCountsTheMissingResults) {
+  struct Case {
+    const char* what;
+    std::function<CalcOutcome()> run;
+    int missing;
+    bool failedOnMissing;
+  };
+  const Case cases[] = {
+      {"running sum", [] { return UNARYCALCS('C', Col(2), Col(0)); }, 2, true},
+      {"ln, no flag", [] { return UNARYCALCS('L', Col(2), Col(1)); }, 2, false},
+      {"power", [] { return CONSTCALCS('X', Col(2), Col(1), 0.5); }, 1, true},
+      {"shift", [] { return CONSTCALCS('S', Col(2), Col(0), 1); }, 0, false},
+      {"by zero", [] { return CONSTCALCS('/', Col(2), Col(0), 0); }, 0, false},
+      {"divide", [] { return BINARYCALCS('/', Col(2), Col(0), Col(1)); }, 2, true},
+      {"no source", [] { return BINARYCALCS('+', Col(2), Col(0), Col(9)); }, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeSeries(0, 0, {1, 2, M, 4});
+    MakeSeries(1, 0, {4, 0, -4, 1});
+    const CalcOutcome outcome = c.run();
+    EXPECT_EQ(outcome.MissingResults, c.missing);
+    EXPECT_EQ(outcome.FailedOnMissing, c.failedOnMissing);
+    FreeSeries(Col(0));
+    FreeSeries(Col(1));
+    if (Col(2).StoreLink) FreeSeries(Col(2));
+  }
+  ui.Clear();
+  ReportMissingResults(Col(27), {1, true});
+  ReportMissingResults(Col(27), {3, false});
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Column AB: 1 value missing after the operation"});
 }
 
 TEST_F(SeriesCalculus, BinaryOperators) {

@@ -80,6 +80,44 @@ TEST_F(AtCommandsTest, CalculusOperandsAndResults) {
   EXPECT_EQ(Row0To4(0), (std::vector<double>{1, 2, 3, 4, 5}));
 }
 
+// A failure that comes from missing results says where and how many before the
+// run stops; other failures keep their own message alone.
+TEST_F(AtCommandsTest, CalculusFailuresSayWhy) {
+  struct Case {
+    std::string script;
+    std::vector<std::string> messages;  // before the failed-statement line
+  };
+  const Case cases[] = {
+      {"@NEGATE(C,D);", {"Column C: 2 values missing after the operation"}},
+      {"@NEGATE(C,E);", {"Column C: 1 value missing after the operation"}},
+      {"@CUMULATE(C,D);", {"Column C: 4 values missing after the operation"}},
+      // The reciprocal of 0 is missing too, though alone it would not fail.
+      {"@INVERT(C,D);", {"Inverse OVFL", "Column C: 3 values missing after the operation"}},
+      {"@BINCALC(C,A,/,D);", {"Column C: 3 values missing after the operation"}},
+      {"@BINCALC(AB,D,X,0.5);", {"Column AB: 2 values missing after the operation"}},
+      {"@BINCALC(C,D,-,1);", {"Column C: 2 values missing after the operation"}},
+      {"@NEGATE(C,F);", {"No source for UNARYCALCS N"}},
+      {"@BINCALC(C,A,/,0);", {"Div by const zero"}},
+      {"@SHIFT(C,A,32767);", {"Column C: rows 32767 to 32771 would result, outside -32768 to 32767"}},
+      {"@SHIFT(G,G,32500);", {"Column G: rows -400 to 32504 would result, too far apart for one series"}},
+  };
+  Series(3, "d", 0, 4, [](int i) { return i == 1 || i == 3 ? kMissing : i + 1.0; });  // 1, -, 3, -, 5 with a 0 below
+  PUTVAL(Col(3), 4, 0);
+  Series(4, "e", 0, 4, [](int i) { return i == 2 ? kMissing : i; });
+  Series(6, "g", -400, 4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    ui.Clear();
+    EXPECT_FALSE(Run(c.script));
+    std::vector<std::string> expected = c.messages;
+    expected.push_back(kFailedLine);
+    EXPECT_EQ(ui.Messages(), expected);
+  }
+  EXPECT_DOUBLE_EQ(Val(2, 2), 2) << "a statement failed on missing results wrote its column";
+  EXPECT_EQ(GetSeriesBounds(Col(6)).Last, 4) << "a refused shift writes nothing";
+  EXPECT_EQ(Val(6, 4), 4);
+}
+
 TEST_F(AtCommandsTest, ShiftAndNegateLeaveTheSelectionAlone) {
   WkFrm->SelCol1 = 7;
   WkFrm->SelCol2 = 8;
@@ -236,12 +274,45 @@ TEST_F(AtCommandsTest, SeriesCopyInsideTheDsf) {
   ASSERT_FALSE(ui.Messages().empty());
   EXPECT_NE(ui.Messages().front().find(" is not a series"), std::string::npos);
   EXPECT_TRUE(Col(2).StoreLink) << "the script goes on";
+  EXPECT_TRUE(Run("@SERIESCOPYNE(.nodir.flow,copy3);")) << "a folder that is not there holds no series";
+
+  // A damaged source is no missing one: the run stops, also with NE.
+  FreeSeries(Col(3));
+  NewSeries(Col(3), "");
+  for (int i = 0; i <= 300; ++i) PUTVAL(Col(3), static_cast<std::int16_t>(i), i);
+  SaveColumnAsSeries(Col(3), "long");
+  ASSERT_FALSE(ErrorFlag);
+  DetachDSF();
+  std::filesystem::resize_file(dir / "data.DSF", std::filesystem::file_size(dir / "data.DSF") - 600);
+  AttachDSF(dir / "data.DSF");
+  ui.Clear();
+  EXPECT_FALSE(Run("@SERIESCOPYNE(long,copy4);")) << Joined(ui.Record);
+  EXPECT_EQ(ui.Messages().back(), kFailedLine);
 
   ui.Clear();
   EXPECT_FALSE(Run("@LOAD(F,nothing);"));
   EXPECT_EQ(ui.Messages().back(), kFailedLine);
   EXPECT_FALSE(Run("@LOAD(%5,flow);"));
   EXPECT_EQ(Val(0, 0), 1);
+}
+
+// A copy drops the X link, so it does not warn about an X that is not loaded;
+// a plain load of the same series does.
+TEST_F(AtCommandsTest, SeriesCopyIgnoresTheXLink) {
+  CreateDSF(dir / "data.DSF");
+  SaveColumnAsSeries(Col(0), "x");
+  SaveColumnAsSeries(Col(1), "y");
+  SetXSeriesLink("x", "y");
+  ASSERT_FALSE(ErrorFlag);
+  FreeSeries(Col(0));
+  FreeSeries(Col(1));
+  ui.Clear();
+  EXPECT_TRUE(Run("@SERIESCOPY(y,ycopy); @SERIESCOPYNE(y,ycopy2);"));
+  EXPECT_TRUE(Run("@LOAD(F,ycopy); @LOAD(G,ycopy2);"));  // stored without a link
+  EXPECT_TRUE(ui.Record.empty()) << Joined(ui.Record);
+  EXPECT_EQ(Row0To4(5), (std::vector<double>{10, 20, 30, 40, 50}));
+  EXPECT_TRUE(Run("@LOAD(E,y);"));
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Warning, x not avail for .Y"});
 }
 
 }  // namespace
