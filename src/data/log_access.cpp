@@ -1,6 +1,10 @@
 #include "data/log_access.h"
 
 #include <memory>
+#include <string>
+
+#include "data/worksheet_columns.h"
+#include "platform/ui.h"
 
 namespace zk {
 
@@ -11,6 +15,29 @@ TLogFrm& EnsureLogFrm() {
     LogFrm = own.get();
   }
   return *LogFrm;
+}
+
+void LogDiscardedData(std::string_view what) {
+  std::string line = "Script discarded unsaved data: ";
+  line += what;
+  if (LogFrm && LogFrm->View()) {
+    LogFrm->AddLine(line);
+    return;
+  }
+  // Nobody sees a log window without a view.
+  CurrentUi().Note(line);
+}
+
+void LogDiscardedColumns(const std::vector<int>& columns) {
+  if (columns.empty()) return;
+  std::string what = columns.size() == 1 ? "column " : "columns ";
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    std::string letters = ColumnLetters(columns[i]);
+    while (!letters.empty() && letters.back() == ' ') letters.pop_back();
+    if (i > 0) what += ", ";
+    what += letters;
+  }
+  LogDiscardedData(what);
 }
 
 }  // namespace zk

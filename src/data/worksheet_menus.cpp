@@ -1,12 +1,13 @@
 // The Worksheet window's menu handlers, its DSF commands and its closing.
 #include <algorithm>
+#include <vector>
 
 #include "data/batch_state.h"
 #include "data/column_commands.h"
 #include "data/dsf_file.h"
 #include "data/dsf_transfer.h"
 #include "data/dsf_walk.h"
-#include "data/log.h"
+#include "data/log_access.h"
 #include "data/number_format.h"
 #include "data/report.h"
 #include "data/series_choosers.h"
@@ -389,6 +390,20 @@ void TWkFrm::Bottom1Click() {
 
 // ---- closing ----
 
+namespace {
+
+// The columns holding series not saved since.
+std::vector<int> UnsavedColumns() {
+  std::vector<int> columns;
+  for (int c = 0; c < kColumnCount; ++c) {
+    const ColumnRecord& r = ColumnTable[static_cast<std::size_t>(c)];
+    if (r.StoreLink && r.Modified) columns.push_back(c);
+  }
+  return columns;
+}
+
+}  // namespace
+
 CloseVote TWkFrm::CloseQueryVote() {
   // A value still being typed counts as data: store it first, and keep the
   // window open when it cannot be stored.
@@ -398,7 +413,13 @@ CloseVote TWkFrm::CloseQueryVote() {
   };
   const bool unsaved = std::any_of(ColumnTable.begin(), ColumnTable.end(),
                                    [](const ColumnRecord& r) { return r.StoreLink && r.Modified; });
-  if (!unsaved || BatchStatementRunning) return CloseVote::Agree(clearFlags);
+  if (!unsaved) return CloseVote::Agree(clearFlags);
+  if (BatchStatementRunning)
+    // A statement asks nothing; what it gives up is named once the close goes ahead.
+    return CloseVote::Agree([clearFlags] {
+      LogDiscardedColumns(UnsavedColumns());
+      clearFlags();
+    });
   // Headless, staying open is what loses nothing.
   if (AskYesNo("Some data may not have been saved!--Return to worksheet??", Answer::Yes)) return CloseVote::Refuse();
   return CloseVote::Agree(clearFlags);

@@ -4,8 +4,8 @@
 //
 // One block command at a time: from its menu item until the last box closes,
 // BlockCommandActive() is true, and the Drawing window disables its menus and
-// script entry; closing the window, an orientation change or a script
-// statement calls CancelBlockCommand() first.
+// script entry; closing the window, an orientation change or a script run
+// that a person starts from another window calls CancelBlockCommand() first.
 #pragma once
 
 #include <cstdint>

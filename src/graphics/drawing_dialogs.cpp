@@ -157,15 +157,13 @@ void TMovNumFrm::Button3Click() { CurrentUi().ShowHelp({HelpRequest::Kind::Conte
 namespace {
 
 // The typed value in the units of the chosen system; nullopt when it cannot be.
-std::optional<double> ParseCoordinate(const std::string& text, const AxisAttr& axis, bool graph) {
+// Graph units count in decades where the plot that set the graph map had a
+// logarithmic axis, whatever definitions were loaded since.
+std::optional<double> ParseCoordinate(const std::string& text, bool logarithmic, bool graph) {
   std::optional<double> v = ParseNumber(text);
   if (!v || !std::isfinite(*v)) return std::nullopt;
   if (!graph) return *v * UnitFactor;
-  if (axis.Logarithmic) {
-    if (!(*v > 0)) return std::nullopt;
-    return std::log10(*v);
-  }
-  return *v;
+  return GraphUnitsOfValue(*v, logarithmic);
 }
 
 bool InsideCursorLimits(double x, double y) {
@@ -177,8 +175,8 @@ bool InsideCursorLimits(double x, double y) {
 
 bool TMovNumFrm::CheckInput() {
   const bool graph = CoordinateSystem == 1;
-  const auto x = ParseCoordinate(Edit1, GraphDefs.XAxis, graph);
-  const auto y = ParseCoordinate(Edit2, GraphDefs.YAxis, graph);
+  const auto x = ParseCoordinate(Edit1, GraphLogX != 0, graph);
+  const auto y = ParseCoordinate(Edit2, GraphLogY != 0, graph);
   if (!x || !y) {
     CurrentUi().ShowMessage(kBadCoordinate);
     return false;

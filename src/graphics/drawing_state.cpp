@@ -16,6 +16,7 @@ InchPoint CursorA, CursorB, SavedCursorA, SavedCursorB;
 double PageOriginX, PageOriginY, ScreenOriginX, ScreenOriginY;
 double PageScaleX, PageScaleY, ScreenScaleX, ScreenScaleY;
 double GraphOriginX, GraphScaleX, GraphOriginY, GraphScaleY;
+std::uint8_t GraphLogX, GraphLogY;
 double LineThickness, CharSize, StrokeWidth, LineMarkSize;
 double TextAngle, TextAngleCos, TextAngleSin;
 double CursorMinY, CursorMaxY, CursorMaxX;
@@ -69,6 +70,7 @@ void InitPageModel() {
 
   GraphOriginX = GraphOriginY = 0;
   GraphScaleX = GraphScaleY = 1;
+  GraphLogX = GraphLogY = 0;
   Landscape = 0;
   SetTextAngle(0);
 
@@ -187,7 +189,8 @@ void SetScreenDotTransform(std::uint8_t landscape, double devX0, double devY0, d
 }
 
 bool SetGraphToInchMap(double inchX0, double inchY0, double inchX1, double inchY1,
-                       double graphX0, double graphY0, double graphX1, double graphY1) {
+                       double graphX0, double graphY0, double graphX1, double graphY1, bool logX,
+                       bool logY) {
   const double spanX = graphX1 - graphX0;
   const double spanY = graphY1 - graphY0;
   if (spanX == 0 || spanY == 0 || !std::isfinite(spanX) || !std::isfinite(spanY)) return false;
@@ -202,12 +205,22 @@ bool SetGraphToInchMap(double inchX0, double inchY0, double inchX1, double inchY
   GraphOriginX = originX;
   GraphScaleY = scaleY;
   GraphOriginY = originY;
+  GraphLogX = logX ? 1 : 0;
+  GraphLogY = logY ? 1 : 0;
   return true;
 }
 
-bool MapGraphToCursorBox(double graphX0, double graphY0, double graphX1, double graphY1) {
+bool MapGraphToCursorBox(double graphX0, double graphY0, double graphX1, double graphY1, bool logX,
+                         bool logY) {
   return SetGraphToInchMap(CursorA.x, CursorA.y, CursorB.x, CursorB.y, graphX0, graphY0, graphX1,
-                           graphY1);
+                           graphY1, logX, logY);
+}
+
+std::optional<double> GraphUnitsOfValue(double value, bool logarithmic) {
+  if (!std::isfinite(value)) return std::nullopt;
+  if (!logarithmic) return value;
+  if (!(value > 0)) return std::nullopt;
+  return std::log10(value);
 }
 
 void SetLandscape() {
@@ -440,6 +453,7 @@ void ResetDrawingStateForTests() {
   PageOriginX = PageOriginY = ScreenOriginX = ScreenOriginY = 0;
   PageScaleX = PageScaleY = ScreenScaleX = ScreenScaleY = 0;
   GraphOriginX = GraphScaleX = GraphOriginY = GraphScaleY = 0;
+  GraphLogX = GraphLogY = 0;
   LineThickness = CharSize = StrokeWidth = LineMarkSize = 0;
   TextAngle = TextAngleCos = TextAngleSin = 0;
   CursorMinY = CursorMaxY = CursorMaxX = 0;

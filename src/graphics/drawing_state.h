@@ -17,7 +17,8 @@
 //   portrait, LandscapeImage in landscape) without any exchange.
 // - Graph units -> inches: inch = GraphOrigin + units * GraphScale, per axis;
 //   set by SetGraphToInchMap / MapGraphToCursorBox, which refuse a zero or
-//   non-finite span and then keep the old map.
+//   non-finite span and then keep the old map. GraphLogX/GraphLogY are set
+//   with it.
 // - SetFontCode and SetLineCode validate their code: an invalid one changes
 //   nothing and the call returns false. A Windows slot's point size is taken
 //   as 4..80 when it is used.
@@ -31,6 +32,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace zk {
@@ -55,6 +57,11 @@ extern double PageOriginX, PageOriginY, ScreenOriginX, ScreenOriginY;
 extern double PageScaleX, PageScaleY, ScreenScaleX, ScreenScaleY;
 // Graph map: inch = origin + units * scale.
 extern double GraphOriginX, GraphScaleX, GraphOriginY, GraphScaleY;
+// Whether an axis of the graph map counts in decades (a logarithmic axis of the
+// plot that set it). They travel with the map, not with GraphDefs: definitions
+// loaded after the plot do not change what a graph unit on the page is. The
+// identity map is linear.
+extern std::uint8_t GraphLogX, GraphLogY;
 
 // --- Sizes and text angle (inches, degrees) ------------------------------------
 extern double LineThickness;  // lines of the current line code
@@ -218,10 +225,16 @@ void SetScreenDotTransform(std::uint8_t landscape, double devX0, double devY0, d
                            double devY1, double worldX0, double worldY0, double worldX1,
                            double worldY1);
 
-// Returns false and keeps the old map when a span is zero or a value not finite.
+// Returns false and keeps the old map (and its log flags) when a span is zero or
+// a value not finite.
 bool SetGraphToInchMap(double inchX0, double inchY0, double inchX1, double inchY1,
-                       double graphX0, double graphY0, double graphX1, double graphY1);
-bool MapGraphToCursorBox(double graphX0, double graphY0, double graphX1, double graphY1);
+                       double graphX0, double graphY0, double graphX1, double graphY1,
+                       bool logX = false, bool logY = false);
+bool MapGraphToCursorBox(double graphX0, double graphY0, double graphX1, double graphY1,
+                         bool logX = false, bool logY = false);
+// A value in data units as graph units on an axis of the map: its base-10
+// logarithm on a logarithmic axis, where a value <= 0 (or not finite) has none.
+std::optional<double> GraphUnitsOfValue(double value, bool logarithmic);
 
 // Orientation; both do nothing while DrawingWindowClosed is 1.
 void SetLandscape();

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "data/batch_state.h"
+#include "data/log_access.h"
 #include "data/number_format.h"
 #include "graphics/blocks.h"
 #include "graphics/drawing_dialogs.h"
@@ -179,7 +180,9 @@ TDrFrm* EnsureDrawingWindow() {
 
 CloseVote TDrFrm::DrawingCloseQuery() {
   if (Printing) return CloseVote::Refuse();
-  if (!DrawingModified || BatchStatementRunning) return CloseVote::Agree();
+  if (!DrawingModified) return CloseVote::Agree();
+  // A statement asks nothing; the drawing it gives up is named once the close goes ahead.
+  if (BatchStatementRunning) return CloseVote::Agree([] { LogDiscardedData("the drawing"); });
   switch (AskYesNoCancel(kCloseQuestion)) {
     case Answer::Cancel:
       return CloseVote::Refuse();
@@ -210,6 +213,13 @@ void TDrFrm::RunCloseEffects() {
   GRLFileName.clear();
   BlankTextModeIndicator();
   UpdateLabels();
+}
+
+void TDrFrm::LeaveInteractiveStates(bool resetAll) {
+  if (DrawingWindowClosed) return;
+  LeavePageDependentModes();
+  if (BlockCommandActive()) CancelBlockCommand();
+  if (resetAll) ResetAll();
 }
 
 CloseAction TDrFrm::FormClose() {

@@ -76,6 +76,10 @@ class TDrFrm : public Form, public DrawingWindowEvents {
   CloseVote DrawingCloseQuery();
   // Also where a close from the main bar ends.
   void RunCloseEffects();
+  // Before a script run that a person started: the typing ends, a waiting
+  // cursor prompt (arc, arrowhead) and a block command are cancelled, and with
+  // resetAll every mode is reset as Esc does.
+  void LeaveInteractiveStates(bool resetAll);
 
   // --- What the view shows ------------------------------------------------------------
   std::string Label1, Label2, Label3;

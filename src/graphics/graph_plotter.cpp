@@ -311,7 +311,8 @@ PlotOutcome PlotGraphOnDrawing() {
     FreezeScaling = 0;
   }
   const double x0 = xt.First(), xn = xt.Last(), y0 = yt.First(), yn = yt.Last();
-  if (!MapGraphToCursorBox(x0, y0, xn, yn)) return axisFailure(x0 == xn ? 'X' : 'Y');
+  if (!MapGraphToCursorBox(x0, y0, xn, yn, xa.Logarithmic != 0, ya.Logarithmic != 0))
+    return axisFailure(x0 == xn ? 'X' : 'Y');
   const DrawPoint p0 = GraphPoint(x0, y0), p1 = GraphPoint(xn, yn);
   const DrawPoint p2 = GraphPoint(x0, yn), p3 = GraphPoint(xn, y0);
 

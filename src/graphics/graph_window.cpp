@@ -4,6 +4,7 @@
 
 #include "data/batch_state.h"
 #include "data/column_selection.h"
+#include "data/log_access.h"
 #include "data/worksheet.h"
 #include "data/worksheet_columns.h"
 #include "data/worksheet_extensions.h"
@@ -431,7 +432,11 @@ void TGrFrm::TopicSearch1Click() { CurrentUi().ShowHelp({HelpRequest::Kind::Find
 // ---- closing ----
 
 CloseVote TGrFrm::CloseQueryVote(bool programEnd) {
-  if (BatchStatementRunning) return CloseVote::Agree();
+  if (BatchStatementRunning) {
+    // Only the program's end gives the definitions up under a statement.
+    if (!programEnd || !GraphDefsChanged()) return CloseVote::Agree();
+    return CloseVote::Agree([] { LogDiscardedData("the graph definitions"); });
+  }
   if (GraphDefsChanged()) {
     const Answer a =
         CurrentUi().Ask("Closing window --- Graph defs have been changed--SAVE?", true, Answer::Cancel);

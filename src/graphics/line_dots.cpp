@@ -27,7 +27,16 @@ constexpr double kClipMargin = 4;
 inline Dot RoundDot(double x) {
   if (!(x > -kDotLimit)) x = -kDotLimit;
   if (!(x < kDotLimit)) x = kDotLimit;
-  return static_cast<Dot>(RoundHalfEven(x));
+  return static_cast<Dot>(RoundHalfEvenSmall(x));
+}
+// The same without the clamp, for values known to lie well inside it.
+inline Dot RoundNearDot(double x) { return static_cast<Dot>(RoundHalfEvenSmall(x)); }
+
+// Whether every centre and span end of a line between the two minor
+// coordinates (a dot of the major axis beyond either end at slope <= 1), with
+// half width h, stays far inside the clamp of RoundDot.
+inline bool SpansNeedNoClamp(double minor1, double minor2, double h) {
+  return std::max(std::fabs(minor1), std::fabs(minor2)) + h + 2 < kDotLimit;
 }
 
 inline bool Usable(double x) { return std::fabs(x) <= kInputLimit; }  // false for NaN too
@@ -66,15 +75,10 @@ Dot NominalWidth(double w, double major, double minor) {
   return n;
 }
 
-// One horizontal span per row.
-void SteepLine(const PageTarget& t, double c1, double r1, double c2, double r2, double w,
-               Dot n) {
-  if (r2 < r1) {
-    std::swap(c1, c2);
-    std::swap(r1, r2);
-  }
-  const double m = r2 - r1 > 0 ? (c2 - c1) / (r2 - r1) : 0;
-  const double h = 0.5 * w * std::sqrt(m * m + 1);
+// One horizontal span per row. Round is RoundDot, or RoundNearDot where no
+// value can reach the clamp: the dots are the same.
+template <Dot (*Round)(double)>
+void SteepRows(const PageTarget& t, double c1, double r1, double r2, double m, double h, Dot n) {
   const Dot first = std::max(RoundDot(r1), t.RowFirst);
   Dot last = RoundDot(r2);
   if (last >= t.RowLast) last = t.RowLast - 1;
@@ -83,8 +87,8 @@ void SteepLine(const PageTarget& t, double c1, double r1, double c2, double r2, 
 
   for (Dot row = first; row <= last; ++row) {
     const double centre = (static_cast<double>(row) - r1) * m + c1;
-    const Dot k = RoundDot(centre);
-    Dot a = RoundDot(centre - h), b = RoundDot(centre + h);
+    const Dot k = Round(centre);
+    Dot a = Round(centre - h), b = Round(centre + h);
     if (b - a > n) {
       if (a + b < 2 * k) ++a; else --b;
     }
@@ -117,15 +121,23 @@ void SteepLine(const PageTarget& t, double c1, double r1, double c2, double r2, 
   }
 }
 
-// One vertical span per column.
-void ShallowLine(const PageTarget& t, double c1, double r1, double c2, double r2, double w,
-                 Dot n) {
-  if (c2 < c1) {
+void SteepLine(const PageTarget& t, double c1, double r1, double c2, double r2, double w,
+               Dot n) {
+  if (r2 < r1) {
     std::swap(c1, c2);
     std::swap(r1, r2);
   }
-  const double m = r2 != r1 ? (r2 - r1) / (c2 - c1) : 0;
+  const double m = r2 - r1 > 0 ? (c2 - c1) / (r2 - r1) : 0;
   const double h = 0.5 * w * std::sqrt(m * m + 1);
+  if (SpansNeedNoClamp(c1, c2, h))
+    SteepRows<RoundNearDot>(t, c1, r1, r2, m, h, n);
+  else
+    SteepRows<RoundDot>(t, c1, r1, r2, m, h, n);
+}
+
+// One vertical span per column, rounding as SteepRows does.
+template <Dot (*Round)(double)>
+void ShallowColumns(const PageTarget& t, double c1, double r1, double c2, double m, double h, Dot n) {
   const Dot width = t.Page.Width;
   const Dot first = std::max<Dot>(RoundDot(c1), 0);
   Dot last = RoundDot(c2);
@@ -134,8 +146,8 @@ void ShallowLine(const PageTarget& t, double c1, double r1, double c2, double r2
 
   for (Dot col = first; col <= last; ++col) {
     const double centre = (static_cast<double>(col) - c1) * m + r1;
-    const Dot k = RoundDot(centre);
-    Dot a = RoundDot(centre - h), b = RoundDot(centre + h);
+    const Dot k = Round(centre);
+    Dot a = Round(centre - h), b = Round(centre + h);
     if (b - a > n) {
       if (a + b < 2 * k) ++a; else --b;
     }
@@ -162,6 +174,20 @@ void ShallowLine(const PageTarget& t, double c1, double r1, double c2, double r2
     }
     t.FillColumn(col, a, b);
   }
+}
+
+void ShallowLine(const PageTarget& t, double c1, double r1, double c2, double r2, double w,
+                 Dot n) {
+  if (c2 < c1) {
+    std::swap(c1, c2);
+    std::swap(r1, r2);
+  }
+  const double m = r2 != r1 ? (r2 - r1) / (c2 - c1) : 0;
+  const double h = 0.5 * w * std::sqrt(m * m + 1);
+  if (SpansNeedNoClamp(r1, r2, h))
+    ShallowColumns<RoundNearDot>(t, c1, r1, c2, m, h, n);
+  else
+    ShallowColumns<RoundDot>(t, c1, r1, c2, m, h, n);
 }
 
 }  // namespace
@@ -203,6 +229,29 @@ void DrawScreenDots(const DotRowsView& image, bool black, int penWidth, double c
   const bool xMajor = dx >= -dy;
   const int pen = std::clamp(penWidth, 1, 8);
   const int lowOffset = -(pen - 1) / 2;
+
+  if (pen == 1) {
+    // The usual pen, and the one curves are drawn with: both clipped ends lie
+    // on the image, so every pixel between them does too.
+    std::uint8_t* const bits = image.Bits;
+    const std::ptrdiff_t stride = image.BytesPerRow;
+    int err = dx + dy;
+    for (;;) {
+      std::uint8_t& byte = bits[y * stride + (x >> 3)];
+      const std::uint8_t mask = static_cast<std::uint8_t>(0x80u >> (x & 7));
+      if (black) byte &= static_cast<std::uint8_t>(~mask); else byte |= mask;
+      if (x == x2 && y == y2) return;
+      const int e2 = 2 * err;
+      if (e2 >= dy) {
+        err += dy;
+        x += sx;
+      }
+      if (e2 <= dx) {
+        err += dx;
+        y += sy;
+      }
+    }
+  }
 
   auto plot = [&](int px, int py) {
     if (px < 0 || py < 0 || px >= image.Width || py >= image.Height) return;

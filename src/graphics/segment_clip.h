@@ -41,6 +41,10 @@ inline bool ClipSegmentToBox(double& x1, double& y1, double& x2, double& y2, dou
                              double yMin, double xMax, double yMax) {
   if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
     return false;
+  // Both ends inside: the parameters would come out 0 and 1 exactly, so the
+  // segment stays as given without the four divisions.
+  const auto inside = [&](double x, double y) { return x >= xMin && x <= xMax && y >= yMin && y <= yMax; };
+  if (inside(x1, y1) && inside(x2, y2)) return true;
   const double dx = x2 - x1;
   const double dy = y2 - y1;
   double t0, t1;
@@ -69,7 +73,8 @@ inline bool ClipLineToPixels(double c1, double r1, double c2, double r2, int wid
   if (!ClipSegmentToBox(c1, r1, c2, r2, -0.5, -0.5, width - 1 + kBelowHalf, height - 1 + kBelowHalf))
     return false;
   auto pixel = [](double v, int n) {
-    return std::clamp(static_cast<int>(RoundHalfEven(v)), 0, n - 1);
+    // Clipped to the image: well within the range of the inline rounding.
+    return std::clamp(static_cast<int>(RoundHalfEvenSmall(v)), 0, n - 1);
   };
   x1 = pixel(c1, width);
   y1 = pixel(r1, height);

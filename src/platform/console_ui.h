@@ -21,6 +21,7 @@ class ConsoleUi : public Ui {
   void Beep() override {}
   void SetCursor(Cursor) override {}
   void ShowHelp(const HelpRequest& request) override;
+  void Note(std::string_view text) override { Line("", text); }
 
  private:
   void Line(std::string_view prefix, std::string_view text);

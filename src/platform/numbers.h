@@ -15,6 +15,14 @@ std::optional<double> ParseNumber(std::string_view text);
 // Round: nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
 // Relies on the default floating-point rounding mode, which nothing changes.
 inline double RoundHalfEven(double x) { return std::nearbyint(x); }
+// The same rounding into an integer for |x| <= 2^51, inline: without SSE4.1
+// nearbyint is a library call, and the rasterisers round millions of times a
+// page. Adding and taking away 1.5 * 2^52 leaves x where the spacing of doubles
+// is 1, so the addition rounds it exactly as nearbyint does.
+inline long long RoundHalfEvenSmall(double x) {
+  constexpr double kShift = 6755399441055744.0;  // 1.5 * 2^52
+  return static_cast<long long>((x + kShift) - kShift);
+}
 // Trunc: toward zero.
 inline double Trunc(double x) { return std::trunc(x); }
 

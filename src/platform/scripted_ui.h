@@ -17,7 +17,7 @@ class ScriptedUi : public Ui {
   //   "message: <text>"   "error: <text>"   "ask: <text> -> Yes|No|Cancel"
   //   "dialog: <FormName> -> OK|Cancel"   "open: <title> -> <path>|cancel"
   //   "save: <title> -> <path>|cancel"   "beep"   "cursor: hourglass|default"
-  //   "help: <description>"
+  //   "help: <description>"   "note: <text>"
   std::vector<std::string> Record;
 
   // Answers in order; an empty queue gives the headless answer.
@@ -47,6 +47,7 @@ class ScriptedUi : public Ui {
   void Beep() override;
   void SetCursor(Cursor cursor) override;
   void ShowHelp(const HelpRequest& request) override;
+  void Note(std::string_view text) override { Record.push_back("note: " + std::string(text)); }
   std::optional<SystemFontChoice> ChooseSystemFont(std::string_view name, int size, int style) override;
 
   // The texts of the "message: " lines only.

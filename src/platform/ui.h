@@ -71,6 +71,9 @@ class Ui {
   virtual void Beep() = 0;
   virtual void SetCursor(Cursor cursor) = 0;
   virtual void ShowHelp(const HelpRequest& request) = 0;
+  // A line for the record that waits for no answer (what a script gave up, say):
+  // headless it goes to standard error; the windows keep such lines in their log.
+  virtual void Note(std::string_view /*text*/) {}
   // The system font dialog preset with a family, size and style (0 regular,
   // 1 italic, 2 bold, 3 both), scalable fonts only; nullopt on Cancel.
   virtual std::optional<SystemFontChoice> ChooseSystemFont(std::string_view /*name*/, int /*size*/,

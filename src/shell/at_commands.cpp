@@ -6,6 +6,7 @@
 
 #include "data/dsf_format.h"
 #include "data/dsf_transfer.h"
+#include "data/log_access.h"
 #include "data/report.h"
 #include "data/series_calculus.h"
 #include "data/series_store.h"
@@ -97,9 +98,13 @@ bool Shift(const Values& v) {
 bool Load(const Values& v) {
   const auto column = AtColumn(v[0].Text);
   if (!column) return false;
+  ColumnRecord& c = Col(*column);
+  const bool unsaved = c.StoreLink && c.Modified;
   CallClearColumnDisplay(*column);
-  LoadSeriesToColumn(Col(*column), v[1].Text);
+  LoadSeriesToColumn(c, v[1].Text);
   const bool ok = !ErrorFlag;
+  // A load refused before the column gave up its series discarded nothing.
+  if (unsaved && !(c.StoreLink && c.Modified)) LogDiscardedColumns({*column});
   ShowColumn(*column);
   return ok;
 }
@@ -198,9 +203,12 @@ bool DrawPointSymbol(const Values& v) {
 }
 
 bool Quit(const Values&) {
-  // No question is asked inside a statement, so the main bar closes.
-  if (Form1) Form1->Close();
-  else App().Terminate();
+  // A person's run closes once it has stopped, with that person's questions;
+  // any other run closes here, where no question is asked.
+  if (InUserRun())
+    RequestQuitAfterRun();
+  else
+    CloseMainBar();
   return true;
 }
 

@@ -68,6 +68,9 @@ ParamSpec PointShape() {
 
 namespace {
 
+bool userRun = false;
+bool quitAfterRun = false;
+
 std::map<std::string, CommandFamily, std::less<>>& Families() {
   static std::map<std::string, CommandFamily, std::less<>> families;
   return families;
@@ -268,9 +271,25 @@ StatementOutcome ExecuteStatement(ScriptScanner& scan) {
 StatementOutcome RunStatements(ScriptScanner& scan) {
   StatementOutcome last;
   last.What = scan.ScriptEnded ? StatementOutcome::Result::Ended : StatementOutcome::Result::Done;
-  while (!scan.ScriptEnded && !scan.ScriptError && !App().Terminated()) last = ExecuteStatement(scan);
+  while (!scan.ScriptEnded && !scan.ScriptError && !App().Terminated() && !quitAfterRun) last = ExecuteStatement(scan);
   return last;
 }
+
+UserRunScope::UserRunScope() : previousRun_(userRun), previousQuit_(quitAfterRun) {
+  userRun = true;
+  quitAfterRun = false;
+}
+
+UserRunScope::~UserRunScope() {
+  userRun = previousRun_;
+  quitAfterRun = previousQuit_;
+}
+
+bool UserRunScope::QuitRequested() const { return quitAfterRun; }
+
+bool InUserRun() { return userRun; }
+
+void RequestQuitAfterRun() { quitAfterRun = true; }
 
 ScriptScanner& Scanner() {
   static ScriptScanner scanner;

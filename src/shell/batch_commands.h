@@ -101,8 +101,29 @@ void ExecuteStatementPrologue();
 StatementOutcome ExecuteStatement(ScriptScanner& scan);
 
 // Run: statements while the script has not ended, none failed and the program
-// has not been ended. Returns the last statement's outcome.
+// has not been ended (nor asked to close after the run). Returns the last
+// statement's outcome.
 StatementOutcome RunStatements(ScriptScanner& scan);
+
+// A run that a person started from a window (Run, Step, F8) for the guard's
+// lifetime. The data may be that person's own, so @QUIT in it does not close
+// under the statement, where no question is asked: it asks for the close, the
+// run stops, and the window that started the run closes the program afterwards
+// with the usual questions.
+class UserRunScope {
+ public:
+  UserRunScope();
+  ~UserRunScope();
+  UserRunScope(const UserRunScope&) = delete;
+  UserRunScope& operator=(const UserRunScope&) = delete;
+  bool QuitRequested() const;
+
+ private:
+  bool previousRun_;
+  bool previousQuit_;
+};
+bool InUserRun();
+void RequestQuitAfterRun();
 
 // The scanner of the program's one script (the batch window's).
 ScriptScanner& Scanner();

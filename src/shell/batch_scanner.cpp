@@ -281,14 +281,16 @@ GraphXY ScriptScanner::ReadGraphXY(bool isLast) {
     double v = logarithmic ? ReadRealParam(isLast, 1E-38, 3E38) : ReadRealParam(isLast, -3E38, 3E38);
     if (ScriptError || !logarithmic) return v;
     // A cursor word is taken unchecked; its logarithm still needs a positive value.
-    if (!(v > 0)) {
+    const std::optional<double> units = GraphUnitsOfValue(v, true);
+    if (!units) {
       ScriptError = true;
       return 0.0;
     }
-    return std::log10(v);
+    return *units;
   };
-  xy.X = read(false, GraphDefs.XAxis.Logarithmic != 0);
-  xy.Y = read(isLast, GraphDefs.YAxis.Logarithmic != 0);
+  // The axes of the map the units go through, not of the definitions loaded since.
+  xy.X = read(false, GraphLogX != 0);
+  xy.Y = read(isLast, GraphLogY != 0);
   return xy;
 }
 

@@ -5,6 +5,7 @@
 #include "data/column_formulas.h"
 #include "data/column_selection.h"
 #include "data/worksheet_columns.h"
+#include "graphics/drawing_window.h"
 #include "platform/file_services.h"
 #include "platform/process.h"
 #include "platform/runtime_error.h"
@@ -21,9 +22,29 @@ namespace {
 constexpr int kLastColumn = 509;
 constexpr std::size_t kParameterRows = 9;
 
-// A selection the worksheet shows ends quietly, so that its OK cannot later run
-// the code of a script's command.
-void NotifyRunStarting() { CancelShownColumnSelection(SelectionEnd::ScriptRun); }
+// Before the first statement a selection the worksheet shows ends quietly, so
+// that its OK cannot later run the code of a script's command. In a person's
+// run, what that person is doing in the Drawing window ends too: the statements
+// would write over its typing position and its arc. A run from the script's
+// start also resets every mode, as Esc does; a later Step keeps the modes that
+// the script's own statements set (an @E, say).
+void NotifyRunStarting(bool fromStart) {
+  CancelShownColumnSelection(SelectionEnd::ScriptRun);
+  if (InUserRun() && DrFrm) DrFrm->LeaveInteractiveStates(fromStart);
+}
+
+// Run, Step and F8 are a person's runs: a @QUIT in one closes the program once
+// the run has stopped, asking as that person's own close would.
+template <class Run>
+void RunAsPerson(Run&& run) {
+  bool quit = false;
+  {
+    UserRunScope scope;
+    run();
+    quit = scope.QuitRequested();
+  }
+  if (quit) CloseMainBar();
+}
 
 // Lines in any of CR LF, LF or CR, each ended by CR LF as the memo holds them.
 std::string MemoTextFrom(std::string_view bytes) {
@@ -127,6 +148,7 @@ bool TBatFrm::Busy() {
 void TBatFrm::ResetScript() {
   Scanner().Attach(&Memo1Text, &Parameters);
   Scanner().ResetScript();
+  scanFresh_ = true;
   Memo1SelStart = Scanner().SelectionStart();
   Memo1SelLength = ScriptScanner::SelectionLength();
   RunButtonEnabled = true;
@@ -270,19 +292,21 @@ void TBatFrm::CanButtonClick() {
 void TBatFrm::RunButtonClick() {
   if (Busy()) return;
   Scanner().Attach(&Memo1Text, &Parameters);
-  RunFromScanner(&RunStatements);
+  // After a failure Run does nothing until Step or Reset.
+  const bool runs = !Scanner().ScriptEnded && !Scanner().ScriptError;
+  RunAsPerson([this, runs] { RunFromScanner(&RunStatements, runs); });
 }
 
 void TBatFrm::StepButtonClick() {
   if (Busy()) return;
   Scanner().Attach(&Memo1Text, &Parameters);
   if (Scanner().ScriptEnded) return;
-  RunFromScanner(&ExecuteStatement);
+  RunAsPerson([this] { RunFromScanner(&ExecuteStatement, true); });
 }
 
 // The window is busy while statements run, and shows where the scan stopped
 // afterwards, also when a statement throws.
-void TBatFrm::RunFromScanner(StatementOutcome (*run)(ScriptScanner&)) {
+void TBatFrm::RunFromScanner(StatementOutcome (*run)(ScriptScanner&), bool statementsRun) {
   running_ = true;
   struct Done {
     TBatFrm& f;
@@ -291,7 +315,10 @@ void TBatFrm::RunFromScanner(StatementOutcome (*run)(ScriptScanner&)) {
       f.ShowScanPosition();
     }
   } done{*this};
-  NotifyRunStarting();
+  if (statementsRun) {
+    NotifyRunStarting(scanFresh_);
+    scanFresh_ = false;
+  }
   last_ = run(Scanner());
 }
 
@@ -335,7 +362,8 @@ ScriptOutcome TBatFrm::RunLoaded() {
       f.ShowScanPosition();
     }
   } done{*this};
-  NotifyRunStarting();
+  NotifyRunStarting(true);
+  scanFresh_ = false;
   last_ = RunStatements(Scanner());
   return last_.What == StatementOutcome::Result::Failed ? ScriptOutcome::Failed : ScriptOutcome::Ended;
 }
@@ -390,7 +418,7 @@ void TBatFrm::RunImmediate() {
   dialog.ComboBox1ItemIndex = dialog.ComboBox1Items.empty() ? -1 : 0;
   dialog.ComboBox1Text = dialog.ComboBox1Items.empty() ? std::string() : dialog.ComboBox1Items.front();
   if (!CurrentUi().RunDialog(dialog)) return;
-  RunFile(TrimLineEnd(dialog.ComboBox1Text));
+  RunAsPerson([&] { RunFile(TrimLineEnd(dialog.ComboBox1Text)); });
 }
 
 TRunImmFrm::TRunImmFrm() : Form("RunImmFrm", "Run Immediately-created ZKS") {}

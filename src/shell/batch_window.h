@@ -94,10 +94,12 @@ class TBatFrm : public Form {
   void SetScriptName(const std::string& name);
   ScriptOutcome RunLoaded();
   void ShowScanPosition();
-  void RunFromScanner(StatementOutcome (*run)(ScriptScanner&));
+  void RunFromScanner(StatementOutcome (*run)(ScriptScanner&), bool statementsRun);
 
   StatementOutcome last_;
   bool running_ = false;
+  // No statement has run since the script was last reset.
+  bool scanFresh_ = true;
 };
 
 extern TBatFrm* BatFrm;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "data/log_access.h"
 #include "data/series_store.h"
 #include "graphics/drawing_commands.h"
 #include "graphics/drawing_state.h"
@@ -57,10 +58,13 @@ bool MoveCursor(InchPoint& cursor, void (*set)(double, double), double x, double
 
 bool FileOpen(const Values& v) {
   ArcPending = false;
+  const bool unsaved = DrawingModified && !DrawingWindowClosed;
   GRLFileName = v[0].Path;
   DrawingEvents().UpdateDrawingCaption(true);
   LoadGRL();
   const bool ok = !ErrorFlag;
+  // A refused file leaves the page as it was.
+  if (ok && unsaved) LogDiscardedData("the drawing");
   DrawingEvents().UpdateDrawingCaption(true);
   Refresh();
   return ok;

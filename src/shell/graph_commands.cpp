@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/log_access.h"
 #include "data/report.h"
 #include "data/series_store.h"
 #include "data/worksheet.h"
@@ -52,7 +53,10 @@ bool OldCurve(const Values& v) {
 
 bool FileLoad(const Values& v) {
   LeaveInteractiveDefinition();
+  const bool unsaved = GraphDefsChanged();
   LoadGRD(v[0].Path);
+  // A refused file leaves the definitions as they were.
+  if (!ErrorFlag && unsaved) LogDiscardedData("the graph definitions");
   return !ErrorFlag;
 }
 

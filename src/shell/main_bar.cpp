@@ -47,6 +47,13 @@ void SwitchToDrawing() {
   if (Hooks().DrawingWindow) MaximiseAndShow(Hooks().DrawingWindow());
 }
 
+void CloseMainBar() {
+  if (Form1)
+    Form1->Close();
+  else
+    App().Terminate();
+}
+
 TForm1::TForm1() : Form("Form1", "Zelkop") {}
 
 void TForm1::Worksheetfordata1Click() { SwitchToWorksheet(); }

@@ -36,6 +36,10 @@ class TForm1 : public Form {
 
 extern TForm1* Form1;
 
+// Closes the main bar, which ends the program once the windows agree (they ask
+// nothing while a statement runs); without a main bar the program ends at once.
+void CloseMainBar();
+
 // The switching of the three main windows: the other two to normal size, the
 // chosen one maximised and shown. Missing windows are skipped.
 void SwitchToWorksheet();

@@ -20,8 +20,10 @@ void Move(ScriptedUi& ui, const char* x, const char* y, int type, int system) {
 }
 
 TEST_F(DrawingWindowTest, NumericMoveRefusesWhatCannotMoveTheCursorAndStaysOpen) {
-  GraphDefs.XAxis.Logarithmic = 1;
-  SetGraphToInchMap(1, 1, 7, 9, 0, 0, 3, 8);  // x: 3 decades over 6 inches
+  // x: 3 decades over 6 inches. The map's axes count, not the definitions loaded since.
+  SetGraphToInchMap(1, 1, 7, 9, 0, 0, 3, 8, true, false);
+  GraphDefs.XAxis.Logarithmic = 0;
+  GraphDefs.YAxis.Logarithmic = 1;
   CursorA = {2, 2};
   Move(ui, "abc", "1", 0, 0);
   Move(ui, "0", "1", 0, 1);         // 0 on a log axis

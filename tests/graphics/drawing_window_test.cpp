@@ -177,7 +177,8 @@ TEST_F(DrawingWindowTest, NeverAskedWhilePrintingOrDuringAStatement) {
     BatchStatementScope statement;
     EXPECT_TRUE(dr->Close());
   }
-  EXPECT_TRUE(ui.Record.empty());
+  // Nothing asked: the statement only names what it gave up.
+  EXPECT_EQ(ui.Record, std::vector<std::string>{"note: Script discarded unsaved data: the drawing"});
   EXPECT_EQ(DrawingWindowClosed, 1);
   EXPECT_FALSE(dr->Visible());
 }

@@ -62,6 +62,20 @@ TEST(Rounding, HalvesGoToTheEvenNeighbour) {
   EXPECT_EQ(*RoundToInt(-3.5), -4);
 }
 
+TEST(Rounding, TheInlineRoundingAgreesWithTheLibraryOne) {
+  const double big = 2251799813685248.0;  // 2^51, the end of its range
+  for (double x : {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, 0.49999999999999994, -0.49999999999999994,
+                   2399.5, 2400.5, -3.5000000001, 1e9 + 0.5, -1e9 - 0.5, 123456789.25, big - 0.5,
+                   -big + 0.5, big, -big, 1e-300})
+    EXPECT_EQ(RoundHalfEvenSmall(x), static_cast<long long>(RoundHalfEven(x))) << x;
+  // A sweep over the half-dot grid the rasterisers meet, and just beside it.
+  for (int i = -20000; i <= 20000; ++i)
+    for (double d : {-1e-9, 0.0, 1e-9}) {
+      const double x = i * 0.5 + d;
+      ASSERT_EQ(RoundHalfEvenSmall(x), static_cast<long long>(RoundHalfEven(x))) << x;
+    }
+}
+
 TEST(Text, CutAndCase) {
   EXPECT_EQ(CutTo("abcdef", 3), "abc");
   EXPECT_EQ(CutTo("ab", 3), "ab");

@@ -252,7 +252,10 @@ TEST_F(AtCommandsTest, QuitEndsTheRunWithoutQuestions) {
   EXPECT_TRUE(Run("@QUIT; @NEGATE(C,A);"));
   EXPECT_TRUE(App().Terminated());
   EXPECT_FALSE(Col(2).StoreLink) << "the statement after @QUIT is not run";
-  EXPECT_TRUE(ui.Record.empty()) << Joined(ui.Record);
+  // Nothing asked: the statement only names what it gave up.
+  EXPECT_EQ(ui.Record, (std::vector<std::string>{"note: Script discarded unsaved data: columns A, B",
+                                                 "note: Script discarded unsaved data: the drawing"}))
+      << Joined(ui.Record);
 }
 
 TEST_F(AtCommandsTest, SeriesCopyInsideTheDsf) {

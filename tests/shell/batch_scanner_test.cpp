@@ -267,7 +267,9 @@ TEST(BatchScanner, NumberReaders) {
 }
 
 TEST(BatchScanner, GraphXYOnLogarithmicAxes) {
-  GraphDefs.XAxis.Logarithmic = 1;
+  // The axes of the graph map decide; the definitions' flags say the opposite.
+  GraphLogX = 1;
+  GraphDefs.YAxis.Logarithmic = 1;
   {
     Scan scan("100,-5)");
     GraphXY xy = scan.s.ReadGraphXYParams();
@@ -288,14 +290,17 @@ TEST(BatchScanner, GraphXYOnLogarithmicAxes) {
     EXPECT_DOUBLE_EQ(first.X, 1);
     EXPECT_DOUBLE_EQ(scan.s.ReadGraphXYParams().X, 3);
   }
-  GraphDefs.XAxis.Logarithmic = 0;
-  GraphDefs.YAxis.Logarithmic = 1;
+  GraphLogX = 0;
+  GraphLogY = 1;
+  GraphDefs.XAxis.Logarithmic = 1;
+  GraphDefs.YAxis.Logarithmic = 0;
   Scan scan("0,1000)");
   GraphXY xy = scan.s.ReadGraphXYParams();
   EXPECT_FALSE(scan.s.ScriptError);
   EXPECT_DOUBLE_EQ(xy.X, 0);
   EXPECT_DOUBLE_EQ(xy.Y, 3);
-  GraphDefs.YAxis.Logarithmic = 0;
+  GraphLogY = 0;
+  GraphDefs.XAxis.Logarithmic = 0;
 }
 
 TEST(BatchScanner, PointShapeCodes) {

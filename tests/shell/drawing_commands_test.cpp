@@ -96,9 +96,50 @@ TEST_F(DrawingCommandsTest, GraphCursorMovesFollowTheGraphMap) {
   EXPECT_NEAR(CursorA.x, 4, 1e-9);
   EXPECT_NEAR(CursorA.y, 3, 1e-9);
   EXPECT_FALSE(Run("DWMBAG(100,100);"));  // 51 inches across
-  GraphDefs.XAxis.Logarithmic = 1;
+  ASSERT_TRUE(SetGraphToInchMap(1, 1, 6, 6, 0, 0, 10, 10, true, false));
   EXPECT_FALSE(Run("DWMAAG(0,1);"));
   EXPECT_NEAR(CursorA.x, 4, 1e-9);
+}
+
+TEST_F(DrawingCommandsTest, GraphUnitsAreThoseOfTheLastPlotNotOfTheDefinitions) {
+  // No plot yet: the identity map, linear whatever the definitions say.
+  GraphDefs.XAxis.Logarithmic = GraphDefs.YAxis.Logarithmic = 1;
+  Given("DWMAAG(2,3);");
+  EXPECT_NEAR(CursorA.x, 2, 1e-9);
+  EXPECT_NEAR(CursorA.y, 3, 1e-9);
+
+  GraphDefs.XAxis.Logarithmic = GraphDefs.YAxis.Logarithmic = 0;
+  Given("GWFILESAVE('" + File("LIN") + "');");
+  Series(0, "x", 1, 1000);
+  Series(1, "y", 1, 1000, [](int i) { return i * 0.01; });
+  GraphDefs.XAxis.Logarithmic = 1;
+  Given("GWCURVENEWDEF(B,A,1,1000); GWGODODRAWGRAPH;");
+  const double ox = GraphOriginX, sx = GraphScaleX, oy = GraphOriginY, sy = GraphScaleY;
+  ASSERT_NE(sx, 1.0);
+
+  // Linear definitions loaded over the plot's: the page still counts x in decades.
+  Given("GWFILELOAD('" + File("LIN") + "');");
+  ASSERT_EQ(GraphDefs.XAxis.Logarithmic, 0);
+  Given("DWMAAG(100,5);");
+  EXPECT_NEAR(CursorA.x, ox + 2 * sx, 1e-9);
+  EXPECT_NEAR(CursorA.y, oy + 5 * sy, 1e-9);
+  Given("DWMARG(10,-1);");
+  EXPECT_NEAR(CursorA.x, ox + 3 * sx, 1e-9);
+  EXPECT_NEAR(CursorA.y, oy + 4 * sy, 1e-9);
+
+  // A value with no logarithm fails, the cursor word at x 0 too, and A stays.
+  Given("DWMAAF(0,5);");
+  for (const char* script : {"DWMAAG(%NRCURAX,5);", "DWMAAG(0,5);", "DWMARG(-10,0);"}) {
+    SCOPED_TRACE(script);
+    EXPECT_FALSE(Run(script));
+    EXPECT_EQ(CursorA.x, 0);
+    EXPECT_EQ(CursorA.y, 5);
+  }
+
+  // A re-created page is back to the linear identity.
+  Given("@CLEARDRAWING; DWMAAG(2,3);");
+  EXPECT_NEAR(CursorA.x, 2, 1e-9);
+  EXPECT_NEAR(CursorA.y, 3, 1e-9);
 }
 
 TEST_F(DrawingCommandsTest, ProceduresDrawBetweenTheCursors) {

@@ -14,9 +14,36 @@
 #include "graphics/page.h"
 #include "platform/file_services.h"
 #include "script_fixture.h"
+#include "support/mono_png.h"
+#include "support/sha256.h"
 
 namespace zk {
 namespace {
+
+// The road's pages, portrait and landscape: the graph of three curves, the
+// title in a stroke font, the rectangle and the circle.
+constexpr const char* kRoadPortraitGrlSha256 = "e01ae7038e7376cf869698da847a79be2459e8c4234bb4a6abe477e601438a54";
+constexpr const char* kRoadLandscapeGrlSha256 = "39548a1be5a2633ffe4709c09d46b65b31f0caa57a1e1af4af6ed915a616910f";
+
+// A GRL against its golden hash. On a mismatch the decoded page and screen
+// image are left as PNG files to look at.
+void ExpectGoldenGrl(const std::string& grl, const std::string& sha256, const std::string& name) {
+  const std::string actual = test::Sha256Hex(grl);
+  if (actual == sha256) return;
+  const std::filesystem::path out(ZK_TEST_OUTPUT);
+  std::filesystem::create_directories(out);
+  const GrlDecodeResult decoded = DecodeGrl(grl);
+  std::string where;
+  if (decoded.Outcome == GrlDecodeResult::Status::Ok) {
+    const auto page = out / (name + "_page.png"), screen = out / (name + "_screen.png");
+    test::WriteMonoPng(page, decoded.Page, kPageDotsX, kPageDotsY, kPageBytesPerRow, true);
+    test::WriteMonoPng(screen, decoded.Screen, 800, 1000, 100, false);
+    where = "; the page is in " + page.string() + ", the screen image in " + screen.string();
+  } else {
+    where = "; the file does not decode";
+  }
+  ADD_FAILURE() << name << ": GRL SHA-256 " << actual << ", expected " << sha256 << where;
+}
 
 // A DSF with an X series and three Y series over rows 0..100.
 class ScriptRunsTest : public ScriptFixture {
@@ -67,6 +94,11 @@ TEST_F(ScriptRunsTest, TheRoadSavesPageAndDefinitionsThatReloadAsTheyWere) {
     ASSERT_TRUE(Run(script)) << Joined(ui.Messages());
     EXPECT_TRUE(ui.Messages().empty()) << Joined(ui.Messages());
     const std::string grl = Bytes("PIC.GRL"), grd = Bytes("DEFS.GRD");
+    ExpectGoldenGrl(grl, landscape ? kRoadLandscapeGrlSha256 : kRoadPortraitGrlSha256,
+                    landscape ? "road_landscape" : "road_portrait");
+    const auto golden = std::filesystem::path(ZK_FIXTURES) / "shell" /
+                        (landscape ? "road_landscape.grd" : "road_portrait.grd");
+    EXPECT_TRUE(grd == ReadFileBytes(golden).value_or("<missing>")) << "the GRD differs from " << golden;
     const std::string page(reinterpret_cast<const char*>(PageRows.Data()), static_cast<std::size_t>(kPageBytesPerRow) * kPageDotsY);
     EXPECT_GT(PageRows.CountBlack(), 10000u);
     EXPECT_EQ(Landscape, landscape ? 1 : 0);
@@ -149,6 +181,11 @@ TEST_F(ScriptRunsTest, HeadlessExitStatuses) {
   EXPECT_EQ(err, "");
   EXPECT_TRUE(std::filesystem::exists(dir / "B1.GRL"));
   EXPECT_FALSE(std::filesystem::exists(dir / "B2.GRL")) << "the statement after @QUIT is not run";
+
+  // No question headless: what @QUIT gives up is named on standard error.
+  script("LOSE.ZKS", "DWMAAF(1,1); DWMBAF(3,3); DWDRAWLINE; @QUIT;\r\nEND\r\n");
+  EXPECT_EQ(RunZkvor(dir, "LOSE", err), 0);
+  EXPECT_EQ(err, "Script discarded unsaved data: the drawing\n");
 
   script("BAD.ZKS", "GWCURVENEWDEF(B,A,0,10);\r\nEND\r\n");
   EXPECT_EQ(RunZkvor(dir, "BAD", err), 1);
