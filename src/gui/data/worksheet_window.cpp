@@ -687,7 +687,11 @@ class WorksheetWindow : public TWkFrmView {
         action->setObjectName(item.Name);
         if (*item.ShortCut) action->setShortcut(QKeySequence(item.ShortCut));
         auto handler = item.Click;
-        QObject::connect(action, &QAction::triggered, action, Guarded([this, handler] { (wk_.*handler)(); }));
+        // The form is named by a plain reference before the call through the
+        // member pointer: with the vptr check, GCC 12 evaluates `this` of
+        // `(wk_.*handler)()` on the virtual-member branch only, and the plain
+        // member call then reads an unset register.
+        QObject::connect(action, &QAction::triggered, action, Guarded([&wk = wk_, handler] { (wk.*handler)(); }));
         parent->addAction(action);
         if (item.Available) availability_.emplace_back(action, item.Available);
       }
