@@ -39,50 +39,27 @@ InchPoint KeyTarget(const InchPoint& from, double x, double y) {
 
 // --- Modes ------------------------------------------------------------------------------
 
-void TDrFrm::SetDrawMode() {
-  PenDownOnMove = 1;
-  PenDraw = 1;
-  FreehandMode = 0;
+// The pen state of one mode; the cross-hair only in freehand.
+void TDrFrm::ApplyPenMode(std::uint8_t penDownOnMove, std::uint8_t penDraw, bool freehand) {
+  PenDownOnMove = penDownOnMove;
+  PenDraw = penDraw;
+  FreehandMode = freehand ? 1 : 0;
   FreehandPenDown = 0;
-  SetScreenPenColor(1);
-  if (Screen) Screen->SetCrossCursor(false);
+  SetScreenPenColor(penDraw);
+  if (Screen) Screen->SetCrossCursor(freehand);
   UpdateLabels();
   RefreshDrawing();
 }
 
-void TDrFrm::SetEraseMode() {
-  PenDownOnMove = 1;
-  PenDraw = 0;
-  FreehandMode = 0;
-  FreehandPenDown = 0;
-  SetScreenPenColor(0);
-  if (Screen) Screen->SetCrossCursor(false);
-  UpdateLabels();
-  RefreshDrawing();
-}
+void TDrFrm::SetDrawMode() { ApplyPenMode(1, 1, false); }
 
-void TDrFrm::SetFreehandMode() {
-  // VernierMode is left alone: it would put the cursors back where an earlier
-  // vernier or char mode saved them.
-  PenDraw = 1;
-  FreehandMode = 1;
-  FreehandPenDown = 0;
-  SetScreenPenColor(1);
-  if (Screen) Screen->SetCrossCursor(true);
-  UpdateLabels();
-  RefreshDrawing();
-}
+void TDrFrm::SetEraseMode() { ApplyPenMode(1, 0, false); }
 
-void TDrFrm::ResetDrawState() {
-  PenDownOnMove = 0;
-  PenDraw = 1;
-  FreehandMode = 0;
-  FreehandPenDown = 0;
-  SetScreenPenColor(1);
-  if (Screen) Screen->SetCrossCursor(false);
-  UpdateLabels();
-  RefreshDrawing();
-}
+// VernierMode is left alone: it would put the cursors back where an earlier
+// vernier or char mode saved them. PenDownOnMove is kept as it stands.
+void TDrFrm::SetFreehandMode() { ApplyPenMode(PenDownOnMove, 1, true); }
+
+void TDrFrm::ResetDrawState() { ApplyPenMode(0, 1, false); }
 
 void TDrFrm::LeaveFreehandMode() {
   FreehandMode = 0;

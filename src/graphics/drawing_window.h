@@ -200,6 +200,7 @@ class TDrFrm : public Form, public DrawingWindowEvents {
   CloseAction FormClose() override;
 
  private:
+  void ApplyPenMode(std::uint8_t penDownOnMove, std::uint8_t penDraw, bool freehand);
   void UpdateLabels();
   void ResetWindowModes();
   // A command that changes what the typing position refers to ends the typing
