@@ -105,7 +105,8 @@ TEST_F(RegressionTest, MatchesReferenceStatistics) {
 }
 
 // Regressors with large means or extreme units. The references were computed
-// in exact rational arithmetic from the values as stored (single precision).
+// in exact rational arithmetic from the values as stored (single precision) by
+// tools/regression_references.py.
 TEST_F(RegressionTest, OffsetAndScaledRegressorsMatchExactReferences) {
   struct Case {
     const char* name;
