@@ -323,18 +323,27 @@ bool CalculateRegression() {
         if (used[i]) s += d.RegressorVectors[k][i];
       mean[k] = s / m;
     }
-  auto centred = [&](int k, int i) { return d.RegressorVectors[k][i] - mean[k]; };
+  // Centred copies, 0 in the rows left out, so that every sum runs over all rows.
   const long double yOrigin = WithConstant ? meanY : 0;
+  std::vector<double> yc(static_cast<std::size_t>(n), 0.0);
+  std::array<std::vector<double>, kMaxRegressionSlots> xc;
+  for (int i = 0; i < n; ++i)
+    if (used[i]) yc[i] = static_cast<double>(y[i] - yOrigin);
+  for (int k = first; k < p; ++k) {
+    xc[k].assign(static_cast<std::size_t>(n), 0.0);
+    for (int i = 0; i < n; ++i)
+      if (used[i]) xc[k][i] = static_cast<double>(d.RegressorVectors[k][i] - mean[k]);
+  }
   Square r{}, inv{};
   for (int a = first; a < p; ++a) {
+    const double* xa = xc[a].data();
     long double sy = 0;
-    for (int i = 0; i < n; ++i)
-      if (used[i]) sy += centred(a, i) * (y[i] - yOrigin);
+    for (int i = 0; i < n; ++i) sy += static_cast<long double>(xa[i]) * yc[i];
     gram[a] = sy;
     for (int b = first; b <= a; ++b) {
+      const double* xb = xc[b].data();
       long double s = 0;
-      for (int i = 0; i < n; ++i)
-        if (used[i]) s += centred(a, i) * centred(b, i);
+      for (int i = 0; i < n; ++i) s += static_cast<long double>(xa[i]) * xb[i];
       r[a - first][b - first] = r[b - first][a - first] = s;
     }
   }
@@ -393,8 +402,8 @@ bool CalculateRegression() {
     if (!used[i]) continue;
     long double f = yOrigin;
     for (int a = first; a < p; ++a) {
-      f += coef[a] * centred(a, i);
-      z[a - first] = centred(a, i) / scale[a];
+      f += coef[a] * xc[a][i];
+      z[a - first] = xc[a][i] / scale[a];
     }
     long double h = WithConstant ? 1.0L / m : 0;
     for (int a = 0; a < q; ++a) {
