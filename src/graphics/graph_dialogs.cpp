@@ -352,7 +352,7 @@ void TAxisS::FormActivate(const AxisAttr& a, bool isXAxis) {
   LblEdit = ControlCharsToCaret(a.AxisLabel.Str());
   FillFontCodeCombo(LabelFont, a.LabelFontCode);
   UpdateAxisControls();
-  atActivation_ = Shown{MinGrp, MaxGrp, AxTypBox, AxStyBox, LNumStylBox, NumStylBox, TickPosBox, NumAngBox,
+  atActivation_ = Shown{AxTypBox, AxStyBox, LNumStylBox, NumStylBox, TickPosBox, NumAngBox,
                         LineBox, AxLblGrp, MinEdit, MaxEdit, UnitsPerTickEdit, TickIntervalsEdit,
                         NumberingIntervalEdit, DecimalPlacesEdit, StartDelayEdit, NomTicksEdit, TlengthEdit,
                         LblEdit};
@@ -502,7 +502,7 @@ void TGraphS::FormActivate() {
   DrawUU = MmUnits ? 1 : 0;
   DialogMmUnits = MmUnits ? 1 : 0;
   ShowGraphPositionUnits();
-  atActivation_ = Shown{PosEdit, DialogMmUnits, OrientGrp, AutoEqGrp, LblGrp, DecGrp, DrawUU, LblEdit};
+  atActivation_ = Shown{PosEdit, DialogMmUnits, OrientGrp, AutoEqGrp, LblGrp, LblEdit};
 }
 
 void TGraphS::ShowGraphPositionUnits() {
