@@ -96,33 +96,34 @@ std::string Fixed(int width, int decimals, double x) {
 }
 double Finite(double x) { return std::isfinite(x) ? x : M; }
 
-// Gauss-Jordan inversion with partial pivoting. A pivot that is negligible beside
-// its column's diagonal means the regressors are (nearly) collinear.
-bool Invert(int p, std::array<std::array<double, kMaxRegressionSlots>, kMaxRegressionSlots>& a,
-            std::array<std::array<double, kMaxRegressionSlots>, kMaxRegressionSlots>& inv) {
-  std::array<double, kMaxRegressionSlots> diag{};
-  for (int i = 0; i < p; ++i) {
-    diag[i] = std::fabs(a[i][i]);
+using Square = std::array<std::array<long double, kMaxRegressionSlots>, kMaxRegressionSlots>;
+
+// A column whose part independent of the others is below a millionth of its
+// own spread (pivot = 1 - R squared of that column on the ones before it) is
+// taken as collinear: single-precision values resolve nothing finer.
+constexpr long double kCollinearPivot = 1E-12L;
+
+// Gauss-Jordan inversion of the standardised normal matrix (unit diagonal).
+// It is symmetric positive definite, so no row exchanges are needed and each
+// pivot is the share of its column not explained by the earlier ones, which
+// neither a shift nor a scale of any column changes.
+bool InvertStandardised(int q, Square& a, Square& inv) {
+  for (int i = 0; i < q; ++i) {
     inv[i].fill(0);
     inv[i][i] = 1;
   }
-  for (int i = 0; i < p; ++i) {
-    int best = i;
-    for (int r = i + 1; r < p; ++r)
-      if (std::fabs(a[r][i]) > std::fabs(a[best][i])) best = r;
-    std::swap(a[i], a[best]);
-    std::swap(inv[i], inv[best]);
-    const double pivot = a[i][i];
-    if (!(std::fabs(pivot) > 1E-12 * diag[i])) return false;
-    for (int j = 0; j < p; ++j) {
+  for (int i = 0; i < q; ++i) {
+    const long double pivot = a[i][i];
+    if (!(pivot > kCollinearPivot)) return false;
+    for (int j = 0; j < q; ++j) {
       a[i][j] /= pivot;
       inv[i][j] /= pivot;
     }
-    for (int r = 0; r < p; ++r) {
+    for (int r = 0; r < q; ++r) {
       if (r == i) continue;
-      const double f = a[r][i];
+      const long double f = a[r][i];
       if (f == 0) continue;
-      for (int j = 0; j < p; ++j) {
+      for (int j = 0; j < q; ++j) {
         a[r][j] -= f * a[i][j];
         inv[r][j] -= f * inv[i][j];
       }
@@ -131,6 +132,8 @@ bool Invert(int p, std::array<std::array<double, kMaxRegressionSlots>, kMaxRegre
   return true;
 }
 
+std::string RowsLeftOutLine(int rows) { return "   Rows left out (missing)=" + IntWidth(rows, 4); }
+
 void WriteReport(const RegressionData& d) {
   TLogFrm& log = EnsureLogFrm();
   log.ClearLog();
@@ -138,8 +141,9 @@ void WriteReport(const RegressionData& d) {
   log.AddLine("Dependent variable is " + ColumnLetters(dep) + " :");
   log.AddLine("    " + Column(dep).StoreLink->SeriesPath);
   log.AddLine(" ");
-  log.AddLine("   Number of observations =" + IntWidth(d.ObsCount, 4) + "; from " + IntWidth(d.FirstRow, 4) + " to " +
+  log.AddLine("   Number of observations =" + IntWidth(d.UsedCount, 4) + "; from " + IntWidth(d.FirstRow, 4) + " to " +
               IntWidth(d.FirstRow + d.ObsCount - 1, 4));
+  if (d.UsedCount < d.ObsCount) log.AddLine(RowsLeftOutLine(d.ObsCount - d.UsedCount));
   log.AddLine("   Std. error of residuals=" + Exp(14, d.ResidualStdError));
   log.AddLine("   R - squared            =" + Fixed(9, 5, d.RSquared) + "    ..adjusted =" + Fixed(9, 5, d.AdjustedRSquared));
   log.AddLine(std::string(66, '-'));
@@ -262,7 +266,7 @@ bool CalculateRegression() {
   const int n = RowUseHigh - RowUseLow + 1;
   ShowRegressionModel();
   const int p = RegressorCount + 1;
-  bool ok = RegressionItems[0].Covers && p >= 1 && n > p;
+  bool ok = RegressionItems[0].Covers && p >= 1;
   for (int k = WithConstant ? 1 : 0; k <= RegressorCount; ++k) ok = ok && Slot(k).Covers;
   if (!ok) {
     ReportWarning("Error in problem");
@@ -287,71 +291,146 @@ bool CalculateRegression() {
   }
   const std::vector<float>& y = d.DependentVector;
 
-  long double sumY = 0;
-  for (float v : y) sumY += v;
-  const double mean = static_cast<double>(sumY / n);
+  // A row without a value in any used column is no observation.
+  std::vector<bool> used(static_cast<std::size_t>(n), true);
+  for (int i = 0; i < n; ++i) {
+    bool complete = !IsMissing(y[i]);
+    for (int k = 0; k < p && complete; ++k) complete = !IsMissing(d.RegressorVectors[k][i]);
+    used[i] = complete;
+    if (complete) ++d.UsedCount;
+  }
+  const int m = d.UsedCount;
+  if (m < n) EnsureLogFrm().AddLine(RowsLeftOutLine(n - m));
+  if (m <= p) {
+    ReportWarning("Error in problem");
+    return false;
+  }
 
-  std::array<std::array<double, kMaxRegressionSlots>, kMaxRegressionSlots> xtx{};
-  std::array<double, kMaxRegressionSlots> xty{};
-  for (int a = 0; a < p; ++a) {
-    const float* xa = d.RegressorVectors[a].data();
+  // The solve runs on the regressors centred (with the constant) and scaled to
+  // unit length, so that neither their means nor their units decide whether the
+  // problem is singular; the results are taken back to the columns' own units.
+  const int first = WithConstant ? 1 : 0;
+  const int q = p - first;
+  long double sumY = 0;
+  for (int i = 0; i < n; ++i)
+    if (used[i]) sumY += y[i];
+  const long double meanY = sumY / m;
+  std::array<long double, kMaxRegressionSlots> mean{}, scale{}, gram{};
+  if (WithConstant)
+    for (int k = 1; k < p; ++k) {
+      long double s = 0;
+      for (int i = 0; i < n; ++i)
+        if (used[i]) s += d.RegressorVectors[k][i];
+      mean[k] = s / m;
+    }
+  // Centred copies, 0 in the rows left out, so that every sum runs over all rows.
+  const long double yOrigin = WithConstant ? meanY : 0;
+  std::vector<double> yc(static_cast<std::size_t>(n), 0.0);
+  std::array<std::vector<double>, kMaxRegressionSlots> xc;
+  for (int i = 0; i < n; ++i)
+    if (used[i]) yc[i] = static_cast<double>(y[i] - yOrigin);
+  for (int k = first; k < p; ++k) {
+    xc[k].assign(static_cast<std::size_t>(n), 0.0);
+    for (int i = 0; i < n; ++i)
+      if (used[i]) xc[k][i] = static_cast<double>(d.RegressorVectors[k][i] - mean[k]);
+  }
+  Square r{}, inv{};
+  for (int a = first; a < p; ++a) {
+    const double* xa = xc[a].data();
     long double sy = 0;
-    for (int i = 0; i < n; ++i) sy += static_cast<long double>(xa[i]) * y[i];
-    xty[a] = static_cast<double>(sy);
-    for (int b = 0; b <= a; ++b) {
-      const float* xb = d.RegressorVectors[b].data();
+    for (int i = 0; i < n; ++i) sy += static_cast<long double>(xa[i]) * yc[i];
+    gram[a] = sy;
+    for (int b = first; b <= a; ++b) {
+      const double* xb = xc[b].data();
       long double s = 0;
       for (int i = 0; i < n; ++i) s += static_cast<long double>(xa[i]) * xb[i];
-      xtx[a][b] = xtx[b][a] = static_cast<double>(s);
+      r[a - first][b - first] = r[b - first][a - first] = s;
     }
   }
-  if (!Invert(p, xtx, d.C)) {
+  bool singular = false;
+  for (int a = first; a < p; ++a) {
+    scale[a] = std::sqrt(r[a - first][a - first]);
+    singular = singular || !(scale[a] > 0);
+  }
+  if (!singular) {
+    for (int a = 0; a < q; ++a) {
+      for (int b = 0; b < q; ++b) r[a][b] /= scale[a + first] * scale[b + first];
+      r[a][a] = 1;
+    }
+    singular = !InvertStandardised(q, r, inv);
+  }
+  if (singular) {
     ShowPlainMessage(" ZERO DET");
     ReportWarning("ZERO DET");
     RegressionFailed = true;
     return false;
   }
-  for (int k = 0; k < p; ++k) {
-    double s = 0;
-    for (int j = 0; j < p; ++j) s += d.C[k][j] * xty[j];
-    d.Coef[k] = s;
+
+  // Coefficients and the inverse of X'X in the columns' units.
+  std::array<long double, kMaxRegressionSlots> coef{};
+  Square c{};
+  for (int a = first; a < p; ++a) {
+    long double s = 0;
+    for (int b = first; b < p; ++b) s += inv[a - first][b - first] * gram[b] / scale[b];
+    coef[a] = s / scale[a];
+    for (int b = first; b < p; ++b) c[a][b] = inv[a - first][b - first] / (scale[a] * scale[b]);
+  }
+  if (WithConstant) {
+    long double b0 = meanY, c00 = 1.0L / m;
+    for (int a = 1; a < p; ++a) {
+      b0 -= coef[a] * mean[a];
+      long double ca = 0;
+      for (int b = 1; b < p; ++b) ca -= mean[b] * c[b][a];
+      c[0][a] = c[a][0] = ca;
+      c00 -= mean[a] * ca;
+    }
+    coef[0] = b0;
+    c[0][0] = c00;
+  }
+  for (int a = 0; a < p; ++a) {
+    d.Coef[a] = static_cast<double>(coef[a]);
+    for (int b = 0; b < p; ++b) d.C[a][b] = static_cast<double>(c[a][b]);
   }
 
-  d.PredictedValues.resize(static_cast<std::size_t>(n));
-  std::vector<double> fitted(static_cast<std::size_t>(n));
+  // Fitted values and the leverage x'Cx, both from the centred regressors.
+  d.PredictedValues.assign(static_cast<std::size_t>(n), MissingValue);
+  d.PredictionHalfWidths.assign(static_cast<std::size_t>(n), MissingValue);
+  std::vector<long double> leverage(static_cast<std::size_t>(n));
   long double sse = 0, sst = 0;
+  std::array<long double, kMaxRegressionSlots> z{};
   for (int i = 0; i < n; ++i) {
-    double f = 0;
-    for (int k = 0; k < p; ++k) f += d.Coef[k] * d.RegressorVectors[k][i];
-    fitted[i] = f;
+    if (!used[i]) continue;
+    long double f = yOrigin;
+    for (int a = first; a < p; ++a) {
+      f += coef[a] * xc[a][i];
+      z[a - first] = xc[a][i] / scale[a];
+    }
+    long double h = WithConstant ? 1.0L / m : 0;
+    for (int a = 0; a < q; ++a) {
+      long double row = 0;
+      for (int b = 0; b < q; ++b) row += inv[a][b] * z[b];
+      h += z[a] * row;
+    }
+    leverage[i] = h;
     d.PredictedValues[i] = static_cast<float>(f);
-    sse += (f - y[i]) * static_cast<long double>(f - y[i]);
-    sst += (mean - y[i]) * static_cast<long double>(mean - y[i]);
+    sse += (f - y[i]) * (f - y[i]);
+    sst += (meanY - y[i]) * (meanY - y[i]);
   }
-  const double s2 = static_cast<double>(sse / (n - p));
+  const double s2 = static_cast<double>(sse / (m - p));
   d.ResidualVariance = s2;
   d.ResidualStdError = std::sqrt(s2);
   // A constant dependent variable leaves R-squared undefined.
   d.RSquared = sst > 0 ? static_cast<double>((sst - sse) / sst) : M;
-  d.AdjustedRSquared = sst > 0 ? 1 - s2 / static_cast<double>(sst / (n - 1)) : M;
+  d.AdjustedRSquared = sst > 0 ? 1 - s2 / static_cast<double>(sst / (m - 1)) : M;
   for (int k = 0; k < p; ++k) {
     const double v = s2 * d.C[k][k];
     d.StdErr[k] = v >= 0 ? std::sqrt(v) : M;
     d.TRatio[k] = d.StdErr[k] > 0 && !IsMissing(d.StdErr[k]) ? Finite(d.Coef[k] / d.StdErr[k]) : M;
     d.Coef[k] = Finite(d.Coef[k]);
   }
-
-  d.PredictionHalfWidths.resize(static_cast<std::size_t>(n));
-  std::array<double, kMaxRegressionSlots> xi{};
   for (int i = 0; i < n; ++i) {
-    for (int k = 0; k < p; ++k) xi[k] = d.RegressorVectors[k][i];
-    double q = 0;
-    for (int a = 0; a < p; ++a) {
-      double row = 0;
-      for (int b = 0; b < p; ++b) row += d.C[a][b] * xi[b];
-      q += xi[a] * row;
-    }
-    const double h2 = (q + 1) * s2;
+    if (!used[i]) continue;
+    const double h2 = static_cast<double>((leverage[i] + 1) * s2);
     d.PredictionHalfWidths[i] = static_cast<float>(h2 >= 0 ? std::sqrt(h2) : M);
   }
 

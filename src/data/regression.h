@@ -29,13 +29,14 @@ extern bool RegressionFailed;        // the current calculation met a singular m
 
 // The results of the last completed calculation.
 struct RegressionData {
-  int ObsCount = 0;
+  int ObsCount = 0;      // rows of the row-use range, the length of the vectors
+  int UsedCount = 0;     // rows with a value in every used column: the observations
   int Parameters = 0;    // p
   int FirstRow = 0;      // RowUseLow of the calculation: saves write from there
   std::vector<float> DependentVector;
   std::array<std::vector<float>, kMaxRegressionSlots> RegressorVectors;
-  std::vector<float> PredictedValues;
-  std::vector<float> PredictionHalfWidths;
+  std::vector<float> PredictedValues;       // MissingValue in rows left out
+  std::vector<float> PredictionHalfWidths;  // likewise
   double ResidualVariance = 0;
   std::array<double, kMaxRegressionSlots> Coef{}, StdErr{}, TRatio{};
   std::array<std::array<double, kMaxRegressionSlots>, kMaxRegressionSlots> C{};  // inverse of X'X

@@ -352,7 +352,7 @@ void TAxisS::FormActivate(const AxisAttr& a, bool isXAxis) {
   LblEdit = ControlCharsToCaret(a.AxisLabel.Str());
   FillFontCodeCombo(LabelFont, a.LabelFontCode);
   UpdateAxisControls();
-  atActivation_ = Shown{MinGrp, MaxGrp, AxTypBox, AxStyBox, LNumStylBox, NumStylBox, TickPosBox, NumAngBox,
+  atActivation_ = Shown{AxTypBox, AxStyBox, LNumStylBox, NumStylBox, TickPosBox, NumAngBox,
                         LineBox, AxLblGrp, MinEdit, MaxEdit, UnitsPerTickEdit, TickIntervalsEdit,
                         NumberingIntervalEdit, DecimalPlacesEdit, StartDelayEdit, NomTicksEdit, TlengthEdit,
                         LblEdit};
@@ -380,11 +380,12 @@ bool TAxisS::Button1Click() {
   const bool manual = MinGrp == 2;
   const bool minUser = MinGrp == 1 || manual;
   const bool maxUser = MaxGrp == 1 && !manual;
-  if (MinGrp != was.MinGrp || MaxGrp != was.MaxGrp) {
-    r.ManualScaling = manual;
-    r.MinUser = minUser;
-    r.MaxUser = maxUser;
-  }
+  // The scaling and the axis type are written as shown, touched or not: a
+  // manually scaled record is shown as linear and without a user maximum.
+  r.ManualScaling = manual;
+  r.MinUser = minUser;
+  r.MaxUser = maxUser;
+  r.Logarithmic = AxTypBox == 1;
 
   // A field whose text is as shown keeps the stored value: the shown text has
   // fewer digits than the record.
@@ -443,7 +444,6 @@ bool TAxisS::Button1Click() {
   r.NumberingStartDelay = static_cast<std::uint8_t>(v.NumberingStartDelay);
   ReadFontInto(NumberFont, r.NumberFontCode);
   ReadFontInto(LabelFont, r.LabelFontCode);
-  if (AxTypBox != was.AxTypBox) r.Logarithmic = AxTypBox == 1;
   if (AxStyBox != was.AxStyBox) {
     r.GridLines = AxStyBox == 2;
     r.ClosedBox = AxStyBox == 1;
@@ -502,7 +502,7 @@ void TGraphS::FormActivate() {
   DrawUU = MmUnits ? 1 : 0;
   DialogMmUnits = MmUnits ? 1 : 0;
   ShowGraphPositionUnits();
-  atActivation_ = Shown{PosEdit, DialogMmUnits, OrientGrp, AutoEqGrp, LblGrp, DecGrp, DrawUU, LblEdit};
+  atActivation_ = Shown{PosEdit, DialogMmUnits, OrientGrp, AutoEqGrp, LblGrp, LblEdit};
 }
 
 void TGraphS::ShowGraphPositionUnits() {
@@ -558,8 +558,9 @@ bool TGraphS::Button1Click() {
   r.GraphPosAY = pos[1];
   r.GraphPosBX = pos[2];
   r.GraphPosBY = pos[3];
-  if (DecGrp != was.DecGrp || DrawUU != was.DrawUU)
-    r.OptionFlags = static_cast<std::uint8_t>((DecGrp == 1 ? 1 : 0) + 2 * (DrawUU == 1 ? 1 : 0));
+  // Always: after a reset of the definitions OptionFlags is 0 while the dialog
+  // shows the decimal style and units still in use.
+  r.OptionFlags = static_cast<std::uint8_t>((DecGrp == 1 ? 1 : 0) + 2 * (DrawUU == 1 ? 1 : 0));
   Result = r;
   return true;
 }

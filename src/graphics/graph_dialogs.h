@@ -178,7 +178,7 @@ class TAxisS : public Dialog {
  private:
   AxisAttr record_;
   struct Shown {
-    int MinGrp, MaxGrp, AxTypBox, AxStyBox, LNumStylBox, NumStylBox, TickPosBox, NumAngBox, LineBox,
+    int AxTypBox, AxStyBox, LNumStylBox, NumStylBox, TickPosBox, NumAngBox, LineBox,
         AxLblGrp;
     std::string MinEdit, MaxEdit, UnitsPerTickEdit, TickIntervalsEdit, NumberingIntervalEdit,
         DecimalPlacesEdit, StartDelayEdit, NomTicksEdit, TlengthEdit, LblEdit;
@@ -223,7 +223,7 @@ class TGraphS : public Dialog {
   struct Shown {
     std::array<std::string, 4> PosEdit;
     std::uint8_t DialogMmUnits;
-    int OrientGrp, AutoEqGrp, LblGrp, DecGrp, DrawUU;
+    int OrientGrp, AutoEqGrp, LblGrp;
     std::string LblEdit;
   } atActivation_{};
 };

@@ -11,11 +11,17 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
 #include "data/worksheet.h"
 #include "graphics/graph_defs.h"
 #include "graphics/graph_dialogs.h"
 #include "graphics/graph_window.h"
 #include "gui/gui_fixture.h"
+#include "gui/modal_driver.h"
 #include "gui/qt_ui.h"
 
 namespace zk::gui {
@@ -117,6 +123,57 @@ TEST_F(GraphWindowGui, AxisDialogControlsFollowTheModel) {
   EXPECT_TRUE(maxShownBefore);
   EXPECT_FALSE(maxShownAfter);
   EXPECT_TRUE(manualShown);
+}
+
+// OK with nothing touched writes what the dialogs show. The file holds an X
+// axis that is manually scaled yet marked logarithmic with a user maximum (the
+// dialog shows "Manually scaled" and "Linear"), a decimal comma and mm units.
+TEST_F(GraphWindowGui, AxisAndGraphDialogsOKWriteWhatTheyShow) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("zk_gui_attr_ok_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  auto read = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  // Offsets in the file: a 6-byte head, then the record; the X axis at 2.
+  constexpr std::size_t kOptionFlags = 6 + 1, kLog = 6 + 2 + 36, kMinUser = kLog + 1, kMaxUser = kLog + 2,
+                        kManual = 6 + 2 + 46;
+  SaveGRD(dir / "plain.GRD");
+  ASSERT_FALSE(ErrorFlag);
+  std::string given = read(dir / "plain.GRD");
+  ASSERT_EQ(given.size(), 6u + 1570u);
+  for (std::size_t at : {kLog, kMinUser, kMaxUser, kManual}) given[at] = 1;
+  given[kOptionFlags] = 3;
+  std::ofstream(dir / "given.GRD", std::ios::binary) << given;
+  LoadGRD(dir / "given.GRD");
+  ASSERT_FALSE(ErrorFlag);
+  ASSERT_EQ(MmUnits, 1);
+
+  QtUi qt;
+  ScopedUi real(qt);
+  auto pressOK = [](QWidget* d) { d->findChild<QPushButton*>("Button1")->click(); };
+  WhenModal("AxisS", pressOK);
+  Action(Window("GrFrm"), "Xaxis1")->trigger();
+  SaveGRD(dir / "axis.GRD");
+  std::string want = given;
+  want[kLog] = 0;      // "Linear"
+  want[kMaxUser] = 0;  // no maximum of its own when manually scaled
+  EXPECT_TRUE(read(dir / "axis.GRD") == want);
+
+  // A reset of the definitions leaves the decimal comma and the mm units in
+  // use, and the graph dialog shows them: its OK stores them again.
+  InitGraphDefs();
+  SaveGRD(dir / "reset.GRD");
+  want = read(dir / "reset.GRD");
+  ASSERT_EQ(want[kOptionFlags], 0);
+  want[kOptionFlags] = 3;
+  WhenModal("GraphS", pressOK);
+  Action(Window("GrFrm"), "Graph1")->trigger();
+  SaveGRD(dir / "graph.GRD");
+  EXPECT_TRUE(read(dir / "graph.GRD") == want);
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{});
+  fs::remove_all(dir);
 }
 
 }  // namespace
