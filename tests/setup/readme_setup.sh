@@ -18,11 +18,19 @@ step() { # name command...: runs it in the clone, output kept in $work/out
   (cd "$work/clone" && "$@") >"$work/out" 2>&1
 }
 
-git clone -q "$source" "$work/clone"
-if ! git -C "$source" diff --quiet HEAD; then
-  git -C "$source" diff HEAD --binary | git -C "$work/clone" apply --whitespace=nowarn
+# A checkout owned by another user is still ours to read.
+git() { command git -c safe.directory='*' "$@"; }
+if git -C "$source" rev-parse --git-dir >/dev/null 2>&1; then
+  git clone -q "$source" "$work/clone"
+  if ! git -C "$source" diff --quiet HEAD; then
+    git -C "$source" diff HEAD --binary | git -C "$work/clone" apply --whitespace=nowarn
+  fi
+  (cd "$source" && git ls-files -z --others --exclude-standard | tar --null -T - -cf -) | tar -C "$work/clone" -xf -
+else
+  # Not a git checkout (an unpacked archive): the tree without its builds.
+  mkdir "$work/clone"
+  tar -C "$source" --exclude='./build*' -cf - . | tar -C "$work/clone" -xf -
 fi
-(cd "$source" && git ls-files -z --others --exclude-standard | tar --null -T - -cf -) | tar -C "$work/clone" -xf -
 
 # The commands as the README gives them (indented code lines).
 readme_command() { # pattern
