@@ -70,7 +70,7 @@ struct Failure {
 
 // Copies one file with its mode and times into the staging folder, synced.
 // Returns an error number, or -1 when the progress callback cancelled.
-int CopyKeepingDates(const Source& src, const fs::path& to, std::uint64_t& done, std::uint64_t total,
+int CopyFileKeepDate(const Source& src, const fs::path& to, std::uint64_t& done, std::uint64_t total,
                      const ProgressFn& progress) {
   int in = ::open(src.From.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return errno;
@@ -152,6 +152,15 @@ void RemoveStaleStaging(const fs::path& target) {
   }
 }
 
+// The folder that becomes the program folder: made as a staging folder of a
+// unique name beside it and renamed into place once every file is in it.
+// Nullopt when it cannot be made (errno tells why).
+std::optional<fs::path> MakeFolder(const fs::path& target) {
+  std::string tmpl = (target.parent_path() / (StagingPrefix(target) + "XXXXXX")).string();
+  if (!::mkdtemp(tmpl.data())) return std::nullopt;
+  return fs::path(tmpl);
+}
+
 // One file put in place during the commit, with what stood there before.
 struct Placed {
   fs::path Where;
@@ -172,13 +181,13 @@ void Undo(std::vector<Placed>& placed) {
 
 std::span<const ManifestEntry> Manifest() { return kManifest; }
 
-fs::path DefaultTarget(const fs::path& delivery) { return delivery / std::string(kProgramFolderName); }
+fs::path DefaultProgramFolder(const fs::path& SetupDir) { return SetupDir / std::string(kProgramFolderName); }
 
 void SetWriteFaultForTests(std::function<int(WriteStage, std::string_view)> fault) {
   WriteFault() = std::move(fault);
 }
 
-InstallReport Install(const InstallOptions& options) {
+InstallReport CopyProgramFiles(const InstallOptions& options) {
   Ui& ui = CurrentUi();
   InstallReport report;
   auto failed = [&](const std::string& message) {
@@ -192,8 +201,8 @@ InstallReport Install(const InstallOptions& options) {
   };
 
   std::error_code ec;
-  const fs::path delivery = fs::absolute(options.Delivery, ec).lexically_normal();
-  fs::path target = fs::absolute(options.Target, ec).lexically_normal();
+  const fs::path delivery = fs::absolute(options.SetupDir, ec).lexically_normal();
+  fs::path target = fs::absolute(options.ProgramFolder, ec).lexically_normal();
   if (!target.has_filename()) target = target.parent_path();
   if (target == delivery || SameFile(target, delivery) || target == target.root_path())
     return failed("The program folder may not be the installer's own folder: " + Shown(target));
@@ -254,15 +263,15 @@ InstallReport Install(const InstallOptions& options) {
     }
   }
 
-  std::string tmpl = (parent / (StagingPrefix(target) + "XXXXXX")).string();
-  if (!::mkdtemp(tmpl.data())) return failed("The folder " + Shown(parent) + " cannot be written: " + Reason(errno));
-  const fs::path staging = tmpl;
+  const std::optional<fs::path> made = MakeFolder(target);
+  if (!made) return failed("The folder " + Shown(parent) + " cannot be written: " + Reason(errno));
+  const fs::path staging = *made;
   auto dropStaging = [&] { fs::remove_all(staging, ec); };
 
   std::uint64_t done = 0;
   for (const Source& s : sources) {
     const fs::path staged = staging / s.Entry->Name;
-    int err = CopyKeepingDates(s, staged, done, total, options.OnProgress);
+    int err = CopyFileKeepDate(s, staged, done, total, options.OnProgress);
     if (err == -1) {
       dropStaging();
       report.Result = InstallResult::Cancelled;

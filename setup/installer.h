@@ -38,9 +38,9 @@ struct Progress {
 using ProgressFn = std::function<bool(const Progress&)>;
 
 struct InstallOptions {
-  std::filesystem::path Delivery;  // the installer's own folder
-  std::filesystem::path Target;    // the program folder
-  bool Replace = false;            // headless answer to "replace the installed files?"
+  std::filesystem::path SetupDir;       // the installer's own folder, the unpacked delivery
+  std::filesystem::path ProgramFolder;  // where the program is installed
+  bool Replace = false;                 // headless answer to "replace the installed files?"
   ProgressFn OnProgress;
 };
 
@@ -52,11 +52,12 @@ struct InstallReport {
 };
 
 // The default program folder: PGM beside the installer.
-std::filesystem::path DefaultTarget(const std::filesystem::path& delivery);
+std::filesystem::path DefaultProgramFolder(const std::filesystem::path& SetupDir);
 
-// Installs every manifest file, asking through the current Ui where a person
-// must decide; messages are shown through it too.
-InstallReport Install(const InstallOptions& options);
+// Makes the program folder and installs every manifest file into it, asking
+// through the current Ui where a person must decide; messages are shown
+// through it too.
+InstallReport CopyProgramFiles(const InstallOptions& options);
 
 // Test hook: an error number to inject at a stage of writing a file (0 = none).
 enum class WriteStage { Block, Sync, Close };

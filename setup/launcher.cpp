@@ -128,11 +128,12 @@ std::optional<std::string> DesktopEntryText(const fs::path& programFolder) {
   text += "Exec=" + *exec + "\n";
   text += "Path=" + EscapeString(folder) + "\n";
   text += "Icon=" + EscapeString((programFolder / "brakic.png").string()) + "\n";
-  text += "Terminal=false\nCategories=Graphics;Science;\n";
+  // One main category, or menus list the program twice.
+  text += "Terminal=false\nCategories=Science;DataVisualization;\n";
   return text;
 }
 
-std::optional<fs::path> DesktopFolder() {
+std::optional<fs::path> GetDesktopFolder() {
   auto home = Env("HOME");
   if (!home) return std::nullopt;
   fs::path config = Env("XDG_CONFIG_HOME") ? fs::path(*Env("XDG_CONFIG_HOME")) : fs::path(*home) / ".config";
@@ -150,14 +151,14 @@ std::optional<fs::path> DesktopFolder() {
   return fs::path(*home) / "Desktop";
 }
 
-LauncherReport CreateLauncher(const fs::path& programFolder) {
+LauncherReport CreateShortcut(const fs::path& ProgramFolder) {
   LauncherReport report;
   auto home = Env("HOME");
   if (!home) {
     report.Problem = "HOME is not set: no launcher was written";
     return report;
   }
-  auto text = DesktopEntryText(programFolder);
+  auto text = DesktopEntryText(ProgramFolder);
   if (!text) {
     report.Problem = "The program folder's name is not valid UTF-8: no launcher was written";
     return report;
@@ -168,7 +169,7 @@ LauncherReport CreateLauncher(const fs::path& programFolder) {
   fs::create_directories(apps, ec);
   if (!WriteLauncher(apps / "zkvor.desktop", *text, report.Problem)) return report;
   report.Written.push_back(apps / "zkvor.desktop");
-  if (auto desktop = DesktopFolder(); desktop && fs::is_directory(*desktop, ec) &&
+  if (auto desktop = GetDesktopFolder(); desktop && fs::is_directory(*desktop, ec) &&
                                       !fs::equivalent(*desktop, fs::path(*home), ec)) {
     const fs::path onDesktop = *desktop / "zkvor.desktop";
     if (!WriteLauncher(onDesktop, *text, report.Problem)) return report;

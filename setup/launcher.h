@@ -18,7 +18,7 @@ std::optional<std::string> DesktopEntryText(const std::filesystem::path& program
 
 // The user's desktop folder from user-dirs.dirs (XDG_CONFIG_HOME or ~/.config),
 // else ~/Desktop; nullopt without HOME.
-std::optional<std::filesystem::path> DesktopFolder();
+std::optional<std::filesystem::path> GetDesktopFolder();
 
 struct LauncherReport {
   bool Ok = false;
@@ -26,8 +26,9 @@ struct LauncherReport {
   std::string Problem;  // why nothing or not everything was written
 };
 
-// Writes ~/.local/share/applications/zkvor.desktop (XDG_DATA_HOME) and a copy on
-// an existing desktop folder that is not HOME itself, each with mode 0755.
-LauncherReport CreateLauncher(const std::filesystem::path& programFolder);
+// The launcher: writes ~/.local/share/applications/zkvor.desktop (XDG_DATA_HOME)
+// and a copy on an existing desktop folder that is not HOME itself, each with
+// mode 0755.
+LauncherReport CreateShortcut(const std::filesystem::path& ProgramFolder);
 
 }  // namespace zk::setup

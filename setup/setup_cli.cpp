@@ -34,28 +34,28 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   return line;
 }
 
-int RunWithoutWindows(const CommandLine& line, const std::filesystem::path& delivery,
+int RunWithoutWindows(const CommandLine& line, const std::filesystem::path& SetupDir,
                       const std::atomic<bool>* interrupted) {
   Ui& ui = CurrentUi();
-  const std::filesystem::path target = line.Folder ? *line.Folder : DefaultTarget(delivery);
+  const std::filesystem::path ProgramFolder = line.Folder ? *line.Folder : DefaultProgramFolder(SetupDir);
   if (!line.Error.empty() || !line.Install) {
     if (!line.Error.empty()) ui.ShowMessage(line.Error);
     ui.ShowMessage(std::string(kStartSentence));
-    ui.ShowMessage("Program folder: " + NameFromPath(target));
+    ui.ShowMessage("Program folder: " + NameFromPath(ProgramFolder));
     ui.ShowMessage(kUsage);
     return 2;
   }
   InstallOptions options;
-  options.Delivery = delivery;
-  options.Target = target;
+  options.SetupDir = SetupDir;
+  options.ProgramFolder = ProgramFolder;
   options.Replace = line.Replace;
   options.OnProgress = [interrupted](const Progress&) { return !(interrupted && interrupted->load()); };
-  InstallReport report = Install(options);
+  InstallReport report = CopyProgramFiles(options);
   for (const std::string& note : report.Notes) ui.ShowMessage(note);
   if (report.Result == InstallResult::Failed) return 1;
   if (report.Result == InstallResult::Cancelled) return 2;
   if (line.Launcher) {
-    LauncherReport launcher = CreateLauncher(target);
+    LauncherReport launcher = CreateShortcut(ProgramFolder);
     if (launcher.Ok) {
       std::string text = "Icon created";
       for (const auto& p : launcher.Written) text += "\n" + NameFromPath(p);

@@ -25,7 +25,7 @@ inline constexpr const char* kUsage =
     "Usage: zkvor-setup [--install] [--folder DIR] [--launcher|--no-launcher] [--replace]";
 
 // Exit statuses: 0 installed, 1 failed (nothing changed), 2 cancelled or usage.
-int RunWithoutWindows(const CommandLine& line, const std::filesystem::path& delivery,
+int RunWithoutWindows(const CommandLine& line, const std::filesystem::path& SetupDir,
                       const std::atomic<bool>* interrupted);
 
 }  // namespace zk::setup

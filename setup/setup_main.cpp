@@ -29,12 +29,16 @@ void OnInterrupt(int) { Interrupted.store(true); }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace zk::setup {
+
+// The program start: the windows with a display and no option, else the
+// command line's run.
+int SetupMain(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  const zk::setup::CommandLine line = zk::setup::ParseCommandLine(args);
-  const std::filesystem::path delivery = zk::ExecutableFolder();
+  const CommandLine line = ParseCommandLine(args);
+  const std::filesystem::path SetupDir = ExecutableFolder();
 #ifdef ZK_HAVE_GUI
-  if (!line.Any && DisplayAvailable()) return zk::setup::RunWithWindows(argv[0], delivery);
+  if (!line.Any && DisplayAvailable()) return RunWithWindows(argv[0], SetupDir);
 #endif
   // Ctrl-C cancels between two blocks, so no half-installed folder is left.
   struct sigaction sa {};
@@ -42,9 +46,13 @@ int main(int argc, char** argv) {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
-  zk::ConsoleUi console;
-  zk::SetCurrentUi(&console);
-  int status = zk::setup::RunWithoutWindows(line, delivery, &Interrupted);
-  zk::SetCurrentUi(nullptr);
+  ConsoleUi console;
+  SetCurrentUi(&console);
+  int status = RunWithoutWindows(line, SetupDir, &Interrupted);
+  SetCurrentUi(nullptr);
   return status;
 }
+
+}  // namespace zk::setup
+
+int main(int argc, char** argv) { return zk::setup::SetupMain(argc, argv); }

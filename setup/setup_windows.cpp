@@ -29,7 +29,7 @@ QString Path(const std::filesystem::path& p) { return QString::fromStdString(p.s
 class TForm1 : public QDialog {
  public:
   explicit TForm1(const std::filesystem::path& programFolder, QWidget* parent)
-      : QDialog(parent), folder_(programFolder) {
+      : QDialog(parent), ProgramFolder(programFolder) {
     setObjectName("Form1");
     setWindowTitle("ZELKOP");
     auto* layout = new QVBoxLayout(this);
@@ -52,17 +52,17 @@ class TForm1 : public QDialog {
     layout->addWidget(skip);
     resize(520, 420);
     connect(create, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(skip, &QPushButton::clicked, this, &QDialog::reject);
+    connect(skip, &QPushButton::clicked, this, [this] { Button2Click(); });
     // The read-me is the one the manifest installed, by its own name.
-    if (auto text = ReadFileBytes(folder_ / "README.TXT"))
+    if (auto text = ReadFileBytes(ProgramFolder / "README.TXT"))
       memo_->setPlainText(QString::fromLocal8Bit(text->data(), static_cast<qsizetype>(text->size())));
     else
-      CurrentUi().ShowError("File not found: " + NameFromPath(folder_ / "README.TXT"));
+      CurrentUi().ShowError("File not found: " + NameFromPath(ProgramFolder / "README.TXT"));
   }
 
  private:
   void Button1Click() {
-    LauncherReport report = CreateLauncher(folder_);
+    LauncherReport report = CreateShortcut(ProgramFolder);
     if (report.Ok) {
       std::string text = "Icon created";
       for (const auto& p : report.Written) text += "\n" + NameFromPath(p);
@@ -72,8 +72,9 @@ class TForm1 : public QDialog {
     }
     accept();
   }
+  void Button2Click() { reject(); }
 
-  std::filesystem::path folder_;
+  std::filesystem::path ProgramFolder;
   QPlainTextEdit* memo_ = nullptr;
 };
 
@@ -81,14 +82,14 @@ class TForm1 : public QDialog {
 // buttons.
 class TForm0 : public QWidget {
  public:
-  TForm0(const std::filesystem::path& delivery, int* status)
-      : delivery_(delivery), target_(DefaultTarget(delivery)), status_(status) {
+  TForm0(const std::filesystem::path& setupDir, int* status)
+      : SetupDir(setupDir), ProgramFolder(DefaultProgramFolder(setupDir)), status_(status) {
     setObjectName("Form0");
     setWindowTitle("Setup");
     auto* layout = new QVBoxLayout(this);
     auto* sentence = new QLabel(QString::fromLatin1(kStartSentence.data(), static_cast<qsizetype>(kStartSentence.size())), this);
     sentence->setObjectName("Label1");
-    folderLabel_ = new QLabel(Path(target_), this);
+    folderLabel_ = new QLabel(Path(ProgramFolder), this);
     folderLabel_->setObjectName("Label2");
     auto* folder = new QPushButton("Folder...", this);
     folder->setObjectName("Button3");
@@ -102,21 +103,13 @@ class TForm0 : public QWidget {
     layout->addWidget(cont);
     layout->addWidget(cancel);
     connect(folder, &QPushButton::clicked, this, [this] {
-      QString chosen = QFileDialog::getExistingDirectory(this, "Program folder", Path(target_.parent_path()));
+      QString chosen = QFileDialog::getExistingDirectory(this, "Program folder", Path(ProgramFolder.parent_path()));
       if (chosen.isEmpty()) return;
-      target_ = std::filesystem::path(chosen.toStdString()) / std::string(kProgramFolderName);
-      folderLabel_->setText(Path(target_));
+      ProgramFolder = std::filesystem::path(chosen.toStdString()) / std::string(kProgramFolderName);
+      folderLabel_->setText(Path(ProgramFolder));
     });
-    connect(cancel, &QPushButton::clicked, this, [this] {
-      *status_ = 2;
-      close();
-    });
+    connect(cancel, &QPushButton::clicked, this, [this] { Button2Click(); });
     connect(cont, &QPushButton::clicked, this, [this] { Button1Click(); });
-  }
-
-  void SetTarget(const std::filesystem::path& target) {
-    target_ = target;
-    folderLabel_->setText(Path(target_));
   }
 
  private:
@@ -125,14 +118,14 @@ class TForm0 : public QWidget {
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(300);
     InstallOptions options;
-    options.Delivery = delivery_;
-    options.Target = target_;
+    options.SetupDir = SetupDir;
+    options.ProgramFolder = ProgramFolder;
     options.OnProgress = [&progress](const Progress& p) {
       progress.setValue(p.Total ? static_cast<int>(p.Done * 1000 / p.Total) : 1000);
       QApplication::processEvents();
       return !progress.wasCanceled();
     };
-    InstallReport report = Install(options);
+    InstallReport report = CopyProgramFiles(options);
     progress.reset();
     for (const std::string& note : report.Notes) CurrentUi().ShowMessage(note);
     if (report.Result != InstallResult::Installed) {
@@ -140,27 +133,31 @@ class TForm0 : public QWidget {
       close();
       return;
     }
-    TForm1 shortcut(target_, this);
+    TForm1 shortcut(ProgramFolder, this);
     shortcut.exec();
     CurrentUi().ShowMessage("Finished");
     *status_ = 0;
     close();
   }
+  void Button2Click() {
+    *status_ = 2;
+    close();
+  }
 
-  std::filesystem::path delivery_, target_;
+  std::filesystem::path SetupDir, ProgramFolder;
   int* status_;
   QLabel* folderLabel_ = nullptr;
 };
 
 }  // namespace
 
-QWidget* MakeStartWindow(const std::filesystem::path& delivery, int* status) {
-  auto* w = new TForm0(delivery, status);
+QWidget* MakeStartWindow(const std::filesystem::path& SetupDir, int* status) {
+  auto* w = new TForm0(SetupDir, status);
   w->setAttribute(Qt::WA_DeleteOnClose, false);
   return w;
 }
 
-int RunWithWindows(char* programName, const std::filesystem::path& delivery) {
+int RunWithWindows(char* programName, const std::filesystem::path& SetupDir) {
   int qtArgc = 1;
   char* qtArgv[] = {programName, nullptr};
   QApplication app(qtArgc, qtArgv);
@@ -168,7 +165,7 @@ int RunWithWindows(char* programName, const std::filesystem::path& delivery) {
   gui::QtUi ui;
   SetCurrentUi(&ui);
   int status = 2;
-  QWidget* start = MakeStartWindow(delivery, &status);
+  QWidget* start = MakeStartWindow(SetupDir, &status);
   start->show();
   start->raise();
   start->activateWindow();

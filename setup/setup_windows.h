@@ -10,9 +10,9 @@ namespace zk::setup {
 
 // Builds both windows and runs until the start window closes; the exit status
 // is the one the command line gives.
-int RunWithWindows(char* programName, const std::filesystem::path& delivery);
+int RunWithWindows(char* programName, const std::filesystem::path& SetupDir);
 
 // The start window with its folder, for tests (the QApplication exists).
-QWidget* MakeStartWindow(const std::filesystem::path& delivery, int* status);
+QWidget* MakeStartWindow(const std::filesystem::path& SetupDir, int* status);
 
 }  // namespace zk::setup

@@ -86,6 +86,14 @@ std::string TrimLineEnd(std::string_view line) {
 
 }  // namespace
 
+std::string CommandLineScriptName(const std::string& argument) {
+  std::string name = AppendExtension(argument, ".ZKS");
+  if (!FileExists(PathFromName(name)) && WithoutZksExtension(argument) != argument &&
+      FileExists(PathFromName(argument)))
+    name = argument;
+  return name;
+}
+
 std::vector<std::string> RunImmediateEntries(std::string_view fileText) {
   std::vector<std::string> entries;
   std::size_t start = 0;
@@ -391,7 +399,7 @@ ScriptOutcome TBatFrm::RunCommandLine() {
   const int count = ParamCount();
   if (Parameters.size() < static_cast<std::size_t>(count) + 1) Parameters.resize(static_cast<std::size_t>(count) + 1);
   for (int i = 1; i <= count; ++i) Parameters[static_cast<std::size_t>(i)] = ParamStr(i);
-  const std::string name = AppendExtension(ParamStr(1), ".ZKS");
+  const std::string name = CommandLineScriptName(ParamStr(1));
   LoadScript(PathFromName(name));
   FileName = name;
   SetCaption("Run --- " + name);

@@ -121,4 +121,9 @@ extern TRunImmFrm* RunImmFrm;
 // line ends and trailing blanks dropped.
 std::vector<std::string> RunImmediateEntries(std::string_view fileText);
 
+// The script file of the command line's first argument: the argument + ".ZKS";
+// when that names no file but the argument itself ends in ".ZKS" (in any case,
+// as tab completion gives it) and names one, the argument as it stands.
+std::string CommandLineScriptName(const std::string& argument);
+
 }  // namespace zk

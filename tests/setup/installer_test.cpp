@@ -106,11 +106,11 @@ class Installer : public ::testing::Test {
 
   InstallReport Run(const fs::path& target, bool replace = false, ProgressFn progress = nullptr) {
     InstallOptions o;
-    o.Delivery = delivery_;
-    o.Target = target;
+    o.SetupDir = delivery_;
+    o.ProgramFolder = target;
     o.Replace = replace;
     o.OnProgress = std::move(progress);
-    return Install(o);
+    return CopyProgramFiles(o);
   }
 
   static bool SameTime(const struct timespec& a, const struct timespec& b) {
@@ -327,7 +327,7 @@ TEST_F(Installer, ExecGivesBackTheExactPath) {
 TEST_F(Installer, TheLauncherGoesToTheMenuAndAnExistingDesktop) {
   const fs::path program = root_ / "Мои программы" / "PGM";
   fs::create_directories(program);
-  LauncherReport none = CreateLauncher(program);  // no desktop folder yet
+  LauncherReport none = CreateShortcut(program);  // no desktop folder yet
   ASSERT_TRUE(none.Ok) << none.Problem;
   ASSERT_EQ(none.Written.size(), 1u);
   EXPECT_EQ(none.Written[0], home_ / "data" / "applications" / "zkvor.desktop");
@@ -335,7 +335,7 @@ TEST_F(Installer, TheLauncherGoesToTheMenuAndAnExistingDesktop) {
   fs::create_directories(home_ / "config");
   std::ofstream(home_ / "config" / "user-dirs.dirs") << "# localized\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch Ü\"\n";
   fs::create_directories(home_ / "Schreibtisch Ü");
-  LauncherReport both = CreateLauncher(program);
+  LauncherReport both = CreateShortcut(program);
   ASSERT_TRUE(both.Ok) << both.Problem;
   ASSERT_EQ(both.Written.size(), 2u);
   EXPECT_EQ(both.Written[1], home_ / "Schreibtisch Ü" / "zkvor.desktop");
@@ -348,8 +348,11 @@ TEST_F(Installer, TheLauncherGoesToTheMenuAndAnExistingDesktop) {
     EXPECT_NE(text.find("\nPath=" + program.string() + "\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nName=ZKVOR\n"), std::string::npos);
     if (std::system("command -v desktop-file-validate >/dev/null 2>&1") == 0) {
-      const std::string cmd = "desktop-file-validate '" + p.string() + "' >/dev/null 2>&1";
+      // Without errors, and without hints either.
+      const fs::path remarks = root_ / "remarks";
+      const std::string cmd = "desktop-file-validate '" + p.string() + "' >'" + remarks.string() + "' 2>&1";
       EXPECT_EQ(std::system(cmd.c_str()), 0) << text;
+      EXPECT_EQ(Slurp(remarks), "") << text;
     } else {
       std::cout << "[  SKIPPED ] desktop-file-validate is not installed\n";
     }
@@ -357,16 +360,16 @@ TEST_F(Installer, TheLauncherGoesToTheMenuAndAnExistingDesktop) {
 
   // A desktop that is HOME itself gets no copy; without HOME there is no launcher.
   std::ofstream(home_ / "config" / "user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/\"\n";
-  LauncherReport homeOnly = CreateLauncher(program);
+  LauncherReport homeOnly = CreateShortcut(program);
   EXPECT_EQ(homeOnly.Written.size(), 1u);
   // A launcher that cannot be written is said so, never reported as created.
   ASSERT_TRUE(WriteFileAtomically(home_ / "not a folder", "x"));
   Setenv("XDG_DATA_HOME", (home_ / "not a folder").string());
-  LauncherReport unwritable = CreateLauncher(program);
+  LauncherReport unwritable = CreateShortcut(program);
   EXPECT_FALSE(unwritable.Ok);
   EXPECT_NE(unwritable.Problem.find("could not be written"), std::string::npos) << unwritable.Problem;
   ::unsetenv("HOME");
-  LauncherReport noHome = CreateLauncher(program);
+  LauncherReport noHome = CreateShortcut(program);
   EXPECT_FALSE(noHome.Ok);
   EXPECT_EQ(noHome.Problem, "HOME is not set: no launcher was written");
 }

@@ -289,5 +289,41 @@ TEST_F(BatchWindow, TheCommandLineRunSaysWhereItStopped) {
   EXPECT_THROW(bat.RunCommandLine(), RunTimeError);
 }
 
+// ".ZKS" is appended; a name given with it runs as it stands only when the
+// appended name finds no file.
+TEST_F(BatchWindow, TheCommandLineScriptIsNameZksElseANameEndingInZks) {
+  Write(dir / "ONE.ZKS", "WWSAY(one);");
+  Write(dir / "sub" / "two.zks", "WWSAY(two);");
+  Write(dir / "BOTH.ZKS", "WWSAY(plain);");
+  Write(dir / "BOTH.ZKS.ZKS", "WWSAY(doubled);");
+  Write(dir / "X.ZKS.txt", "WWSAY(never);");
+  fs::create_directories(dir / "F.ZKS");
+  const struct {
+    const char* Argument;
+    const char* Runs;  // nullptr: no script is found
+  } cases[] = {
+      {"ONE", "ONE"},
+      {"ONE.ZKS", "ONE"},
+      {"one.zks", "ONE"},
+      {"sub/Two.Zks", "TWO"},
+      {"BOTH.ZKS", "DOUBLED"},
+      {"ONE.ZK", nullptr},
+      {"X.ZKS.txt", nullptr},
+      {"F.ZKS", nullptr},  // a folder
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Argument);
+    ran.clear();
+    SetCommandLine({c.Argument, "P2"});
+    if (!c.Runs) {
+      EXPECT_THROW(bat.RunCommandLine(), RunTimeError);
+      continue;
+    }
+    EXPECT_EQ(bat.RunCommandLine(), ScriptOutcome::Ended);
+    EXPECT_EQ(ran, std::vector<std::string>{c.Runs});
+    EXPECT_EQ(bat.Parameters[1], c.Argument);
+  }
+}
+
 }  // namespace
 }  // namespace zk

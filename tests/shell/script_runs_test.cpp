@@ -1,6 +1,7 @@
 // Whole scripts on the road from series to saved page and definitions.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -207,20 +208,32 @@ TEST_F(ScriptRunsTest, TheDeliveredSampleScriptsRun) {
 }
 
 TEST_F(ScriptRunsTest, TheDemoScriptSavesItsPageAndDefinitions) {
-  const auto demo = std::filesystem::path(ZK_FIXTURES) / "../../examples/Demo.ZKS";
-  std::filesystem::copy_file(demo, dir / "Demo.ZKS");
-  std::filesystem::create_directories(dir / "out");
+  std::filesystem::copy_file(std::filesystem::path(ZK_FIXTURES) / "../../examples/Demo.ZKS", dir / "Demo.ZKS");
   std::string err;
   EXPECT_EQ(RunZkvor(dir, "Demo '" + (dir / "out").string() + "'", err), 0) << err;
   EXPECT_EQ(err, "");
-  const auto grl = ReadFileBytes(dir / "out" / "demo.GRL");
+  const auto grl = ReadFileBytes(dir / "out.GRL");
   ASSERT_TRUE(grl);
   const GrlDecodeResult page = DecodeGrl(*grl);
   ASSERT_EQ(page.Outcome, GrlDecodeResult::Status::Ok);
   std::size_t black = 0;
   for (std::uint8_t b : page.Page) black += static_cast<std::size_t>(__builtin_popcount(b));
   EXPECT_GT(black, 10000u);
-  EXPECT_TRUE(std::filesystem::exists(dir / "out" / "demo.GRD"));
+  for (const char* ext : {".DSF", ".TXT", ".WKS", ".GRD"}) EXPECT_TRUE(std::filesystem::exists(dir / ("out" + std::string(ext)))) << ext;
+
+  // Without its argument the demo would write into the root folder: it stops
+  // first, and its failure line says how to call it.
+  std::filesystem::remove_all(dir / "empty");
+  std::filesystem::create_directories(dir / "empty");
+  std::filesystem::copy_file(dir / "Demo.ZKS", dir / "empty" / "Demo.ZKS");
+  EXPECT_EQ(RunZkvor(dir / "empty", "Demo", err), 1);
+  EXPECT_NE(err.find("Demo.ZKS: line 4, column 1: WWCREATE({ call it as: zkvor examples/Demo NAME"), std::string::npos)
+      << err;
+  EXPECT_FALSE(std::filesystem::exists("/demo.DSF"));
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "empty")) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"Demo.ZKS", "stderr"}));
 }
 
 }  // namespace
