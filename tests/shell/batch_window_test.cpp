@@ -284,7 +284,9 @@ TEST_F(BatchWindow, TheCommandLineRunSaysWhereItStopped) {
   EXPECT_EQ(ran, (std::vector<std::string>{"A7"}));
   EXPECT_EQ(bat.Parameters[1], "PLOT1");
   EXPECT_EQ(fs::current_path(), dir);
-  EXPECT_EQ(ui.Messages(), (std::vector<std::string>{kStatementFailed, "PLOT1.ZKS: line 2, column 3: WWSAY(x,"}));
+  EXPECT_EQ(ui.Messages(), (std::vector<std::string>{kStatementFailed}));
+  EXPECT_EQ(ui.LastMessageLines(), (std::vector<std::string>{kStatementFailed, "PLOT1.ZKS: line 2, column 3: WWSAY(x,",
+                                                             "parameter 1: \")\" expected after X, \",\" found"}));
   SetCommandLine({"NOSUCH"});
   EXPECT_THROW(bat.RunCommandLine(), RunTimeError);
 }
