@@ -209,8 +209,8 @@ bool RefuseParameter(int number, std::string_view reason) {
 std::vector<std::string> FailureLines(std::string_view scriptName, const StatementOutcome& outcome) {
   std::string where;
   if (!scriptName.empty()) where.append(scriptName).append(": ");
-  where += "line " + std::to_string(outcome.Where.Line) + ", column " + std::to_string(outcome.Where.Column) + ": ";
-  where += outcome.Statement.empty() ? std::string() : ShownText(outcome.Statement, outcome.Statement.size());
+  where += "line " + std::to_string(outcome.Where.Line) + ", column " + std::to_string(outcome.Where.Column);
+  if (!outcome.Statement.empty()) where += ": " + ShownText(outcome.Statement, outcome.Statement.size());
   return {kStatementFailed, where, outcome.Reason};
 }
 

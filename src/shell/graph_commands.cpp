@@ -6,9 +6,9 @@
 #include "data/report.h"
 #include "data/series_store.h"
 #include "data/worksheet.h"
+#include "data/worksheet_columns.h"
 #include "graphics/drawing_state.h"
 #include "graphics/graph_defs.h"
-#include "data/worksheet_columns.h"
 #include "graphics/graph_window.h"
 #include "shell/batch_commands.h"
 #include "shell/drawing_commands.h"
@@ -141,13 +141,12 @@ bool DefineCurveCommand(int curve, int y, int x, long first, long last) {
   }
   const long lo = std::max(yb.First, xb.First);
   const long hi = std::min(yb.Last, xb.Last);
-  const std::string rows = ", the rows both columns hold";
   if (first < lo || first > hi)
     return RefuseParameter(yParam + 2, std::to_string(first) + " is outside " + std::to_string(lo) + ".." +
-                                           std::to_string(hi) + rows);
+                                           std::to_string(hi) + ", the rows both columns hold");
   if (last < first || last > hi)
     return RefuseParameter(yParam + 3, std::to_string(last) + " is outside " + std::to_string(first) + ".." +
-                                           std::to_string(hi) + rows + " from the first index on");
+                                           std::to_string(hi) + ", from the first index to the last row both hold");
 
   CurveDef& def = GraphDefs.Curve(n);
   def.YColumn = static_cast<std::int16_t>(y);

@@ -65,6 +65,9 @@ const ReasonCase kCases[] = {
      Box("line 1, column 1: @CURVPTS(2,PXX,4)", "parameter 2: PXX is not P or C followed by a point symbol")},
     {"CurveRows", kTwoSeries, "GWCURVENEWDEF(B,A,0,100);",
      Box("line 1, column 1: GWCURVENEWDEF(B,A,0,100)", "parameter 3: 0 is outside 10..150, the rows both columns hold")},
+    {"CurveLastBeforeFirst", kTwoSeries, "GWCURVENEWDEF(B,A,20,10);",
+     Box("line 1, column 1: GWCURVENEWDEF(B,A,20,10)",
+         "parameter 4: 10 is outside 20..150, from the first index to the last row both hold")},
     {"OldCurveNotDefined", kTwoSeries + "GWCURVENEWDEF(B,A,10,20);", "GWCURVEOLDDEF(3,B,A,10,20);",
      Box("line 1, column 1: GWCURVEOLDDEF(3,B,A,10,20)", "parameter 1: 3 is not a defined curve 1..1")},
     // The operation's own message comes first, then the box.
