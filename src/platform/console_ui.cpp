@@ -21,6 +21,9 @@ void ConsoleUi::Line(std::string_view prefix, std::string_view text) {
 void ConsoleUi::ShowMessageBox(std::string_view text, std::string_view caption) {
   Line(caption.empty() ? std::string() : std::string(caption) + ": ", text);
 }
+void ConsoleUi::ShowMessageLines(const std::vector<std::string>& lines) {
+  for (const auto& line : lines) Line("", line);
+}
 void ConsoleUi::ShowError(std::string_view text) { Line("Error: ", text); }
 
 Answer ConsoleUi::Ask(std::string_view text, bool, Answer headlessAnswer) {

@@ -13,6 +13,7 @@ class ConsoleUi : public Ui {
   explicit ConsoleUi(std::FILE* out = stderr) : out_(out) {}
 
   void ShowMessageBox(std::string_view text, std::string_view caption) override;
+  void ShowMessageLines(const std::vector<std::string>& lines) override;
   void ShowError(std::string_view text) override;
   Answer Ask(std::string_view text, bool withCancel, Answer headlessAnswer) override;
   bool RunDialog(Dialog& dialog) override;

@@ -10,6 +10,11 @@ void ScriptedUi::ShowMessageBox(std::string_view text, std::string_view caption)
   Record.push_back("message: " + std::string(text));
   Captions.emplace_back(caption);
 }
+void ScriptedUi::ShowMessageLines(const std::vector<std::string>& lines) {
+  if (lines.empty()) return ShowMessageBox("", {});
+  ShowMessageBox(lines.front(), {});
+  for (std::size_t i = 1; i < lines.size(); ++i) Record.push_back("more: " + lines[i]);
+}
 void ScriptedUi::ShowError(std::string_view text) { Record.push_back("error: " + std::string(text)); }
 
 Answer ScriptedUi::Ask(std::string_view text, bool, Answer headlessAnswer) {
@@ -70,6 +75,16 @@ std::vector<std::string> ScriptedUi::Messages() const {
   for (const auto& line : Record)
     if (line.compare(0, prefix.size(), prefix) == 0) out.push_back(line.substr(prefix.size()));
   return out;
+}
+
+std::vector<std::string> ScriptedUi::LastMessageLines() const {
+  const std::string message = "message: ", more = "more: ";
+  std::vector<std::string> lines;
+  for (const auto& line : Record) {
+    if (line.compare(0, message.size(), message) == 0) lines = {line.substr(message.size())};
+    else if (!lines.empty() && line.compare(0, more.size(), more) == 0) lines.push_back(line.substr(more.size()));
+  }
+  return lines;
 }
 
 void ScriptedUi::Clear() {

@@ -18,6 +18,7 @@ class ScriptedUi : public Ui {
   //   "dialog: <FormName> -> OK|Cancel"   "open: <title> -> <path>|cancel"
   //   "save: <title> -> <path>|cancel"   "beep"   "cursor: hourglass|default"
   //   "help: <description>"   "note: <text>"
+  //   a box of several lines: "message: <first line>", then "more: <line>" for each further line
   std::vector<std::string> Record;
 
   // Answers in order; an empty queue gives the headless answer.
@@ -39,6 +40,7 @@ class ScriptedUi : public Ui {
   bool RecordCursor = true;
 
   void ShowMessageBox(std::string_view text, std::string_view caption) override;
+  void ShowMessageLines(const std::vector<std::string>& lines) override;
   void ShowError(std::string_view text) override;
   Answer Ask(std::string_view text, bool withCancel, Answer headlessAnswer) override;
   bool RunDialog(Dialog& dialog) override;
@@ -50,8 +52,10 @@ class ScriptedUi : public Ui {
   void Note(std::string_view text) override { Record.push_back("note: " + std::string(text)); }
   std::optional<SystemFontChoice> ChooseSystemFont(std::string_view name, int size, int style) override;
 
-  // The texts of the "message: " lines only.
+  // The texts of the "message: " lines only (a box of several lines by its first).
   std::vector<std::string> Messages() const;
+  // The last message box, every line of it; empty when there was none.
+  std::vector<std::string> LastMessageLines() const;
   void Clear();
 
  private:

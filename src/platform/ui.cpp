@@ -14,6 +14,15 @@ Ui& Console() {
 }
 }  // namespace
 
+void Ui::ShowMessageLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) {
+    if (!text.empty()) text += '\n';
+    text += line;
+  }
+  ShowMessageBox(text, {});
+}
+
 Ui& CurrentUi() { return current ? *current : Console(); }
 void SetCurrentUi(Ui* ui) { current = ui; }
 

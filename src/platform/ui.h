@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zk {
 
@@ -59,6 +60,9 @@ class Ui {
   // has its own title.
   void ShowMessage(std::string_view text, std::string_view caption = {}) { ShowMessageBox(text, caption); }
   virtual void ShowMessageBox(std::string_view text, std::string_view caption) = 0;
+  // A plain message box of several lines: the first is the message, the others
+  // say more. One box of lines with a display; headless one line each.
+  virtual void ShowMessageLines(const std::vector<std::string>& lines);
   // The run time's error box for an untested input/output failure.
   virtual void ShowError(std::string_view text) = 0;
   // A Yes/No (or Yes/No/Cancel) question. headlessAnswer is the answer that loses

@@ -58,28 +58,40 @@ bool CalcStatementEnd(int destination, const CalcOutcome& outcome) {
   return ok;
 }
 
+// A column operand that names no column fails with its parameter's number.
+bool NotAColumn(int number, const std::string& text) {
+  return RefuseParameter(number, ShownText(text) + " is not a column");
+}
+
 template <char Op>
 bool Unary(const Values& v) {
   const auto dest = AtColumn(v[0].Text), src = AtColumn(v[1].Text);
-  if (!dest || !src) return false;
+  if (!dest) return NotAColumn(1, v[0].Text);
+  if (!src) return NotAColumn(2, v[1].Text);
   return CalcStatementEnd(*dest, UNARYCALCS(Op, Col(*dest), Col(*src)));
 }
 
 bool BinCalc(const Values& v) {
   const auto dest = AtColumn(v[0].Text), src = AtColumn(v[1].Text);
-  if (!dest || !src) return false;
+  if (!dest) return NotAColumn(1, v[0].Text);
+  if (!src) return NotAColumn(2, v[1].Text);
   const std::string& op = v[2].Text;
-  if (op.size() != 1 || std::string_view("+-*/X").find(op[0]) == std::string_view::npos) return false;
+  if (op.size() != 1 || std::string_view("+-*/X").find(op[0]) == std::string_view::npos)
+    return RefuseParameter(3, ShownText(op) + " is not an operator + - * / X");
   const std::string& operand = v[3].Text;
   if (!operand.empty() && IsLetter(operand[0])) {
     const auto c2 = AtColumn(operand);
-    if (!c2 || op[0] == 'X') return false;
+    if (!c2) return NotAColumn(4, operand);
+    if (op[0] == 'X') return RefuseParameter(4, "X raises to a constant power, not to column " + operand);
     return CalcStatementEnd(*dest, BINARYCALCS(op[0], Col(*dest), Col(*src), Col(*c2)));
   }
   std::optional<double> c = ParseNumber(operand);
   // Refused before anything is written: a constant that overflows every row
   // would replace the destination with missing values.
-  if (!c || !std::isfinite(*c) || std::fabs(*c) > kConstantLimit) return false;
+  if (!c || !std::isfinite(*c)) return RefuseParameter(4, ShownText(operand) + " is neither a column nor a number");
+  if (std::fabs(*c) > kConstantLimit)
+    return RefuseParameter(4, ShownText(operand) + " is outside " + ShownNumber(-kConstantLimit) + ".." +
+                                  ShownNumber(kConstantLimit));
   char o = op[0];
   if (o == '-') {
     o = '+';
@@ -91,13 +103,16 @@ bool BinCalc(const Values& v) {
 bool Shift(const Values& v) {
   const auto dest = AtColumn(v[0].Text), src = AtColumn(v[1].Text);
   const auto shift = ScriptInteger(v[2].Text);
-  if (!dest || !src || !shift || *shift < -32768 || *shift > 32767) return false;
+  if (!dest) return NotAColumn(1, v[0].Text);
+  if (!src) return NotAColumn(2, v[1].Text);
+  if (!shift) return RefuseParameter(3, ShownText(v[2].Text) + " is not a whole number");
+  if (*shift < -32768 || *shift > 32767) return RefuseParameter(3, ShownText(v[2].Text) + " is outside -32768..32767");
   return CalcStatementEnd(*dest, CONSTCALCS('S', Col(*dest), Col(*src), static_cast<double>(*shift)));
 }
 
 bool Load(const Values& v) {
   const auto column = AtColumn(v[0].Text);
-  if (!column) return false;
+  if (!column) return NotAColumn(1, v[0].Text);
   ColumnRecord& c = Col(*column);
   const bool unsaved = c.StoreLink && c.Modified;
   CallClearColumnDisplay(*column);
@@ -111,13 +126,16 @@ bool Load(const Values& v) {
 
 bool UseLimitsFromEnds(const Values& v) {
   const auto column = AtColumn(v[0].Text);
-  if (!column || !Col(*column).StoreLink) return false;
+  if (!column) return NotAColumn(1, v[0].Text);
+  if (!Col(*column).StoreLink) return RefuseParameter(1, "column " + v[0].Text + " holds no series");
   const SeriesBounds b = GetSeriesBounds(Col(*column));
   if (b.Last < b.First) return true;  // an empty series changes nothing
   // The same rows the row-use dialog allows: other rows lie outside the worksheet.
   if (b.First < kLowestUseLimit || b.Last > kHighestUseLimit) {
     CurrentUi().ShowMessage(kRowUseRefused);
-    return false;
+    return RefuseParameter(1, "column " + v[0].Text + " holds rows " + std::to_string(b.First) + ".." +
+                                  std::to_string(b.Last) + ", outside " + std::to_string(kLowestUseLimit) + ".." +
+                                  std::to_string(kHighestUseLimit));
   }
   RowUseLow = b.First;
   RowUseHigh = b.Last;
@@ -127,16 +145,20 @@ bool UseLimitsFromEnds(const Values& v) {
 
 bool CurveSlot(long n) { return n >= 1 && n <= kMaxCurves; }
 
+bool NoCurveSlot(long n) { return RefuseParameter(1, std::to_string(n) + " is not a curve 1..32"); }
+
 bool CurveLine(const Values& v) {
   // The row-use words pass the readers unchecked.
-  if (!CurveSlot(v[0].Int) || !IsValidLineCode(static_cast<int>(v[2].Int)) || v[1].Text.empty()) return false;
+  if (!CurveSlot(v[0].Int)) return NoCurveSlot(v[0].Int);
+  if (!IsValidLineCode(static_cast<int>(v[2].Int)))
+    return RefuseParameter(3, std::to_string(v[2].Int) + " is not a line code 0..4");
   std::uint8_t type = 0;
-  switch (v[1].Text[0]) {
+  switch (v[1].Text.empty() ? '\0' : v[1].Text[0]) {
     case 'L': type = CurveTypeLine; break;
     case 'D': type = CurveTypeDashed; break;
     case 'I': type = CurveTypeIntermittent; break;
     case 'T': type = CurveTypeDots; break;
-    default: return false;
+    default: return RefuseParameter(2, ShownText(v[1].Text) + " is not a line style L, D, I or T");
   }
   CurveDef& c = GraphDefs.Curve(static_cast<int>(v[0].Int));
   c.CurveType = type;
@@ -146,13 +168,19 @@ bool CurveLine(const Values& v) {
 
 bool CurvePoints(const Values& v) {
   const std::string& s = v[1].Text;
-  if (!CurveSlot(v[0].Int) || !IsValidPointSizeCode(static_cast<int>(v[2].Int)) || s.size() < 3) return false;
+  if (!CurveSlot(v[0].Int)) return NoCurveSlot(v[0].Int);
+  if (!IsValidPointSizeCode(static_cast<int>(v[2].Int)))
+    return RefuseParameter(3, std::to_string(v[2].Int) + " is not a point size code -2..9");
+  auto badKind = [&s] {
+    return RefuseParameter(2, ShownText(s) + " is not P or C followed by a point symbol");
+  };
+  if (s.size() < 3) return badKind();
   std::uint8_t type = 0;
   if (s[0] == 'P') type = CurveTypePoints;
   else if (s[0] == 'C') type = CurveTypeConnectedPoints;
-  else return false;
+  else return badKind();
   const int shape = PointShapeIndex(std::string_view(s).substr(1, 2));
-  if (shape < 0) return false;
+  if (shape < 0) return badKind();
   CurveDef& c = GraphDefs.Curve(static_cast<int>(v[0].Int));
   c.CurveType = type;
   c.PointShape = static_cast<std::uint8_t>(shape);
@@ -255,7 +283,7 @@ bool ArcStart(const Values&) {
 
 bool ArcFinish(const Values&) {
   // Without its start the arc would go round a centre left from another page.
-  if (!ArcPending) return false;
+  if (!ArcPending) return RefuseStatement("no arc was begun by @ARCSTART on this page");
   ArcPending = false;
   FinishCircleArc();
   ResetDrawing();

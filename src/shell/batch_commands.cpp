@@ -70,6 +70,9 @@ namespace {
 
 bool userRun = false;
 bool quitAfterRun = false;
+// The reason an action gave for its refusal, taken by RunCommand.
+std::string actionReason;
+StatementFailureHook failureHook;
 
 std::map<std::string, CommandFamily, std::less<>>& Families() {
   static std::map<std::string, CommandFamily, std::less<>> families;
@@ -92,17 +95,24 @@ ParamValue ReadOne(ScriptScanner& scan, const ParamSpec& spec, bool isLast) {
   switch (spec.Kind) {
     case ParamKind::Text:
       value.Text = scan.ReadParam(expected);
-      if (value.Text.size() > spec.Capacity) {
-        if (spec.Cut) value.Text.resize(spec.Capacity);
-        else scan.ScriptError = true;
+      if (value.Text.size() > spec.Capacity && !scan.ScriptError) {
+        if (spec.Cut)
+          value.Text.resize(spec.Capacity);
+        else
+          scan.RefuseParameter("a text of " + std::to_string(value.Text.size()) + " characters, more than " +
+                               std::to_string(spec.Capacity));
       }
       break;
     case ParamKind::FileName:
       value.Text = scan.ReadParam(expected);
       if (scan.ScriptError) break;
       // A cut or garbled name would name another file.
-      if (value.Text.empty() || HasControlOrUnmappedCharacter(value.Text)) {
-        scan.ScriptError = true;
+      if (value.Text.empty()) {
+        scan.RefuseParameter("an empty text is not a file name");
+        break;
+      }
+      if (HasControlOrUnmappedCharacter(value.Text)) {
+        scan.RefuseParameter(ShownText(value.Text) + " is not a file name: it holds a control or unassigned character");
         break;
       }
       if (!spec.Extension.empty()) value.Text = AppendExtension(value.Text, spec.Extension);
@@ -145,7 +155,7 @@ ParamValue ReadOne(ScriptScanner& scan, const ParamSpec& spec, bool isLast) {
 
 void RunCommand(ScriptScanner& scan, const ScriptCommand& command, const ScriptToken& word) {
   if (!command.Params.empty() && !(word.HasTerminator && word.Terminator == '(')) {
-    scan.ScriptError = true;
+    scan.Refuse("\"(\" expected after " + ShownText(word.Text));
     return;
   }
   if (command.BeforeRead) command.BeforeRead();
@@ -155,23 +165,24 @@ void RunCommand(ScriptScanner& scan, const ScriptCommand& command, const ScriptT
     values.push_back(ReadOne(scan, command.Params[i], i + 1 == command.Params.size()));
   if (scan.ScriptError) return;
   if (command.EF) ErrorFlag = false;
-  if (!command.Action || !command.Action(values)) scan.ScriptError = true;
+  actionReason.clear();
+  if (!command.Action || !command.Action(values))
+    scan.Refuse(actionReason.empty() ? std::string("the operation failed") : std::move(actionReason));
+  actionReason.clear();
 }
 
 void Dispatch(ScriptScanner& scan, const ScriptToken& word) {
   if (word.Text == "END" && word.EndWord) return;
   const CommandFamily* family = FindCommandFamily(word.Text);
-  if (!family) {
-    scan.ScriptError = true;
-    return;
-  }
-  for (const auto& command : family->Commands) {
-    if (command.Word == word.Text) {
-      RunCommand(scan, command, word);
-      return;
+  if (family) {
+    for (const auto& command : family->Commands) {
+      if (command.Word == word.Text) {
+        RunCommand(scan, command, word);
+        return;
+      }
     }
   }
-  scan.ScriptError = true;
+  scan.Refuse(ShownText(word.Text) + " is not a command");
 }
 
 std::string StatementText(std::string_view text, std::int32_t from, std::int32_t to) {
@@ -185,6 +196,25 @@ std::string StatementText(std::string_view text, std::int32_t from, std::int32_t
 }
 
 }  // namespace
+
+bool RefuseStatement(std::string reason) {
+  if (actionReason.empty()) actionReason = std::move(reason);
+  return false;
+}
+
+bool RefuseParameter(int number, std::string_view reason) {
+  return RefuseStatement("parameter " + std::to_string(number) + ": " + std::string(reason));
+}
+
+std::vector<std::string> FailureLines(std::string_view scriptName, const StatementOutcome& outcome) {
+  std::string where;
+  if (!scriptName.empty()) where.append(scriptName).append(": ");
+  where += "line " + std::to_string(outcome.Where.Line) + ", column " + std::to_string(outcome.Where.Column);
+  if (!outcome.Statement.empty()) where += ": " + ShownText(outcome.Statement, outcome.Statement.size());
+  return {kStatementFailed, where, outcome.Reason};
+}
+
+void SetStatementFailureHook(StatementFailureHook hook) { failureHook = std::move(hook); }
 
 void RegisterCommandFamily(CommandFamily family) {
   std::string prefix = family.Prefix;
@@ -226,7 +256,7 @@ void ExecuteStatementPrologue() {
 StatementOutcome ExecuteStatement(ScriptScanner& scan) {
   StatementOutcome outcome;
   ExecuteStatementPrologue();
-  scan.ScriptError = false;
+  scan.BeginStatement();
   std::int32_t start = scan.CurrentOffset();
   {
     BatchStatementScope running;
@@ -235,6 +265,7 @@ StatementOutcome ExecuteStatement(ScriptScanner& scan) {
       // line breaks are, so "WWATTACH ('x');" cannot act on "(x".
       ScriptToken word = scan.GetNonEmptyToken(';', '(', ')', ',', ',');
       if (word.Offset >= 0) start = word.Offset;
+      if (word.TooLong) scan.Refuse("a command word of more than " + std::to_string(kMaxScriptToken) + " characters");
       if (word.Text.empty() && !word.HadQuotes && scan.ScriptEnded && !scan.ScriptError) {
         // Nothing but blanks and comments up to the end: no statement.
         outcome.What = StatementOutcome::Result::Ended;
@@ -245,13 +276,13 @@ StatementOutcome ExecuteStatement(ScriptScanner& scan) {
       const bool bare = !(word.HasTerminator && (word.Terminator == ';' || word.Terminator == '('));
       if (bare && !scan.ScriptEnded && !scan.ScriptError) {
         scan.GetToken(';', '(', ')', ',', ',');
-        if (!scan.ScriptEnded) scan.ScriptError = true;
+        if (!scan.ScriptEnded) scan.Refuse("\";\" expected after " + ShownText(word.Text));
       }
       if (!scan.ScriptError) Dispatch(scan, word);
     } catch (const std::exception& e) {
       // The run time's error box, caught here: the statement failed and the run stops.
       CurrentUi().ShowError(e.what());
-      scan.ScriptError = true;
+      scan.Refuse(e.what());
     }
   }
   outcome.Where.Offset = start;
@@ -260,8 +291,11 @@ StatementOutcome ExecuteStatement(ScriptScanner& scan) {
     // for the one that failed.
     outcome.Where = PositionOf(scan.Text(), start);
     outcome.Statement = StatementText(scan.Text(), start, scan.CurrentOffset());
+    outcome.Reason = scan.FailReason.empty() ? std::string("the statement cannot be run") : scan.FailReason;
     outcome.What = StatementOutcome::Result::Failed;
-    CurrentUi().ShowMessage(kStatementFailed);
+    // The window shows the statement before the box waits for its OK.
+    if (failureHook) failureHook(scan, outcome);
+    CurrentUi().ShowMessageLines(FailureLines(scan.Name, outcome));
   } else if (scan.ScriptEnded) {
     outcome.What = StatementOutcome::Result::Ended;
   }

@@ -91,7 +91,25 @@ struct StatementOutcome {
   Result What = Result::Done;
   ScriptPosition Where;    // line and column only for a failed statement
   std::string Statement;  // a failed statement's text as far as it was read, on one line
+  std::string Reason;     // why it failed: "parameter 1: 50 is not a font code"
 };
+
+// For a command's action: fails the statement with the reason given (returns
+// false, the action's outcome). Without one, a failed action's reason is that
+// its operation failed (which has shown its own message).
+bool RefuseStatement(std::string reason);
+// The same for one of the statement's parameters: "parameter N: " + reason.
+bool RefuseParameter(int number, std::string_view reason);
+
+// The lines of the box that a failed statement shows: "Error...cannot
+// continue:", where it stood ("SCRIPT.ZKS: line L, column C: statement", the
+// name left out when the script has none) and why.
+std::vector<std::string> FailureLines(std::string_view scriptName, const StatementOutcome& outcome);
+
+// Called after a statement failed and before its box is shown (the batch
+// window marks the statement in its memo there).
+using StatementFailureHook = std::function<void(const ScriptScanner&, const StatementOutcome&)>;
+void SetStatementFailureHook(StatementFailureHook hook);
 
 // Called before every statement to give drawing commands a page (set by the
 // program's start; the hook in the shell's window hooks otherwise).

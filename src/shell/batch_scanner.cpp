@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <system_error>
 
 #include "data/series_store.h"
 #include "data/worksheet_columns.h"
@@ -35,7 +36,34 @@ std::optional<long long> ParseInteger(std::string_view text) {
   return value;
 }
 
+// A delimiter as a message quotes it.
+std::string Quoted(char c) { return "\"" + ShownText(std::string_view(&c, 1)) + "\""; }
+
 }  // namespace
+
+std::string ShownText(std::string_view text, std::size_t shown) {
+  if (text.empty()) return "an empty text";
+  std::string out;
+  for (std::size_t i = 0; i < text.size() && i < shown; ++i) {
+    const auto u = static_cast<unsigned char>(text[i]);
+    if (u < 32) {
+      out += '^';
+      out += static_cast<char>(u + 64);
+    } else if (u == 127) {
+      out += "^?";
+    } else {
+      out += text[i];
+    }
+  }
+  if (text.size() > shown) out += "...";
+  return out;
+}
+
+std::string ShownNumber(double value) {
+  char buffer[40];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general);
+  return ec == std::errc() ? std::string(buffer, end) : std::string("?");
+}
 
 std::optional<int> ScriptColumnIndex(std::string_view text) {
   std::size_t start = 0;
@@ -76,6 +104,21 @@ std::string StripQuotes(std::string_view raw) {
 void ScriptScanner::Attach(const std::string* text, const std::vector<std::string>* parameters) {
   text_ = text ? text : &empty_;
   parameters_ = parameters;
+}
+
+void ScriptScanner::Refuse(std::string reason) {
+  ScriptError = true;
+  if (FailReason.empty()) FailReason = std::move(reason);
+}
+
+void ScriptScanner::RefuseParameter(std::string_view reason) {
+  Refuse("parameter " + std::to_string(ParamsRead) + ": " + std::string(reason));
+}
+
+void ScriptScanner::BeginStatement() {
+  ScriptError = false;
+  FailReason.clear();
+  ParamsRead = 0;
 }
 
 void ScriptScanner::ResetScript() {
@@ -176,7 +219,10 @@ ScriptToken ScriptScanner::GetToken(char d1, char d2, char d3, char d4, char d5)
     }
   }
   token.Text = token.HadQuotes ? StripQuotes(raw) : std::move(raw);
-  if (tooLong) ScriptError = true;
+  if (tooLong) {
+    token.TooLong = true;
+    ScriptError = true;
+  }
   return token;
 }
 
@@ -193,8 +239,8 @@ std::string ScriptScanner::Parameter(std::size_t index) const {
 
 std::string ScriptScanner::ReadParam(char expected) {
   if (ScriptError) return "!";
+  ++ParamsRead;
   ScriptToken token = GetNonEmptyToken(',', ')', ';', ';', ';');
-  if (!token.HasTerminator || token.Terminator != expected || token.EndWord) ScriptError = true;
   std::string text = std::move(token.Text);
   if (text.size() >= 2 && text[0] == '%' && text[1] >= '1' && text[1] <= '9') {
     // The value goes in as it stands and is never scanned again, so nothing in
@@ -203,6 +249,17 @@ std::string ScriptScanner::ReadParam(char expected) {
     value.append(text, 2, std::string::npos);
     text = std::move(value);
   }
+  if (token.TooLong) {
+    RefuseParameter("a text of more than " + std::to_string(kMaxScriptToken) + " characters");
+  } else if (token.EndWord) {
+    RefuseParameter(text + " ends the script");
+  } else if (!token.HasTerminator) {
+    RefuseParameter(text.empty() && !token.HadQuotes ? std::string("the script ends before it")
+                                                     : "the script ends after " + ShownText(text));
+  } else if (token.Terminator != expected) {
+    RefuseParameter(Quoted(expected) + " expected after " + ShownText(text) + ", " + Quoted(token.Terminator) +
+                    " found");
+  }
   return text;
 }
 
@@ -210,9 +267,13 @@ ColumnParam ScriptScanner::ReadColumnParam(char expected) {
   ColumnParam param;
   param.Text = ReadParam(expected);
   if (ScriptError) return {};
-  auto column = param.Text.size() <= kColumnParamCapacity ? ScriptColumnIndex(param.Text) : std::nullopt;
+  if (param.Text.size() > kColumnParamCapacity) {
+    RefuseParameter("a column of more than " + std::to_string(kColumnParamCapacity) + " characters");
+    return {};
+  }
+  auto column = ScriptColumnIndex(param.Text);
   if (!column) {
-    ScriptError = true;
+    RefuseParameter(ShownText(param.Text) + " is not a column");
     return {};
   }
   param.Column = *column;
@@ -224,7 +285,7 @@ ColumnRangeParam ScriptScanner::ReadColumnRangeParam(char expected) {
   if (ScriptError) return {};
   ColumnRangeParam range;
   if (text.size() > kColumnParamCapacity) {
-    ScriptError = true;
+    RefuseParameter("a column range of more than " + std::to_string(kColumnParamCapacity) + " characters");
     return {};
   }
   const std::size_t dot = text.find('.');
@@ -238,8 +299,12 @@ ColumnRangeParam ScriptScanner::ReadColumnRangeParam(char expected) {
   }
   auto first = ScriptColumnIndex(range.FirstText);
   auto last = ScriptColumnIndex(range.LastText);
-  if (!first || !last || *last < *first) {
-    ScriptError = true;
+  if (!first || !last) {
+    RefuseParameter(ShownText(text) + " is not a column range");
+    return {};
+  }
+  if (*last < *first) {
+    RefuseParameter(ShownText(text) + " ends before it begins");
     return {};
   }
   range.First = *first;
@@ -254,9 +319,17 @@ double ScriptScanner::ReadRealParam(bool isLast, double lo, double hi) {
   if (text == "%NRCURAY") return CursorA.y;
   if (text == "%NRCURBX") return CursorB.x;
   if (text == "%NRCURBY") return CursorB.y;
-  std::optional<double> value = text.size() <= kNumberParamCapacity ? ParseNumber(text) : std::nullopt;
-  if (!value || !std::isfinite(*value) || *value < lo || *value > hi) {
-    ScriptError = true;
+  if (text.size() > kNumberParamCapacity) {
+    RefuseParameter("a number of more than " + std::to_string(kNumberParamCapacity) + " characters");
+    return 0;
+  }
+  std::optional<double> value = ParseNumber(text);
+  if (!value || !std::isfinite(*value)) {
+    RefuseParameter(ShownText(text) + " is not a number");
+    return 0;
+  }
+  if (*value < lo || *value > hi) {
+    RefuseParameter(ShownText(text) + " is outside " + ShownNumber(lo) + ".." + ShownNumber(hi));
     return 0;
   }
   return *value;
@@ -267,9 +340,17 @@ std::int16_t ScriptScanner::ReadIntParam(bool isLast, std::int16_t lo, std::int1
   if (ScriptError) return 0;
   if (text == "%NILOLIM") return RowUseLow;
   if (text == "%NIUPLIM") return RowUseHigh;
-  std::optional<long long> value = text.size() <= kNumberParamCapacity ? ParseInteger(text) : std::nullopt;
-  if (!value || *value < lo || *value > hi) {
-    ScriptError = true;
+  if (text.size() > kNumberParamCapacity) {
+    RefuseParameter("a number of more than " + std::to_string(kNumberParamCapacity) + " characters");
+    return 0;
+  }
+  std::optional<long long> value = ParseInteger(text);
+  if (!value) {
+    RefuseParameter(ShownText(text) + (ParseNumber(text) ? " is not a whole number" : " is not a number"));
+    return 0;
+  }
+  if (*value < lo || *value > hi) {
+    RefuseParameter(ShownText(text) + " is outside " + ShownNumber(lo) + ".." + ShownNumber(hi));
     return 0;
   }
   return static_cast<std::int16_t>(*value);
@@ -277,20 +358,20 @@ std::int16_t ScriptScanner::ReadIntParam(bool isLast, std::int16_t lo, std::int1
 
 GraphXY ScriptScanner::ReadGraphXY(bool isLast) {
   GraphXY xy;
-  auto read = [this](bool isLast, bool logarithmic) {
-    double v = logarithmic ? ReadRealParam(isLast, 1E-38, 3E38) : ReadRealParam(isLast, -3E38, 3E38);
+  auto read = [this](bool isLast, bool logarithmic, const char* axis) {
+    const double v = ReadRealParam(isLast, -3E38, 3E38);
     if (ScriptError || !logarithmic) return v;
     // A cursor word is taken unchecked; its logarithm still needs a positive value.
-    const std::optional<double> units = GraphUnitsOfValue(v, true);
+    const std::optional<double> units = v >= 1E-38 ? GraphUnitsOfValue(v, true) : std::nullopt;
     if (!units) {
-      ScriptError = true;
+      RefuseParameter(ShownNumber(v) + " is outside 1e-38..3e+38 of the logarithmic " + axis + " axis");
       return 0.0;
     }
     return *units;
   };
   // The axes of the map the units go through, not of the definitions loaded since.
-  xy.X = read(false, GraphLogX != 0);
-  xy.Y = read(isLast, GraphLogY != 0);
+  xy.X = read(false, GraphLogX != 0, "X");
+  xy.Y = read(isLast, GraphLogY != 0, "Y");
   return xy;
 }
 
@@ -298,7 +379,7 @@ int ScriptScanner::PointShapeCode(std::string_view text) {
   if (ScriptError) return 0;
   const int code = PointShapeIndex(text);
   if (code < 0) {
-    ScriptError = true;
+    RefuseParameter(ShownText(text) + " is not a point symbol");
     return 0;
   }
   return code;

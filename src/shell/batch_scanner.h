@@ -26,6 +26,7 @@ struct ScriptToken {
   bool FirstDelimiter = false;  // the terminator is d1
   bool HadQuotes = false;       // a quoted token is a parameter even when empty
   bool EndWord = false;         // the unquoted token BEGIN or END
+  bool TooLong = false;         // longer than kMaxScriptToken: refused
   std::int32_t Offset = -1;     // 0-based byte offset of its first character, -1 when none was read
 };
 
@@ -57,6 +58,12 @@ int PointShapeIndex(std::string_view text);
 // and one quote closes.
 std::string StripQuotes(std::string_view raw);
 
+// A script's text as a message shows it: on one line, control characters in
+// caret notation, a long text cut with "...". An empty text is named as such.
+std::string ShownText(std::string_view text, std::size_t shown = 60);
+// A bound of a parameter's range as a message shows it (0, -398, 3e+38).
+std::string ShownNumber(double value);
+
 class ScriptScanner {
  public:
   // ScriptScanState.
@@ -65,6 +72,19 @@ class ScriptScanner {
   char ScanCurChar = ' ';
   char ScanNextChar = ' ';
   std::int32_t ScanPos = 0;
+
+  // The script's name for messages (empty for a script without a file).
+  std::string Name;
+  // Why the current statement failed (the first reason given) and how many
+  // parameters it has read, for the failure message.
+  std::string FailReason;
+  int ParamsRead = 0;
+  // Fails the current statement; only the first reason is kept.
+  void Refuse(std::string reason);
+  // The same for the parameter read last: "parameter N: " + reason.
+  void RefuseParameter(std::string_view reason);
+  // A new statement: no failure, no reason, no parameter read.
+  void BeginStatement();
 
   // The text and the parameter rows are the batch window's; both outlive the scanner.
   void Attach(const std::string* text, const std::vector<std::string>* parameters);

@@ -1,5 +1,6 @@
 #include "shell/batch_window.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "data/column_formulas.h"
@@ -84,6 +85,23 @@ std::string TrimLineEnd(std::string_view line) {
   return std::string(line);
 }
 
+// The batch windows that exist (tests make their own beside the program's).
+std::vector<TBatFrm*>& LiveBatchWindows() {
+  static std::vector<TBatFrm*> windows;
+  return windows;
+}
+
+// A failed statement of a window's own script is marked in its memo, from its
+// first character to where the scan stopped, before the box waits for OK.
+void MarkFailedStatement(const ScriptScanner& scan, const StatementOutcome& outcome) {
+  for (TBatFrm* w : LiveBatchWindows())
+    if (&scan.Text() == &w->Memo1Text) w->MarkFailure(scan, outcome);
+}
+
+// An entry without a folder part of its own is taken from the folder that holds
+// the list, wherever the program was started.
+bool IsAbsoluteName(std::string_view name) { return !name.empty() && (name[0] == '/' || name[0] == '\\'); }
+
 }  // namespace
 
 std::string CommandLineScriptName(const std::string& argument) {
@@ -110,12 +128,16 @@ std::vector<std::string> RunImmediateEntries(std::string_view fileText) {
 
 TBatFrm::TBatFrm() : Form("BatFrm", "Run ZKS"), Parameters(kParameterRows + 1) {
   Parameters[0] = "Value";
+  LiveBatchWindows().push_back(this);
+  SetStatementFailureHook(&MarkFailedStatement);
   Scanner().Attach(&Memo1Text, &Parameters);
   // The scan starts rewound, so the first word never runs into the zeroed state.
   Scanner().ResetScript();
 }
 
 TBatFrm::~TBatFrm() {
+  auto& live = LiveBatchWindows();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
   if (&Scanner().Text() == &Memo1Text) Scanner().Attach(nullptr, nullptr);
 }
 
@@ -156,6 +178,8 @@ bool TBatFrm::Busy() {
 void TBatFrm::ResetScript() {
   Scanner().Attach(&Memo1Text, &Parameters);
   Scanner().ResetScript();
+  Scanner().Name = FileName;
+  failureMarked_ = false;
   scanFresh_ = true;
   Memo1SelStart = Scanner().SelectionStart();
   Memo1SelLength = ScriptScanner::SelectionLength();
@@ -165,8 +189,19 @@ void TBatFrm::ResetScript() {
 }
 
 void TBatFrm::ShowScanPosition() {
-  Memo1SelStart = Scanner().SelectionStart();
-  Memo1SelLength = ScriptScanner::SelectionLength();
+  // A failed statement stays marked as it was when its box was shown.
+  if (!failureMarked_) {
+    Memo1SelStart = Scanner().SelectionStart();
+    Memo1SelLength = ScriptScanner::SelectionLength();
+  }
+  RefreshView();
+}
+
+void TBatFrm::MarkFailure(const ScriptScanner& scan, const StatementOutcome& outcome) {
+  const std::int32_t end = scan.SelectionStart() + ScriptScanner::SelectionLength();
+  Memo1SelStart = std::min(outcome.Where.Offset, scan.SelectionStart());
+  Memo1SelLength = end - Memo1SelStart;
+  failureMarked_ = true;
   RefreshView();
 }
 
@@ -326,6 +361,7 @@ void TBatFrm::RunFromScanner(StatementOutcome (*run)(ScriptScanner&), bool state
   if (statementsRun) {
     NotifyRunStarting(scanFresh_);
     scanFresh_ = false;
+    failureMarked_ = false;
   }
   last_ = run(Scanner());
 }
@@ -403,14 +439,7 @@ ScriptOutcome TBatFrm::RunCommandLine() {
   LoadScript(PathFromName(name));
   FileName = name;
   SetCaption("Run --- " + name);
-  const ScriptOutcome outcome = RunLoaded();
-  if (outcome == ScriptOutcome::Failed && !View()) CurrentUi().ShowMessage(PositionLine(name));
-  return outcome;
-}
-
-std::string TBatFrm::PositionLine(const std::string& script) const {
-  return script + ": line " + std::to_string(last_.Where.Line) + ", column " + std::to_string(last_.Where.Column) +
-         ": " + last_.Statement;
+  return RunLoaded();
 }
 
 void TBatFrm::RunImmediate() {
@@ -426,7 +455,15 @@ void TBatFrm::RunImmediate() {
   dialog.ComboBox1ItemIndex = dialog.ComboBox1Items.empty() ? -1 : 0;
   dialog.ComboBox1Text = dialog.ComboBox1Items.empty() ? std::string() : dialog.ComboBox1Items.front();
   if (!CurrentUi().RunDialog(dialog)) return;
-  RunAsPerson([&] { RunFile(TrimLineEnd(dialog.ComboBox1Text)); });
+  const std::string entry = TrimLineEnd(dialog.ComboBox1Text);
+  RunAsPerson([&] {
+    if (!IsAbsoluteName(entry) && !ProgramDir.empty()) {
+      std::error_code ec;
+      std::filesystem::current_path(ProgramDir, ec);
+      if (ec) ThrowIoError("Cannot change to the folder", ProgramDir);
+    }
+    RunFile(entry);
+  });
 }
 
 TRunImmFrm::TRunImmFrm() : Form("RunImmFrm", "Run Immediately-created ZKS") {}

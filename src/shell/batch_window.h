@@ -81,8 +81,8 @@ class TBatFrm : public Form {
 
   // How the last run or step ended.
   const StatementOutcome& LastOutcome() const { return last_; }
-  // "script: line L, column C: statement".
-  std::string PositionLine(const std::string& script) const;
+  // Marks a failed statement of this window's script in the memo.
+  void MarkFailure(const ScriptScanner& scan, const StatementOutcome& outcome);
 
   void ResetScript();
 
@@ -100,6 +100,8 @@ class TBatFrm : public Form {
   bool running_ = false;
   // No statement has run since the script was last reset.
   bool scanFresh_ = true;
+  // The memo marks the statement that failed last, not the scan position.
+  bool failureMarked_ = false;
 };
 
 extern TBatFrm* BatFrm;

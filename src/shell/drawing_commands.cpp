@@ -1,7 +1,6 @@
 #include "shell/drawing_commands.h"
 
 #include <cmath>
-#include <limits>
 #include <string>
 
 #include "data/log_access.h"
@@ -43,19 +42,6 @@ bool FontCodeOf(const std::string& text, std::int32_t& code) {
   return true;
 }
 
-// SetACursor keeps the cursor where the page refuses the point: a sentinel
-// tells whether it took it.
-bool MoveCursor(InchPoint& cursor, void (*set)(double, double), double x, double y) {
-  const InchPoint old = cursor;
-  cursor = {std::numeric_limits<double>::quiet_NaN(), 0};
-  set(x, y);
-  if (std::isnan(cursor.x)) {
-    cursor = old;
-    return false;
-  }
-  return true;
-}
-
 bool FileOpen(const Values& v) {
   ArcPending = false;
   const bool unsaved = DrawingModified && !DrawingWindowClosed;
@@ -79,24 +65,27 @@ bool FileSave(const Values& v) {
   return ok;
 }
 
-bool Print(const Values&) { return DwPrintCommand(); }
+bool Print(const Values&) { return DwPrintCommand() || RefuseStatement("nothing was printed"); }
 
 bool SetFont(const Values& v) {
   std::int32_t code = 0;
-  if (!FontCodeOf(v[0].Text, code) || !SetFontCode(code)) return false;
+  if (!FontCodeOf(v[0].Text, code) || !SetFontCode(code))
+    return RefuseParameter(1, ShownText(v[0].Text) + " is not a font code");
   DrawingEvents().ShowDrawParamsPanel();
   return true;
 }
 
 bool SetLineWidth(const Values& v) {
   // The row-use words pass the reader unchecked.
-  if (!IsValidLineCode(static_cast<int>(v[0].Int)) || !SetLineCode(static_cast<std::int32_t>(v[0].Int))) return false;
+  if (!IsValidLineCode(static_cast<int>(v[0].Int)) || !SetLineCode(static_cast<std::int32_t>(v[0].Int)))
+    return RefuseParameter(1, std::to_string(v[0].Int) + " is not a line code 0..4");
   DrawingEvents().ShowDrawParamsPanel();
   return true;
 }
 
 bool SetPointSize(const Values& v) {
-  if (!IsValidPointSizeCode(static_cast<int>(v[0].Int))) return false;
+  if (!IsValidPointSizeCode(static_cast<int>(v[0].Int)))
+    return RefuseParameter(1, std::to_string(v[0].Int) + " is not a point size code -2..9");
   PointSizeCode = static_cast<std::int16_t>(v[0].Int);
   DrawingEvents().ShowDrawParamsPanel();
   return true;
@@ -124,16 +113,18 @@ bool DrawAndReset(const Values&) {
   return true;
 }
 
-bool DrawGraph(const Values&) { return DrawGraphWithOutcome(); }
+bool DrawGraph(const Values&) { return DrawGraphWithOutcome() || RefuseStatement("no graph was drawn"); }
 
+// The absolute moves set the cursor as given, on the page or not; the others go
+// through the setters, which keep the cursor where the page does not reach.
 bool AAbsolute(const Values& v) {
-  if (!MoveCursorA(v[0].Real, v[1].Real)) return false;
+  CursorA = {v[0].Real, v[1].Real};
   Refresh();
   DrawingEvents().ShowACursorPanel();
   return true;
 }
 bool BAbsolute(const Values& v) {
-  if (!MoveCursorB(v[0].Real, v[1].Real)) return false;
+  CursorB = {v[0].Real, v[1].Real};
   Refresh();
   DrawingEvents().ShowBCursorPanel();
   return true;
@@ -142,7 +133,7 @@ bool BAbsolute(const Values& v) {
 bool AGraph(const Values& v) {
   DrawPoint p;
   PointFromGraph(p, v[0].Real, v[0].Real2);
-  if (!MoveCursorA(p.X, p.Y)) return false;
+  SetACursor(p.X, p.Y);
   Refresh();
   DrawingEvents().ShowACursorPanel();
   return true;
@@ -150,7 +141,7 @@ bool AGraph(const Values& v) {
 bool BGraph(const Values& v) {
   DrawPoint p;
   PointFromGraph(p, v[0].Real, v[0].Real2);
-  if (!MoveCursorB(p.X, p.Y)) return false;
+  SetBCursor(p.X, p.Y);
   Refresh();
   DrawingEvents().ShowBCursorPanel();
   return true;
@@ -159,7 +150,7 @@ bool BGraph(const Values& v) {
 bool ARelativeGraph(const Values& v) {
   DrawPoint p = PointFromInches(CursorA.x, CursorA.y);
   MovePointGraph(p, v[0].Real, v[0].Real2);
-  if (!MoveCursorA(p.X, p.Y)) return false;
+  SetACursor(p.X, p.Y);
   Refresh();
   DrawingEvents().ShowACursorPanel();
   return true;
@@ -167,7 +158,7 @@ bool ARelativeGraph(const Values& v) {
 bool BRelativeGraph(const Values& v) {
   DrawPoint p = PointFromInches(CursorB.x, CursorB.y);
   MovePointGraph(p, v[0].Real, v[0].Real2);
-  if (!MoveCursorB(p.X, p.Y)) return false;
+  SetBCursor(p.X, p.Y);
   Refresh();
   DrawingEvents().ShowBCursorPanel();
   return true;
@@ -176,7 +167,7 @@ bool BRelativeGraph(const Values& v) {
 bool ARelative(const Values& v) {
   DrawPoint p = PointFromInches(CursorA.x, CursorA.y);
   MovePointInches(p, v[0].Real, v[1].Real);
-  if (!MoveCursorA(p.X, p.Y)) return false;
+  SetACursor(p.X, p.Y);
   Refresh();
   DrawingEvents().ShowACursorPanel();
   return true;
@@ -184,16 +175,13 @@ bool ARelative(const Values& v) {
 bool BRelative(const Values& v) {
   DrawPoint p = PointFromInches(CursorB.x, CursorB.y);
   MovePointInches(p, v[0].Real, v[1].Real);
-  if (!MoveCursorB(p.X, p.Y)) return false;
+  SetBCursor(p.X, p.Y);
   Refresh();
   DrawingEvents().ShowBCursorPanel();
   return true;
 }
 
 }  // namespace
-
-bool MoveCursorA(double x, double y) { return MoveCursor(CursorA, &SetACursor, x, y); }
-bool MoveCursorB(double x, double y) { return MoveCursor(CursorB, &SetBCursor, x, y); }
 
 bool DrawGraphWithOutcome() {
   const bool drawn = DrawGraphChecked();

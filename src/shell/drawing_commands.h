@@ -16,10 +16,6 @@ void RegisterDrawingCommands();
 // every attempt.
 bool DrawGraphWithOutcome();
 
-// A move of cursor A or B that the page refuses fails and keeps the cursor.
-bool MoveCursorA(double x, double y);
-bool MoveCursorB(double x, double y);
-
 // An arc begun by @ARCSTART and not finished yet; a new page drops it.
 extern bool ArcPending;
 

@@ -6,9 +6,11 @@
 #include "data/report.h"
 #include "data/series_store.h"
 #include "data/worksheet.h"
+#include "data/worksheet_columns.h"
 #include "graphics/drawing_state.h"
 #include "graphics/graph_defs.h"
 #include "graphics/graph_window.h"
+#include "shell/batch_commands.h"
 #include "shell/drawing_commands.h"
 
 namespace zk {
@@ -36,6 +38,12 @@ void NoteColumn(const ParamValue& column) {
 
 bool ExistingCurve(long n) { return n >= 1 && n <= GraphDefs.CurveCount; }
 
+bool NoSuchCurve(long n) {
+  return RefuseParameter(1, std::to_string(n) + " is not a defined curve" +
+                                (GraphDefs.CurveCount > 0 ? " 1.." + std::to_string(GraphDefs.CurveCount)
+                                                          : std::string(" (none is defined)")));
+}
+
 bool NewCurve(const Values& v) {
   NoteColumn(v[1]);
   LeaveInteractiveDefinition();
@@ -46,7 +54,7 @@ bool OldCurve(const Values& v) {
   // The readers let the row-use words through unchecked: the curve number is
   // checked here, whatever it came from.
   NoteColumn(v[2]);
-  if (!ExistingCurve(v[0].Int)) return false;
+  if (!ExistingCurve(v[0].Int)) return NoSuchCurve(v[0].Int);
   LeaveInteractiveDefinition();
   return DefineCurveCommand(static_cast<int>(v[0].Int), v[1].Column, v[2].Column, v[3].Int, v[4].Int);
 }
@@ -71,7 +79,8 @@ bool SetXs(const Values&) {
 }
 
 bool Remove(const Values& v) {
-  if (!ExistingCurve(v[0].Int) || !GrFrm) return false;
+  if (!ExistingCurve(v[0].Int)) return NoSuchCurve(v[0].Int);
+  if (!GrFrm) return false;
   return GrFrm->RemoveCurve(static_cast<int>(v[0].Int));
 }
 
@@ -87,12 +96,19 @@ bool GoDoDrawGraph(const Values&) {
   ArcPending = false;  // the page is made anew
   const bool drawn = GrFrm->Blankentiredrawing1Click();
   FreezeScaling = 0;
-  return drawn;
+  return drawn || RefuseStatement("no graph was drawn");
 }
 
 }  // namespace
 
 bool DefineCurveCommand(int curve, int y, int x, long first, long last) {
+  // The Y column is the first parameter of a new curve, the second of an old one.
+  const int yParam = curve == 0 ? 1 : 2;
+  auto letters = [](int c) {
+    std::string s = ColumnLetters(c);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  };
   int n = curve;
   int newCount = GraphDefs.CurveCount;
   if (n == 0) {
@@ -101,7 +117,7 @@ bool DefineCurveCommand(int curve, int y, int x, long first, long last) {
     if (n == 0) {
       if (GraphDefs.CurveCount >= kMaxCurves) {
         ReportWarning("Error, 32 curves maximum");
-        return false;
+        return RefuseStatement("32 curves are defined already");
       }
       n = GraphDefs.CurveCount + 1;
       newCount = n;
@@ -111,21 +127,26 @@ bool DefineCurveCommand(int curve, int y, int x, long first, long last) {
   ColumnRecord& xRec = ColumnTable[static_cast<std::size_t>(x)];
   if (!yRec.StoreLink) {
     ReportWarning("Y variable not defined");
-    return false;
+    return RefuseParameter(yParam, "column " + letters(y) + " holds no series");
   }
   if (!xRec.StoreLink) {
     ReportWarning("X variable not defined");
-    return false;
+    return RefuseParameter(yParam + 1, "column " + letters(x) + " holds no series");
   }
   const SeriesBounds yb = GetSeriesBounds(yRec);
   const SeriesBounds xb = GetSeriesBounds(xRec);
   if (xb.Last < yb.First || xb.First > yb.Last) {
     ReportWarning("Y and X do not have indices in common");
-    return false;
+    return RefuseStatement("columns " + letters(y) + " and " + letters(x) + " have no rows in common");
   }
   const long lo = std::max(yb.First, xb.First);
   const long hi = std::min(yb.Last, xb.Last);
-  if (first < lo || first > hi || last < first || last > hi) return false;
+  if (first < lo || first > hi)
+    return RefuseParameter(yParam + 2, std::to_string(first) + " is outside " + std::to_string(lo) + ".." +
+                                           std::to_string(hi) + ", the rows both columns hold");
+  if (last < first || last > hi)
+    return RefuseParameter(yParam + 3, std::to_string(last) + " is outside " + std::to_string(first) + ".." +
+                                           std::to_string(hi) + ", from the first index to the last row both hold");
 
   CurveDef& def = GraphDefs.Curve(n);
   def.YColumn = static_cast<std::int16_t>(y);

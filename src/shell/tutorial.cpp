@@ -41,7 +41,7 @@ const std::array<std::string_view, kTutorialLineCount> TutorialLines{{
     "X column (e.g. A) and the X range of evaluation of the function by responding to the prompts.",
     "",
     "Make the menu selection \"Columns/Formula Edit\" and select the Y column (e.g. B).  Enter the formula",
-    "     Sin(A)",
+    "     @SIN(A)",
     "into the box and click on OK.  Before clicking OK you can check \"Compute Now\".",
     "If you did not check \"Compute Now\" in the previous step, you should select \"RecalcAll\".",
     "",

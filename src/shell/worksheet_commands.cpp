@@ -7,6 +7,7 @@
 #include "data/dsf_file.h"
 #include "data/dsf_format.h"
 #include "data/dsf_walk.h"
+#include "data/log_access.h"
 #include "data/report.h"
 #include "data/series_calculus.h"
 #include "data/series_dialogs.h"
@@ -83,6 +84,24 @@ bool RunColumnCode(int code, int selCol1, int selCol2, int savedColA = 0) {
   return WkFrm->RunScriptColumnAction(code, selCol1, selCol2, savedColA);
 }
 
+// The columns from first to last that hold changes not saved yet.
+std::vector<int> UnsavedColumns(int first = 0, int last = kColumnCount - 1) {
+  std::vector<int> columns;
+  for (int c = std::max(first, 0); c <= last && c < kColumnCount; ++c)
+    if (Col(c).StoreLink && Col(c).Modified) columns.push_back(c);
+  return columns;
+}
+
+// After a statement that loads, reads or erases series: the columns of before
+// that no longer hold their unsaved series are named. A loaded series comes
+// in saved, so a column still marked modified kept its own.
+void NameReplacedColumns(const std::vector<int>& before) {
+  std::vector<int> gone;
+  for (int c : before)
+    if (!(Col(c).StoreLink && Col(c).Modified)) gone.push_back(c);
+  LogDiscardedColumns(gone);
+}
+
 // ---- the actions, in the table's order ----
 
 bool Attach(const Values& v) {
@@ -119,7 +138,7 @@ bool ColSave(const Values& v) {
   if (unnamed > first && !RunColumnCode(ActionCode::SaveColumns, first, unnamed - 1)) return false;
   ReportWarning("Column " + Letters(unnamed) + std::string(kNoValidSeriesName));
   ErrorFlag = true;
-  return false;
+  return RefuseParameter(1, "column " + Letters(unnamed) + std::string(kNoValidSeriesName));
 }
 
 bool ColName(const Values& v) {
@@ -130,7 +149,7 @@ bool ColName(const Values& v) {
   // over another series.
   if (!IsValidSeriesName(name)) {
     ShowPlainMessage("Name has illegal form");
-    return false;
+    return RefuseParameter(2, ShownText(name) + " is not a series name");
   }
   std::string description = CutTo(v[2].Text + "\\", 88) + v[3].Text;
   description = CutTo(description, 175);
@@ -144,10 +163,22 @@ bool ColName(const Values& v) {
 
 bool ColCopy(const Values& v) {
   // The destination is the second reader's; the source block comes from the range.
-  return RunColumnCode(ActionCode::CopyDest, v[1].Column, v[0].Column2, v[0].Column);
+  const int first = v[0].Column, last = v[0].Column2, to = v[1].Column;
+  // A copy replaces a destination column only when its source holds a series.
+  std::vector<int> replaced;
+  for (int c : UnsavedColumns(to, to + (last - first)))
+    if (Col(first + (c - to)).StoreLink) replaced.push_back(c);
+  if (!RunColumnCode(ActionCode::CopyDest, to, last, first)) return false;
+  LogDiscardedColumns(replaced);
+  return true;
 }
 
-bool ColErase(const Values& v) { return RunColumnCode(ActionCode::Erase, v[0].Column, v[0].Column2); }
+bool ColErase(const Values& v) {
+  const std::vector<int> unsaved = UnsavedColumns(v[0].Column, v[0].Column2);
+  const bool ok = RunColumnCode(ActionCode::Erase, v[0].Column, v[0].Column2);
+  NameReplacedColumns(unsaved);
+  return ok;
+}
 
 bool SetDSDir(const Values& v) {
   SetCurrentDSDir(v[0].Text);
@@ -172,7 +203,9 @@ bool DelDSDir(const Values& v) {
 }
 
 bool UseLims(const Values& v) {
-  if (v[0].Int > v[1].Int) return false;
+  if (v[0].Int > v[1].Int)
+    return RefuseStatement("the low limit " + std::to_string(v[0].Int) + " is above the high limit " +
+                           std::to_string(v[1].Int));
   RowUseLow = static_cast<std::int16_t>(v[0].Int);
   RowUseHigh = static_cast<std::int16_t>(v[1].Int);
   CallShowRowUseLimits();
@@ -181,7 +214,9 @@ bool UseLims(const Values& v) {
 
 bool FileReadTxt(const Values& v) {
   NoteColumn(v[1]);
+  const std::vector<int> unsaved = UnsavedColumns(v[1].Column);
   ReadTXTPath(v[0].Path, v[1].Column);
+  NameReplacedColumns(unsaved);
   return !ErrorFlag;
 }
 
@@ -194,7 +229,9 @@ bool FileWriteHeaderTxt(const Values& v) { return FileWriteTxt(v, true); }
 bool FileWritePlainTxt(const Values& v) { return FileWriteTxt(v, false); }
 
 bool FileReadWks(const Values& v) {
+  const std::vector<int> unsaved = UnsavedColumns();
   const bool read = ReadWKSPath(v[0].Path);
+  NameReplacedColumns(unsaved);
   return read && !ErrorFlag;
 }
 
@@ -203,17 +240,11 @@ bool FileWriteWks(const Values& v) {
   return written && !ErrorFlag;
 }
 
+// Stored as read: the formula is compiled, and its errors shown, where it is
+// computed.
 bool Formula(const Values& v) {
-  const int c = v[0].Column;
   NoteColumn(v[0]);
-  const std::string& text = v[1].Text;
-  // Only the syntax is checked (the compiler shows what is wrong); an unquoted
-  // A^2 or @LN(A) arrives garbled or cut and must not be stored.
-  if (!text.empty()) {
-    FormulaColumn = static_cast<std::int16_t>(c);
-    if (!CompileFormula(text)) return false;
-  }
-  SetColumnFormula(c, text);
+  SetColumnFormula(v[0].Column, v[1].Text);
   CallRefreshColumnList();
   return true;
 }
@@ -222,11 +253,14 @@ bool ColRecalc(const Values& v) { return RunColumnCode(ActionCode::FormulaRecalc
 
 bool RecalcAllFormulas(const Values&) { return static_cast<bool>(RecalcAll()); }
 
+// The column's series is made anew.
 void MakeDifference(int c, double start, double step) {
+  const std::vector<int> unsaved = UnsavedColumns(c, c);
   CallClearColumnDisplay(c);
   MakeDifferenceSeries(Col(c), start, step);
   CallRefreshColumn(c);
   CallRefreshColumnList();
+  LogDiscardedColumns(unsaved);
 }
 
 bool NewDiffSpecDiff(const Values& v) {

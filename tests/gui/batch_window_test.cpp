@@ -93,7 +93,20 @@ TEST_F(BatchWindowView, Inventory) {
   EXPECT_FALSE(window->isVisible());
 }
 
-TEST_F(BatchWindowView, TheMemoSelectionShowsTheScanAfterStepAndAfterAFailure) {
+// What the memo shows while a message box waits for its OK.
+struct BoxWatchingUi : ScriptedUi {
+  std::function<void()> AtBox;
+  void ShowMessageLines(const std::vector<std::string>& lines) override {
+    if (AtBox) AtBox();
+    ScriptedUi::ShowMessageLines(lines);
+  }
+};
+
+TEST_F(BatchWindowView, TheMemoShowsTheScanAfterAStepAndTheFailedStatementBeforeItsBox) {
+  BoxWatchingUi watching;
+  ScopedUi scoped(watching);
+  QString markedAtBox;
+  watching.AtBox = [&] { markedAtBox = memo->textCursor().selectedText(); };
   TypeScript("WWSAY(a);\nXX;\nWWSAY(b);");
   EXPECT_TRUE(Button("RunButton")->isEnabled());
   Button("StepButton")->click();
@@ -102,11 +115,16 @@ TEST_F(BatchWindowView, TheMemoSelectionShowsTheScanAfterStepAndAfterAFailure) {
   EXPECT_EQ(memo->textCursor().selectionStart(), 7);
   EXPECT_EQ(memo->textCursor().selectedText(), ");");
   Button("RunButton")->click();
-  EXPECT_EQ(ui.Messages(), std::vector<std::string>{kStatementFailed});
-  EXPECT_EQ(memo->textCursor().selectionStart(), 12);
+  EXPECT_EQ(watching.LastMessageLines(),
+            (std::vector<std::string>{kStatementFailed, "line 2, column 1: XX;", "XX is not a command"}));
+  // Marked from its first character to the scan, already when the box showed, and after its OK.
+  EXPECT_EQ(markedAtBox.left(3), "XX;");
+  EXPECT_EQ(memo->textCursor().selectionStart(), 10);
+  EXPECT_EQ(memo->textCursor().selectedText(), markedAtBox);
   EXPECT_EQ(said.size(), 1u);
   Button("StepButton")->click();
   EXPECT_EQ(said, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(memo->textCursor().selectedText().size(), 2);
 }
 
 TEST_F(BatchWindowView, CancelPutsTheScriptBackInTheMemo) {

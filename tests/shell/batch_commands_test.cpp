@@ -167,9 +167,11 @@ TEST_F(Executor, ARunTimeErrorFailsItsStatement) {
   EXPECT_FALSE(BatchStatementRunning);
   EXPECT_EQ(last.What, StatementOutcome::Result::Failed);
   EXPECT_TRUE(ran.empty());
-  ASSERT_EQ(ui.Record.size(), 2u);
+  ASSERT_EQ(ui.Record.size(), 4u);
   EXPECT_EQ(ui.Record[0].rfind("error: Disk full", 0), 0u) << ui.Record[0];
   EXPECT_EQ(ui.Record[1], std::string("message: ") + kStatementFailed);
+  EXPECT_EQ(ui.Record[2], "more: line 1, column 1: WWTHROW;");
+  EXPECT_EQ(ui.Record[3], "more: " + ui.Record[0].substr(7));
 }
 
 TEST_F(Executor, AClosedDrawingWindowIsCreatedBeforeTheStatement) {

@@ -277,6 +277,49 @@ TEST_F(BatchWindow, TheRunImmediateList) {
   EXPECT_EQ(ran.size(), 1u);
 }
 
+// Started from any folder, an entry without a folder of its own is taken from
+// the folder that holds IMMZKS.TXT; the script then runs in its own folder.
+TEST_F(BatchWindow, RunImmediateEntriesWithoutAFolderComeFromTheListsFolder) {
+  const fs::path program = dir / "pgm";
+  Write(program / "IMMZKS.TXT", "SinASQ.ZKS\r\nsub\\deep.zks\r\n");
+  Write(program / "SinASQ.ZKS", "WWWHERE;");
+  Write(program / "sub" / "deep.zks", "WWWHERE;");
+  Write(dir / "elsewhere" / "abs.zks", "WWWHERE;");
+  Write(dir / "elsewhere" / "SinASQ.ZKS", "WWSAY(wrong);");
+  ProgramDir = program / "";
+  struct Case {
+    std::string typed;  // empty: the entry offered first
+    fs::path ranIn;
+  };
+  const Case cases[] = {
+      {"", program},
+      {"sub\\deep.zks", program / "sub"},
+      {"sinasq.zks", program},  // found whatever its case
+      {(dir / "elsewhere" / "abs.zks").string(), dir / "elsewhere"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    fs::current_path(dir / "elsewhere");
+    ran.clear();
+    ui.Clear();
+    ui.DialogAnswers = {[&c](Dialog& d) {
+      if (!c.typed.empty()) dynamic_cast<TRunImmFrm&>(d).ComboBox1Text = c.typed;
+      return true;
+    }};
+    bat.RunImmediate();
+    EXPECT_EQ(ran, (std::vector<std::string>{c.ranIn.string()}));
+    EXPECT_EQ(fs::current_path(), c.ranIn);
+    EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
+  }
+  // A relative entry that is not in the list's folder is not looked for elsewhere.
+  fs::current_path(dir / "elsewhere");
+  ui.DialogAnswers = {[](Dialog& d) {
+    dynamic_cast<TRunImmFrm&>(d).ComboBox1Text = "abs.zks";
+    return true;
+  }};
+  EXPECT_THROW(bat.RunImmediate(), RunTimeError);
+}
+
 TEST_F(BatchWindow, TheCommandLineRunSaysWhereItStopped) {
   Write(dir / "plot1.zks", "WWSAY(%2);\r\n  WWSAY(x,y);\r\nWWSAY(never);");
   SetCommandLine({"PLOT1", "A7"});
@@ -284,7 +327,9 @@ TEST_F(BatchWindow, TheCommandLineRunSaysWhereItStopped) {
   EXPECT_EQ(ran, (std::vector<std::string>{"A7"}));
   EXPECT_EQ(bat.Parameters[1], "PLOT1");
   EXPECT_EQ(fs::current_path(), dir);
-  EXPECT_EQ(ui.Messages(), (std::vector<std::string>{kStatementFailed, "PLOT1.ZKS: line 2, column 3: WWSAY(x,"}));
+  EXPECT_EQ(ui.Messages(), (std::vector<std::string>{kStatementFailed}));
+  EXPECT_EQ(ui.LastMessageLines(), (std::vector<std::string>{kStatementFailed, "PLOT1.ZKS: line 2, column 3: WWSAY(x,",
+                                                             "parameter 1: \")\" expected after X, \",\" found"}));
   SetCommandLine({"NOSUCH"});
   EXPECT_THROW(bat.RunCommandLine(), RunTimeError);
 }

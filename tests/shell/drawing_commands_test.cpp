@@ -55,35 +55,58 @@ TEST_F(DrawingCommandsTest, CodesAreCheckedWhateverTheReaderLetThrough) {
   EXPECT_NE(DrFrm->StatusPanel0.find("P= 7"), std::string::npos) << DrFrm->StatusPanel0;
 }
 
-TEST_F(DrawingCommandsTest, CursorMovesStayOnThePage) {
+// The absolute moves set a cursor as given, on the page or off it; the relative
+// and graph moves keep it where the page does not reach. Only the parameters
+// fail a statement.
+TEST_F(DrawingCommandsTest, CursorMovesFailOnlyOnTheirParameters) {
   struct Case {
     std::string script;
-    bool ok;
     InchPoint a, b;
+    std::string reason;  // empty: the statement succeeds
+    std::string read;    // the failed statement as far as it was read
   };
   // Start: A (1, 1), B (3, 4), portrait.
   const Case cases[] = {
-      {"DWMAAF(2,3);", true, {2, 3}, {3, 4}},
-      {"DWMBAF(7.5,9.5);", true, {1, 1}, {7.5, 9.5}},
-      {"DWMAAF(9.5,9.5);", false, {1, 1}, {3, 4}},  // off a portrait page
-      {"DWMAAF(10.5,1);", false, {1, 1}, {3, 4}},
-      {"DWMARF(0.5,-0.25);", true, {1.5, 0.75}, {3, 4}},
-      {"DWMBRF(-1,1);", true, {1, 1}, {2, 5}},
-      {"DWMARF(-2,0);", false, {1, 1}, {3, 4}},
-      {"DWMBRF(6,0);", false, {1, 1}, {3, 4}},
+      {"DWMAAF(2,3);", {2, 3}, {3, 4}, ""},
+      {"DWMBAF(7.5,9.5);", {1, 1}, {7.5, 9.5}, ""},
+      {"DWMAAF(9.5,9.5);", {9.5, 9.5}, {3, 4}, ""},  // off a portrait page
+      {"DWMBAF(10,0);", {1, 1}, {10, 0}, ""},
+      {"DWMAAF(10.5,1);", {1, 1}, {3, 4}, "parameter 1: 10.5 is outside 0..10", "DWMAAF(10.5,"},
+      {"DWMBAF(1,-0.5);", {1, 1}, {3, 4}, "parameter 2: -0.5 is outside 0..10", "DWMBAF(1,-0.5)"},
+      {"DWMAAF(1,x);", {1, 1}, {3, 4}, "parameter 2: X is not a number", "DWMAAF(1,x)"},
+      {"DWMARF(0.5,-0.25);", {1.5, 0.75}, {3, 4}, ""},
+      {"DWMBRF(-1,1);", {1, 1}, {2, 5}, ""},
+      {"DWMARF(9,0);", {1, 1}, {3, 4}, ""},      // would leave the page: A stays
+      {"DWMBRF(-10,-10);", {1, 1}, {3, 4}, ""},  // likewise B
+      {"DWMARF(-2,0);", {1, 1}, {3, 4}, ""},
+      {"DWMARF(10.5,0);", {1, 1}, {3, 4}, "parameter 1: 10.5 is outside -10..10", "DWMARF(10.5,"},
+      {"DWMBRF(0,1,2);", {1, 1}, {3, 4}, "parameter 2: \")\" expected after 1, \",\" found", "DWMBRF(0,1,"},
+      // A cursor nudged to the edge stays there, and the script goes on.
+      {"DWMAAF(7.9,1); DWMARF(0.05,0); DWMARF(0.05,0); DWMARF(0.05,0); DWMAAF(%NRCURAX,2);", {7.95, 2}, {3, 4}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
+    ui.Clear();
     CursorA = {1, 1};
     CursorB = {3, 4};
-    EXPECT_EQ(Run(c.script), c.ok);
+    EXPECT_EQ(Run(c.script), c.reason.empty());
     EXPECT_NEAR(CursorA.x, c.a.x, 1e-9);
     EXPECT_NEAR(CursorA.y, c.a.y, 1e-9);
     EXPECT_NEAR(CursorB.x, c.b.x, 1e-9);
     EXPECT_NEAR(CursorB.y, c.b.y, 1e-9);
+    if (c.reason.empty())
+      EXPECT_TRUE(ui.Messages().empty()) << Joined(ui.Messages());
+    else
+      EXPECT_EQ(ui.LastMessageLines(),
+                (std::vector<std::string>{kFailedLine, "line 1, column 1: " + c.read, c.reason}));
   }
   Given("DWMAAF(2,3);");
   EXPECT_NE(DrFrm->StatusPanel1.find("2.0"), std::string::npos) << DrFrm->StatusPanel1;
+
+  // A cursor set off the page by DWMAAF draws and saves like any other.
+  Given("DWMAAF(9.5,9.5); DWMBAF(1,1); DWDRAWLINE; DWDRAWRECT; @T('x'); @DRAWPOINT(SC); DWFILESAVE('" + File("off") +
+        "');");
+  EXPECT_TRUE(std::filesystem::exists(File("off") + ".GRL"));
 }
 
 TEST_F(DrawingCommandsTest, GraphCursorMovesFollowTheGraphMap) {
@@ -95,10 +118,25 @@ TEST_F(DrawingCommandsTest, GraphCursorMovesFollowTheGraphMap) {
   Given("DWMARG(2,2);");
   EXPECT_NEAR(CursorA.x, 4, 1e-9);
   EXPECT_NEAR(CursorA.y, 3, 1e-9);
-  EXPECT_FALSE(Run("DWMBAG(100,100);"));  // 51 inches across
-  ASSERT_TRUE(SetGraphToInchMap(1, 1, 6, 6, 0, 0, 10, 10, true, false));
-  EXPECT_FALSE(Run("DWMAAG(0,1);"));
+  // 51 inches across: B stays, and the statement does not fail; nor does a
+  // relative move off the page.
+  CursorB = {3, 4};
+  Given("DWMBAG(100,100); DWMARG(20,0);");
+  EXPECT_NEAR(CursorB.x, 3, 1e-9);
+  EXPECT_NEAR(CursorB.y, 4, 1e-9);
   EXPECT_NEAR(CursorA.x, 4, 1e-9);
+
+  // A logarithmic X axis: x = 1 lies where its logarithm 0 does; 0 has none.
+  ASSERT_TRUE(SetGraphToInchMap(1, 1, 6, 6, 0, 0, 10, 10, true, false));
+  Given("DWMAAG(1,1);");
+  EXPECT_NEAR(CursorA.x, 1, 1e-9);
+  EXPECT_NEAR(CursorA.y, 1.5, 1e-9);
+  EXPECT_FALSE(Run("DWMAAG(0,1);"));
+  EXPECT_EQ(ui.LastMessageLines().back(), "parameter 1: 0 is outside 1e-38..3e+38 of the logarithmic X axis");
+  EXPECT_NEAR(CursorA.x, 1, 1e-9);
+  // Relative moves take factors there: 100 is two decades.
+  Given("DWMARG(100,0);");
+  EXPECT_NEAR(CursorA.x, 2, 1e-9);
 }
 
 TEST_F(DrawingCommandsTest, GraphUnitsAreThoseOfTheLastPlotNotOfTheDefinitions) {

@@ -43,7 +43,7 @@ TEST_F(HeadlessRun, ExitStatusesAndWhatTheySay) {
 
   Script("job.zks", "\r\n  XXNONE(%1);\r\nEND\r\n");
   EXPECT_EQ(Run("JOB A7"), 1);
-  EXPECT_EQ(err, "Error...cannot continue:\nJOB.ZKS: line 2, column 3: XXNONE(\n");
+  EXPECT_EQ(err, "Error...cannot continue:\nJOB.ZKS: line 2, column 3: XXNONE(\nXXNONE is not a command\n");
 
   EXPECT_EQ(Run("NOSUCH"), 2);
   EXPECT_NE(err.find("NOSUCH.ZKS"), std::string::npos) << err;

@@ -1,5 +1,7 @@
 // Statements that give up unsaved data ask nothing, and name what they gave up
 // in one line each; nothing is said when nothing unsaved was lost.
+#include <fstream>
+
 #include "data/dsf_file.h"
 #include "data/dsf_format.h"
 #include "data/dsf_transfer.h"
@@ -38,6 +40,31 @@ const DiscardCase kCases[] = {
     {"SeriesOverChangedColumn", "@NEGATE(B,A);", "@LOAD(B,q);", true, {"column B"}},
     {"RefusedSeriesKeepsChangedColumn", "@NEGATE(B,A);", "@LOAD(B,nothing);", false, {}},
     {"SeriesOverSavedColumn", "", "@LOAD(B,q);", true, {}},
+    // A column with unsaved changes whose series a statement replaces is named;
+    // a refused statement, a column saved since and a column beside the ones
+    // replaced are not.
+    {"SeriesByPatternOverChangedColumn", "@NEGATE(B,A);", "@LOAD(B,'?');", true, {"column B"}},
+    {"TxtOverChangedColumn", "@NEGATE(C,A);", "WWFILEREADTXT('%DIR%tab',B);", true, {"column C"}},
+    {"TxtOverTwoChangedColumns", "@NEGATE(B,A); @NEGATE(C,A);", "WWFILEREADTXT('%DIR%tab',B);", true,
+     {"columns B, C"}},
+    {"TxtBesideChangedColumn", "@NEGATE(D,A);", "WWFILEREADTXT('%DIR%tab',B);", true, {}},
+    {"RefusedTxtKeepsChangedColumn", "@NEGATE(C,A);", "WWFILEREADTXT('%DIR%none',B);", false, {}},
+    {"WksOverChangedColumns", "@NEGATE(H,A); @NEGATE(B,A);", "WWFILEREADWKS('%DIR%sheet');", true,
+     {"columns B, H"}},
+    {"WksOverSavedColumns", "", "WWFILEREADWKS('%DIR%sheet');", true, {}},
+    {"RefusedWksKeepsChangedColumn", "@NEGATE(H,A);", "WWFILEREADWKS('%DIR%none');", false, {}},
+    {"CopyOverChangedColumn", "@NEGATE(D,A);", "WWCOLCOPY(A..B,C);", true, {"column D"}},
+    {"CopyOfEmptyColumnsKeepsChangedColumn", "@NEGATE(D,A);", "WWCOLCOPY(E..F,C);", true, {}},
+    {"RefusedCopyKeepsChangedColumn", "@NEGATE(D,A);", "WWCOLCOPY(A..D,C);", false, {}},
+    {"EraseOverChangedColumn", "@NEGATE(C,A);", "WWCOLERASE(B..C);", true, {"column C"}},
+    {"EraseOverSavedColumns", "", "WWCOLERASE(A..B);", true, {}},
+    {"DifferenceOverChangedColumn", "@NEGATE(C,A);", "WWNEWDIFFSPECDIFF(C,0,1);", true, {"column C"}},
+    {"DifferenceToEndOverChangedColumn", "@NEGATE(C,A);", "WWNEWDIFFSPECEND(C,0,1);", true, {"column C"}},
+    {"DifferenceToEndThatDoesNothing", "@NEGATE(C,A); WWUSELIMS(5,5);", "WWNEWDIFFSPECEND(C,0,1);", true, {}},
+    // A calculation or a formula computes into the column it names and keeps
+    // its series: nothing is named.
+    {"CalculationIntoChangedColumn", "@NEGATE(C,A);", "@BINCALC(C,A,+,B);", true, {}},
+    {"FormulaIntoChangedColumn", "@NEGATE(C,A); WWFORMULA(C,'A+1');", "WWCOLRECALC(C); WWRECALCALL;", true, {}},
     {"QuitOverEverything", "@NEGATE(C,A); @NEGATE(AK,A);" + kCurve + kChangeDrawing, "@QUIT;", true,
      {"columns C, AK", "the drawing", "the graph definitions"}},
     {"QuitOverOneColumn", "@NEGATE(C,A);", "@QUIT;", true, {"column C"}},
@@ -58,7 +85,9 @@ class ScriptDiscardsTest : public ScriptFixture, public ::testing::WithParamInte
       SaveColumnAsSeries(Col(c), Col(c).StoreLink->SeriesPath);
       ASSERT_FALSE(ErrorFlag);
     }
-    Given("@LOAD(A,t); @LOAD(B,q); DWFILESAVE('" + File("pic") + "'); GWFILESAVE('" + File("defs") + "');");
+    Given("@LOAD(A,t); @LOAD(B,q); DWFILESAVE('" + File("pic") + "'); GWFILESAVE('" + File("defs") + "');" +
+          "WWFILEWRITEWKS('" + File("sheet") + "');");
+    std::ofstream(dir / "tab.TXT", std::ios::binary) << "1 2\r\n3 4\r\n5 6\r\n";
   }
 
   std::string WithDir(std::string s) const {

@@ -52,7 +52,7 @@ TEST(Tutorial, EveryTaskPagesFromItsStartToItsLastPageAndBack) {
 TEST(Tutorial, LinesKeepTheirBlanksAndTheLastIsEmpty) {
   EXPECT_EQ(TutorialLines[2],
             " \"Back\" lets you look at previous step descriptions.  See the help file for more details.");
-  EXPECT_EQ(TutorialLines[34], "     Sin(A)");
+  EXPECT_EQ(TutorialLines[34], "     @SIN(A)");  // the formula language writes its functions with "@"
   EXPECT_EQ(TutorialLines[46],
             "cell in the column.  Then you must click on OK to finalize the selection.  Select the X column in the same way.");
   EXPECT_EQ(TutorialLines[47],

@@ -141,7 +141,9 @@ TEST_F(WorksheetScriptRun, AJobWritesItsFilesAndTheDsfReadsBack) {
 TEST_F(WorksheetScriptRun, FailuresSayWhereAndSetTheExitStatus) {
   Script("bad.zks", "WWUSELIMS(0,2);\r\nWWATTACH(%1X);\r\nWWDETACH;\r\nEND\r\n");
   EXPECT_EQ(Run("bad"), 1);
-  EXPECT_EQ(err, "badX.DSF not found\nError...cannot continue:\nbad.ZKS: line 2, column 1: WWATTACH(%1X)\n");
+  EXPECT_EQ(err,
+            "badX.DSF not found\nError...cannot continue:\nbad.ZKS: line 2, column 1: WWATTACH(%1X)\n"
+            "the operation failed\n");
 
   // An unnamed column fails the save without waiting for a name.
   Script("anon.zks", "WWCREATE(%1);\r\nWWNEWDIFFSPECDIFF(C,1,1);\r\nWWCOLSAVE(A..C);\r\nEND\r\n");

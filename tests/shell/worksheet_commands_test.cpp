@@ -193,7 +193,10 @@ TEST_F(WorksheetCommandsTest, ColumnSaveStopsAtTheFirstColumnItCannotSave) {
         "WWNEWDIFFSPECDIFF(C,3,1);WWCOLNAME(A,'.P','','');WWCOLNAME(C,'.R','','');");
   // B is unnamed: no dialog waits for a name, the statement fails naming B.
   EXPECT_FALSE(Run("WWCOLSAVE(A..C);"));
-  EXPECT_EQ(ui.Record, (std::vector<std::string>{"message: Column B has no valid series name", std::string("message: ") + kFailed}));
+  EXPECT_EQ(ui.Record, (std::vector<std::string>{"message: Column B has no valid series name",
+                                                 std::string("message: ") + kFailed,
+                                                 "more: line 1, column 1: WWCOLSAVE(A..C)",
+                                                 "more: parameter 1: column B has no valid series name"}));
   EXPECT_GE(FindSeriesEntry(".P").Entry.Record, 0);
   EXPECT_LT(FindSeriesEntry(".R").Entry.Record, 0);
 
@@ -395,25 +398,50 @@ TEST_F(WorksheetCommandsTest, ExchangeFailuresFailTheStatement) {
 
 // ---- formulas ----
 
-TEST_F(WorksheetCommandsTest, FormulaStoresOnlyWhatCompiles) {
-  EXPECT_TRUE(Run("WWFORMULA(C,'A*2');"));
-  EXPECT_EQ(ColumnFormulas[2], "A*2");
-  EXPECT_TRUE(Run("WWFORMULA(D,a*2);"));
-  EXPECT_EQ(ColumnFormulas[3], "A*2");
-  EXPECT_TRUE(Messages().empty());
-
-  // Unquoted, A^2 arrives as "A" and a control-code byte, @LN(A) without its ")".
-  for (const char* statement : {"WWFORMULA(E,A^2);", "WWFORMULA(E,@LN(A));", "WWFORMULA(E,'A*');"}) {
+// WWFORMULA stores the text as read and compiles nothing: the errors come where
+// the formula is computed, and only there fail the statement.
+TEST_F(WorksheetCommandsTest, FormulaStoresTheTextAsRead) {
+  Given("WWUSELIMS(0,2);WWNEWDIFFSPECDIFF(A,1,1);");
+  struct Case {
+    const char* statement;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"WWFORMULA(C,'A*2');", "A*2"},
+      {"WWFORMULA(C,a*2);", "A*2"},
+      {"WWFORMULA(C,'(A');", "(A"},
+      {"WWFORMULA(C,'A*');", "A*"},
+      {"WWFORMULA(C,A^2);", std::string("A") + static_cast<char>(('2' - 64) & 0xFF)},  // the caret's code
+      {"WWFORMULA(C,'@SIN(A)');", "@SIN(A)"},
+      {"WWFORMULA(C,'');", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statement);
     ui.Clear();
-    EXPECT_FALSE(Run(statement)) << statement;
-    ASSERT_EQ(Messages().size(), 2u) << statement;
-    EXPECT_EQ(Messages()[0].substr(0, 4), "E : ") << Messages()[0];
-    EXPECT_EQ(ColumnFormulas[4], "") << statement;
+    EXPECT_TRUE(Run(c.statement));
+    EXPECT_EQ(ColumnFormulas[2], c.stored);
+    EXPECT_TRUE(ui.Record.empty()) << ui.Record.front();
+    EXPECT_FALSE(Col(2).StoreLink);  // nothing computed
   }
-  EXPECT_TRUE(Run("WWFORMULA(E,'@LN(A)');WWFORMULA(C,'');"));
-  EXPECT_EQ(ColumnFormulas[4], "@LN(A)");
-  EXPECT_EQ(ColumnFormulas[2], "");
-  EXPECT_FALSE(Run("WWFORMULA(C,'" + std::string(86, '1') + "+1');"));
+  // Unquoted, @LN(A) ends at its first ")": that much is stored, the second
+  // ")" stands between statements.
+  EXPECT_TRUE(Run("WWFORMULA(E,@LN(A));"));
+  EXPECT_EQ(ColumnFormulas[4], "@LN(A");
+  EXPECT_FALSE(Run("WWFORMULA(E,'" + std::string(86, '1') + "+1');"));
+  EXPECT_EQ(ColumnFormulas[4], "@LN(A");
+  Given("WWFORMULA(E,'');");
+
+  // Stored, a formula that does not compile fails where it is computed, with
+  // the compiler's message first.
+  Given("WWFORMULA(B,'(A');");
+  EXPECT_FALSE(Run("WWCOLRECALC(B);"));
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"B : Unbalanced parens at 1:((A)", kFailed}));
+  ui.Clear();
+  EXPECT_FALSE(Run("WWRECALCALL;"));
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"B : Unbalanced parens at 1:((A)", "Error, Column B ", kFailed}));
+  ui.Clear();
+  Given("WWFORMULA(B,'A*2');WWRECALCALL;");
+  EXPECT_EQ(Values(1, 0, 2), (std::vector<double>{2, 4, 6}));
 }
 
 TEST_F(WorksheetCommandsTest, RecalculationFailsOnFormulasThatCannotRun) {
