@@ -76,12 +76,12 @@ std::map<std::string, CommandFamily, std::less<>>& Families() {
   return families;
 }
 
-// Control characters, and the five bytes that Windows-1252 leaves unassigned:
-// no file name of the program's text holds them.
-bool HasControlOrUnmappedCharacter(std::string_view text) {
+// A file name is the file system's bytes as they stand (UTF-8 letters
+// included); only control characters name no file a person means.
+bool HasControlCharacter(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) {
     const auto u = static_cast<unsigned char>(c);
-    return u < 32 || u == 127 || u == 0x81 || u == 0x8D || u == 0x8F || u == 0x90 || u == 0x9D;
+    return u < 32 || u == 127;
   });
 }
 
@@ -101,7 +101,7 @@ ParamValue ReadOne(ScriptScanner& scan, const ParamSpec& spec, bool isLast) {
       value.Text = scan.ReadParam(expected);
       if (scan.ScriptError) break;
       // A cut or garbled name would name another file.
-      if (value.Text.empty() || HasControlOrUnmappedCharacter(value.Text)) {
+      if (value.Text.empty() || HasControlCharacter(value.Text)) {
         scan.ScriptError = true;
         break;
       }
@@ -250,7 +250,7 @@ StatementOutcome ExecuteStatement(ScriptScanner& scan) {
       if (!scan.ScriptError) Dispatch(scan, word);
     } catch (const std::exception& e) {
       // The run time's error box, caught here: the statement failed and the run stops.
-      CurrentUi().ShowError(e.what());
+      CurrentUi().ShowError(ErrorBoxText(e));
       scan.ScriptError = true;
     }
   }
