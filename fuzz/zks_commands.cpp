@@ -1,6 +1,8 @@
 // ZKS scripts through the real GW, DW and @ commands on the headless windows.
 // Files stay in a scratch folder: a file name that is absolute or climbs out
-// fails its statement; DWPRINT writes to a sink that keeps nothing.
+// fails its statement, the others are taken inside the folder; DWPRINT writes to
+// a sink that keeps nothing. The current folder stays where libFuzzer started,
+// so that relative corpus folders and crash files work.
 #include <unistd.h>
 
 #include <cstdint>
@@ -10,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "graphics/page.h"
 #include "graphics/printing.h"
+#include "platform/file_services.h"
 #include "platform/raw_print.h"
 #include "platform/ui.h"
 #include "shell/at_commands.h"
@@ -44,16 +48,24 @@ bool InsideScratch(const std::filesystem::path& p) {
   return true;
 }
 
+std::string& ScratchFolder() {
+  static std::string folder;
+  return folder;
+}
+
 // The family's table with every file-name command kept inside the scratch folder.
 CommandFamily Confined(std::string prefix, const std::vector<ScriptCommand>& commands) {
   CommandFamily family{std::move(prefix), commands};
   for (ScriptCommand& c : family.Commands) {
-    bool names = false;
-    for (const ParamSpec& p : c.Params) names = names || p.Kind == ParamKind::FileName;
-    if (!names) continue;
-    c.Action = [action = c.Action](const std::vector<ParamValue>& v) {
-      for (const ParamValue& p : v)
-        if (!p.Path.empty() && !InsideScratch(p.Path)) return false;
+    std::vector<std::size_t> names;
+    for (std::size_t i = 0; i < c.Params.size(); ++i)
+      if (c.Params[i].Kind == ParamKind::FileName) names.push_back(i);
+    if (names.empty()) continue;
+    c.Action = [action = c.Action, names](std::vector<ParamValue> v) {
+      for (std::size_t i : names) {
+        if (i >= v.size() || !InsideScratch(v[i].Path)) return false;
+        v[i].Path = PathFromName(ScratchFolder() + "/" + v[i].Text);
+      }
       return action(v);
     };
   }
@@ -68,7 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SetCurrentUi(&ui);
     char pattern[] = "/tmp/zk_fuzz_zksXXXXXX";
     Check(mkdtemp(pattern) != nullptr);
-    std::filesystem::current_path(pattern);
+    ScratchFolder() = pattern;
+    // One page for all inputs: making it anew took a third of the time.
+    PageRaster::KeepStorageWhenFreed(true);
     SetRawPrintTargetFactory([](const PrintDestination&) { return std::make_unique<NullSink>(); });
     return true;
   }();

@@ -54,7 +54,7 @@ int Injected(WriteStage stage, const fs::path& file) {
   return WriteFault()(stage, file.filename().string());
 }
 
-std::string Shown(const fs::path& p) { return NameFromPath(p); }
+std::string Shown(const fs::path& p) { return ShownPath(p); }
 
 std::string Reason(int err) { return std::strerror(err); }
 

@@ -69,11 +69,11 @@ std::optional<std::string> Env(const char* name) {
 bool WriteLauncher(const fs::path& file, const std::string& text, std::string& problem) {
   AtomicFileWriter out;
   if (!out.Open(file) || !out.Write(text) || !out.Commit()) {
-    problem = "The launcher " + NameFromPath(file) + " could not be written";
+    problem = "The launcher " + ShownPath(file) + " could not be written";
     return false;
   }
   if (::chmod(file.c_str(), 0755) != 0) {
-    problem = "The launcher " + NameFromPath(file) + " could not be made executable";
+    problem = "The launcher " + ShownPath(file) + " could not be made executable";
     return false;
   }
   return true;

@@ -41,7 +41,7 @@ int RunWithoutWindows(const CommandLine& line, const std::filesystem::path& Setu
   if (!line.Error.empty() || !line.Install) {
     if (!line.Error.empty()) ui.ShowMessage(line.Error);
     ui.ShowMessage(std::string(kStartSentence));
-    ui.ShowMessage("Program folder: " + NameFromPath(ProgramFolder));
+    ui.ShowMessage("Program folder: " + ShownPath(ProgramFolder));
     ui.ShowMessage(kUsage);
     return 2;
   }
@@ -58,7 +58,7 @@ int RunWithoutWindows(const CommandLine& line, const std::filesystem::path& Setu
     LauncherReport launcher = CreateShortcut(ProgramFolder);
     if (launcher.Ok) {
       std::string text = "Icon created";
-      for (const auto& p : launcher.Written) text += "\n" + NameFromPath(p);
+      for (const auto& p : launcher.Written) text += "\n" + ShownPath(p);
       ui.ShowMessage(text);
     } else {
       ui.ShowMessage(launcher.Problem);

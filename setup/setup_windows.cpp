@@ -57,7 +57,7 @@ class TForm1 : public QDialog {
     if (auto text = ReadFileBytes(ProgramFolder / "README.TXT"))
       memo_->setPlainText(QString::fromLocal8Bit(text->data(), static_cast<qsizetype>(text->size())));
     else
-      CurrentUi().ShowError("File not found: " + NameFromPath(ProgramFolder / "README.TXT"));
+      CurrentUi().ShowError("File not found: " + ShownPath(ProgramFolder / "README.TXT"));
   }
 
  private:
@@ -65,7 +65,7 @@ class TForm1 : public QDialog {
     LauncherReport report = CreateShortcut(ProgramFolder);
     if (report.Ok) {
       std::string text = "Icon created";
-      for (const auto& p : report.Written) text += "\n" + NameFromPath(p);
+      for (const auto& p : report.Written) text += "\n" + ShownPath(p);
       CurrentUi().ShowMessage(text);
     } else {
       CurrentUi().ShowMessage(report.Problem);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/log_access.h"
 #include "data/report.h"
 #include "platform/clock.h"
 #include "platform/runtime_error.h"
@@ -150,12 +151,17 @@ void NameSyntaxError() {
 
 void AttachDSF(const fs::path& path) {
   DsfOperationScope scope;
-  const std::string shown = NameFromPath(path);
+  const std::string shown = ShownPath(path);
   Candidate c;
   if (!c.File.Open(path, BinaryFile::Mode::ReadWrite)) {
     if (!c.File.Open(path, BinaryFile::Mode::Read)) {
+      // "not found" only for a file that is not there; one that cannot be read
+      // says why.
+      const int error = errno;
+      const bool missing = error == ENOENT || error == ENOTDIR;
       ErrorFlag = true;
-      ReportWarning(shown + " not found");
+      ReportWarning(shown + (missing ? " not found" : " cannot be opened"));
+      if (!missing) LogFileProblem(DescribeFileProblem(path, error));
       return;
     }
     c.ReadOnly = true;
@@ -229,7 +235,7 @@ void CreateDSF(const fs::path& path) {
   DsfHeader header;
   header.Magic = kDsfMagic;
   header.RecordCount = 2;
-  header.FileName = DsfFileNameFor(NameFromPath(path));
+  header.FileName = DsfFileNameFor(PathBytes(path));
   SetSaveStampNow(header.Created);
   codec.EncodeHeader(header);
   const DsfRecord root = codec.NewDirRecord();

@@ -17,15 +17,27 @@ TLogFrm& EnsureLogFrm() {
   return *LogFrm;
 }
 
-void LogDiscardedData(std::string_view what) {
-  std::string line = "Script discarded unsaved data: ";
-  line += what;
+namespace {
+
+void LogLine(const std::string& line) {
   if (LogFrm && LogFrm->View()) {
     LogFrm->AddLine(line);
     return;
   }
   // Nobody sees a log window without a view.
   CurrentUi().Note(line);
+}
+
+}  // namespace
+
+void LogDiscardedData(std::string_view what) {
+  std::string line = "Script discarded unsaved data: ";
+  line += what;
+  LogLine(line);
+}
+
+void LogFileProblem(const FileProblem& problem) {
+  if (problem.Known()) LogLine(problem.Line());
 }
 
 void LogDiscardedColumns(const std::vector<int>& columns) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/log.h"
+#include "platform/file_services.h"
 
 namespace zk {
 
@@ -17,5 +18,10 @@ TLogFrm& EnsureLogFrm();
 void LogDiscardedData(std::string_view what);
 // The same for worksheet columns: "column B", "columns C, AK".
 void LogDiscardedColumns(const std::vector<int>& columns);
+
+// The cause of a failed file operation, on a line of its own after the message
+// that reports the failure ("Permission denied: /data/x.GRD"); nothing when the
+// cause is not known. In the log window when it has a view, else a note.
+void LogFileProblem(const FileProblem& problem);
 
 }  // namespace zk

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/column_selection.h"
+#include "data/log_access.h"
 #include "data/number_format.h"
 #include "data/report.h"
 #include "data/series_store.h"
@@ -82,8 +83,9 @@ bool BlankLine(std::string_view line) {
   return std::all_of(line.begin(), line.end(), [](char c) { return IsBlank(c); });
 }
 
-bool Fail(std::string_view message) {
+bool Fail(std::string_view message, const FileProblem& problem = {}) {
   ReportWarning(message);
+  LogFileProblem(problem);
   ErrorFlag = true;
   return false;
 }
@@ -97,8 +99,9 @@ bool WriteTXTFile(std::string_view name, bool withHeaders, int first, int last) 
 
 bool ReadTXTPath(const std::filesystem::path& path, int startColumn) {
   ErrorFlag = false;
-  const std::optional<std::string> bytes = ReadFileBytes(path);
-  if (!bytes) return Fail("File error");
+  FileProblem problem;
+  const std::optional<std::string> bytes = ReadFileBytes(path, kLargestTxtFileSize, &problem);
+  if (!bytes) return Fail("File error", problem);
   HourglassCursor hourglass;
   const std::vector<std::string_view> lines = SplitLines(*bytes);
 
@@ -143,7 +146,7 @@ bool ReadTXTPath(const std::filesystem::path& path, int startColumn) {
   if (startColumn < 0 || startColumn + static_cast<int>(n) > kColumnCount) return Fail("Too many columns in Txt file");
   if (shortLine) ReportWarning("Not enough numbers in a line ");
 
-  const std::string description = std::string("from file ").append(NameFromPath(path)).substr(0, kDescriptionCapacity);
+  const std::string description = std::string("from file ").append(ShownPath(path)).substr(0, kDescriptionCapacity);
   for (std::size_t c = 0; c < n; ++c) {
     const int column = startColumn + static_cast<int>(c);
     ColumnRecord& record = ColumnTable[static_cast<std::size_t>(column)];
@@ -200,8 +203,10 @@ bool WriteTXTPath(const std::filesystem::path& path, bool withHeaders, int first
     }
     out += "\r\n";
   }
-  if (!WriteFileAtomically(path, out)) {
+  FileProblem problem;
+  if (!WriteFileAtomically(path, out, &problem)) {
     ReportWarning("File ERR");
+    LogFileProblem(problem);
     ErrorFlag = true;
     CallRefreshColumnList();
     return false;

@@ -2,10 +2,17 @@
 // by blanks, optionally preceded by one header line per column naming it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
 namespace zk {
+
+// The largest table worth reading: a header line for each of the 510 columns
+// (an asterisk, four blanks and a path of 87) and the 12,399 rows that the
+// row-use limits can span, of 510 fields of 14 characters. A larger file is
+// refused before it is read.
+inline constexpr std::uint64_t kLargestTxtFileSize = 510ull * (5 + 87 + 2) + 12399ull * (510 * 14 + 2);
 
 // Reads a table into the columns from startColumn on, at rows from RowUseLow, and
 // sets RowUseHigh to the last complete row. The file is read whole first: a file

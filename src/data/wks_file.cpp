@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "data/log_access.h"
 #include "data/report.h"
 #include "data/series_store.h"
 #include "data/worksheet_display_hooks.h"
@@ -106,8 +107,9 @@ struct ReadColumn {
   std::optional<std::string> Name;
 };
 
-bool FileError() {
+bool FileError(const FileProblem& problem = {}) {
   ReportWarning("File error");
+  LogFileProblem(problem);
   ErrorFlag = true;
   return false;
 }
@@ -157,7 +159,8 @@ bool WriteWKSPath(const std::filesystem::path& path) {
     }
   }
   PutRecordHead(out, kEnd, 0);
-  const bool written = WriteFileAtomically(path, out);
+  FileProblem problem;
+  const bool written = WriteFileAtomically(path, out, &problem);
   // The columns count as saved only once the file is complete.
   if (written)
     for (ColumnRecord& r : ColumnTable)
@@ -165,6 +168,7 @@ bool WriteWKSPath(const std::filesystem::path& path) {
   CallRefreshColumnList();
   if (!written) {
     ReportWarning("File ERR");
+    LogFileProblem(problem);
     ErrorFlag = true;
   }
   return written;
@@ -172,8 +176,9 @@ bool WriteWKSPath(const std::filesystem::path& path) {
 
 bool ReadWKSPath(const std::filesystem::path& path) {
   ErrorFlag = false;
-  const std::optional<std::string> file = ReadFileBytes(path);
-  if (!file) return FileError();
+  FileProblem problem;
+  const std::optional<std::string> file = ReadFileBytes(path, kLargestWksFileSize, &problem);
+  if (!file) return FileError(problem);
   HourglassCursor hourglass;
   const std::string_view b = *file;
   // A worksheet file begins with its BOF record.
@@ -220,7 +225,7 @@ bool ReadWKSPath(const std::filesystem::path& path) {
     CallClearColumnDisplay(c);
     FreeSeries(r);
   }
-  const std::string description = std::string("from file ").append(NameFromPath(path)).substr(0, kDescriptionCapacity);
+  const std::string description = std::string("from file ").append(ShownPath(path)).substr(0, kDescriptionCapacity);
   for (int c : firstSeen) {
     const ReadColumn& rc = columns[c];
     if (rc.Cells.empty()) continue;  // named by a label only

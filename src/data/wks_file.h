@@ -3,6 +3,7 @@
 // cells read back into the worksheet.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -10,6 +11,10 @@
 namespace zk {
 
 inline constexpr std::size_t kWksHeaderSize = 632;
+// The largest file of a worksheet: the header, and for each of the 510 columns
+// its label (a record of 4 + 94 bytes) and 12,401 number cells of 17 bytes, then
+// the end record. A larger file is refused before it is read.
+inline constexpr std::uint64_t kLargestWksFileSize = kWksHeaderSize + 510ull * (4 + 94 + 12401ull * 17) + 4;
 
 // The fixed records written in front of the cells.
 const std::string& WksHeader();

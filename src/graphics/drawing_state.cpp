@@ -474,7 +474,7 @@ void ResetDrawingStateForTests() {
   DrawingModified = 0;
   DrawingWindowClosed = 1;
   StrokeFontMode = 0;
-  DrawDoc = DrawingDocument{};
+  ResetDrawingDocumentForTests();
 }
 
 }  // namespace zk

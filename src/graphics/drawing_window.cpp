@@ -15,6 +15,7 @@
 #include "graphics/shapes.h"
 #include "graphics/system_fonts.h"
 #include "graphics/text_engine.h"
+#include "platform/file_services.h"
 #include "platform/numbers.h"
 #include "platform/ui.h"
 
@@ -276,7 +277,7 @@ void TDrFrm::RefreshDrawing() {
 void TDrFrm::UpdateDrawingCaption(bool showName) {
   if (!showName) GRLFileName.clear();
   std::string caption = Landscape ? "Drawing--Landscape    " : "Drawing    ";
-  if (showName) caption += GRLFileName.string();
+  if (showName) caption += ShownPath(GRLFileName);
   SetCaption(caption);
   SetLandscape1Caption = Landscape ? "Set Portrait" : "Set Landscape";
   RefreshView();

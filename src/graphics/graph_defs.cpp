@@ -10,6 +10,7 @@
 #include <optional>
 #include <system_error>
 
+#include "data/log_access.h"
 #include "data/report.h"
 #include "data/series_store.h"
 #include "graphics/drawing_state.h"
@@ -264,7 +265,7 @@ bool GraphDefsChanged() { return EncodeGraphDefs(GraphDefs) != EncodeGraphDefs(S
 bool IsValidFontCode(int code) { return IsStrokeFontCode(code) || IsWindowsFontCode(code); }
 
 std::string GraphDefsCaption(const std::filesystem::path& name) {
-  return "Current Graph Definitions -- " + NameFromPath(name);
+  return "Current Graph Definitions -- " + ShownPath(name);
 }
 
 // --- Curve validation --------------------------------------------------------------
@@ -592,19 +593,8 @@ void PaintCurveList() {
 
 // The first bytes of the file, as many as the longest form needs: nothing after
 // them is used, so a large file of another kind is never read whole.
-std::optional<std::string> ReadGrdBytes(const std::filesystem::path& path) {
-  BinaryFile file;
-  if (!file.Open(path, BinaryFile::Mode::Read)) return std::nullopt;
-  std::string bytes(kCurrentFileSize, '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const long n = file.ReadSome(got, bytes.data() + got, bytes.size() - got);
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  bytes.resize(got);
-  return bytes;
+std::optional<std::string> ReadGrdBytes(const std::filesystem::path& path, FileProblem& problem) {
+  return ReadFileStart(path, kCurrentFileSize, &problem);
 }
 
 void ShowDefinitionsName(const std::filesystem::path& name) {
@@ -614,23 +604,29 @@ void ShowDefinitionsName(const std::filesystem::path& name) {
 
 }  // namespace
 
-void LoadGRD(const std::filesystem::path& name, bool quietWhenMissing) {
+void LoadGRD(const std::filesystem::path& name, bool atStartUp) {
   const std::filesystem::path path = ResolveCaseInsensitive(name);
   // The whole file is read and checked before anything is changed, so a short or
   // damaged file never leaves half a definition behind.
-  const std::optional<std::string> bytes = ReadGrdBytes(path);
+  FileProblem problem;
+  const std::optional<std::string> bytes = ReadGrdBytes(path, problem);
   if (!bytes) {
     ErrorFlag = true;
     PaintCurveList();
-    if (!quietWhenMissing) ReportWarning("Cannot open GRD file " + NameFromPath(name));
+    if (!atStartUp) {
+      ReportWarning("Cannot open GRD file " + ShownPath(name));
+      LogFileProblem(problem);
+    }
     return;
   }
   const GrdDecodeResult r = DecodeGrdFile(*bytes, GraphDefs);
   if (r.Outcome != GrdDecodeResult::Status::Ok) {
     ErrorFlag = true;
-    ReportWarning(r.Outcome == GrdDecodeResult::Status::TooShort
-                      ? "GRD file is too short--definitions not changed"
-                      : "Not a GRD file or damaged--definitions not changed");
+    const bool tooShort = r.Outcome == GrdDecodeResult::Status::TooShort;
+    const std::string what = tooShort ? "GRD file is too short" : "Not a GRD file or damaged";
+    const std::string prefix = atStartUp ? ShownPath(path.filename()) + ": " : std::string();
+    ReportWarning(prefix + what + "--definitions not changed");
+    if (atStartUp) LogFileProblem({what, path});
     return;
   }
 
@@ -661,9 +657,11 @@ void SaveGRD(const std::filesystem::path& name) {
   const std::filesystem::path path = ResolveCaseInsensitive(name);
   const std::string bytes = EncodeGrdFile(GraphDefs, PrintMode, PrintDpiX, PrintDpiY);
   // Through a temporary file: a failed write leaves the old file whole.
-  if (!WriteFileAtomically(path, bytes)) {
+  FileProblem problem;
+  if (!WriteFileAtomically(path, bytes, &problem)) {
     ErrorFlag = true;
     ReportWarning("File error");
+    LogFileProblem(problem);
     return;
   }
   ErrorFlag = false;

@@ -245,9 +245,10 @@ std::string EncodeGrdFile(const GraphDefsRecord& defs, std::uint8_t printMode,
                           std::int16_t dpiX, std::int16_t dpiY);
 
 // Reads a GRD file into GraphDefs. ErrorFlag 0 on success, 1 on any failure, and
-// then nothing changes. A file that cannot be opened is reported with a message
-// unless `quietWhenMissing` (scripts test ErrorFlag themselves).
-void LoadGRD(const std::filesystem::path& name, bool quietWhenMissing = false);
+// then nothing changes. A file that cannot be opened is reported with a message,
+// except `atStartUp` (StartUp.GRD); a damaged one read at start-up is named in
+// its message, since the user gave no name.
+void LoadGRD(const std::filesystem::path& name, bool atStartUp = false);
 // Writes the current form through a temporary file. ErrorFlag 0 on success; on
 // failure ErrorFlag 1, "File error", and the old file, SavedGraphDefs and
 // GRDFileName stay as they were.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "data/log_access.h"
 #include "data/report.h"
 #include "data/series_store.h"
 #include "graphics/drawing_state.h"
@@ -92,7 +93,7 @@ FileChoice GrlChoice(bool save) {
   FileChoice c;
   c.Filter = kGrlFilter;
   c.DefaultExt = "GRL";
-  c.FileName = NameFromPath(GRLFileName);
+  c.FileName = PathBytes(GRLFileName);
   c.OverwritePrompt = save;
   c.MustExist = !save;
   return c;
@@ -195,10 +196,12 @@ GrlDecodeResult DecodeGrl(std::string_view bytes) {
 
 void LoadGRL() {
   SetPortrait();
-  const auto bytes = ReadFileBytes(GRLFileName);
+  FileProblem problem;
+  const auto bytes = ReadFileBytes(GRLFileName, kLargestGrlFileSize, &problem);
   if (!bytes || !PageRows.Allocated() || ScreenImage.Empty()) {
     ErrorFlag = true;
     ReportFileError();
+    LogFileProblem(problem);
     ForgetName();
     return;
   }
@@ -230,6 +233,7 @@ void SaveGRL() {
   const bool wasLandscape = Landscape != 0;
   SetPortrait();
   bool ok = false;
+  FileProblem problem;
   if (PageRows.Allocated() && ScreenImage.Width() == kScreenWidth &&
       ScreenImage.Height() == kScreenHeight && !GRLFileName.empty()) {
     std::string bytes;
@@ -237,7 +241,7 @@ void SaveGRL() {
       HourglassCursor hourglass;
       bytes = EncodeGrl(PageRows, ScreenImage);
     }
-    ok = WriteFileAtomically(GRLFileName, bytes);
+    ok = WriteFileAtomically(GRLFileName, bytes, &problem);
   }
   if (ok) {
     DrawingModified = 0;
@@ -246,6 +250,7 @@ void SaveGRL() {
     ErrorFlag = true;
     ForgetName();
     ReportFileError();
+    LogFileProblem(problem);
   }
   if (wasLandscape) SetLandscape();
 }

@@ -32,6 +32,11 @@ extern std::filesystem::path GRLFileName;
 
 constexpr std::int16_t kGrlMagic = 32682;
 constexpr std::int16_t kGrlRowEnd = -32768;
+// The largest file that codes its rows without empty items: the two header
+// words, then every byte of the 3000 page rows and of the 1000 screen rows of
+// 100 bytes (the largest screen) as a literal item of its own, and each row's
+// end item. A larger file is refused before it is read.
+constexpr std::uint64_t kLargestGrlFileSize = 4 + 3000 * (300 * 3 + 2) + 1000 * (100 * 3 + 2);
 
 // Appends the coded form of one row of `length` bytes (at most 9999) to `out`.
 void EncodeGrlRow(const std::uint8_t* row, int length, std::string& out);

@@ -11,6 +11,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "data/log_access.h"
 #include "data/report.h"
 #include "data/series_store.h"
 #include "platform/file_services.h"
@@ -377,6 +378,7 @@ ImageWriter ChooseImageWriter(std::string_view fileName) {
 
 bool WriteImageFile(ImageWriter writer, const std::filesystem::path& path, const ExportArea& area) {
   bool ok = false;
+  FileProblem problem;
   {
     HourglassCursor hourglass;
     AtomicFileWriter file;
@@ -390,14 +392,18 @@ bool WriteImageFile(ImageWriter writer, const std::filesystem::path& path, const
       }
       ok = ok && file.Commit();
     }
+    problem = file.Problem();
   }
   ErrorFlag = !ok;
-  if (!ok) ShowPlainMessage("FILE ERROR");
+  if (!ok) {
+    ShowPlainMessage("FILE ERROR");
+    LogFileProblem(problem);
+  }
   return ok;
 }
 
 bool WriteImageFile(const std::filesystem::path& path, const ExportArea& area) {
-  return WriteImageFile(ChooseImageWriter(NameFromPath(path)), path, area);
+  return WriteImageFile(ChooseImageWriter(PathBytes(path)), path, area);
 }
 
 bool WritePagePCX(const std::filesystem::path& path) { return WriteImageFile(ImageWriter::Pcx, path, kWholePage); }

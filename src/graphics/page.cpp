@@ -24,11 +24,26 @@ std::size_t CountSetBits(const std::uint8_t* p, std::size_t n) {
 
 }  // namespace
 
+namespace {
+bool keepPageStorage = false;
+}  // namespace
+
 void PageRaster::Allocate() { bits_.assign(static_cast<std::size_t>(kPageDotsY) * kPageBytesPerRow, 0); }
 
 void PageRaster::Free() {
   bits_.clear();
-  bits_.shrink_to_fit();
+  if (!keepPageStorage) bits_.shrink_to_fit();
+}
+
+void PageRaster::KeepStorageWhenFreed(bool keep) { keepPageStorage = keep; }
+
+void ResetDrawingDocumentForTests() {
+  PageRaster page = std::move(DrawDoc.PageRows);
+  DrawDoc = DrawingDocument{};
+  if (keepPageStorage) {
+    page.Free();
+    DrawDoc.PageRows = std::move(page);
+  }
 }
 
 void PageRaster::Clear() { std::fill(bits_.begin(), bits_.end(), std::uint8_t{0}); }

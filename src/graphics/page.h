@@ -27,6 +27,9 @@ class PageRaster {
  public:
   void Allocate();  // all white
   void Free();
+  // Free keeps the storage for the next Allocate instead of giving it back: for
+  // the fuzzer, which makes and closes a Drawing window for every input.
+  static void KeepStorageWhenFreed(bool keep);
   bool Allocated() const { return !bits_.empty(); }
   void Clear();
 
@@ -157,5 +160,8 @@ void CreateDrawingDocument();
 // What closing it does: back to portrait, then the rows, images and bitmaps are
 // freed and DrawingWindowClosed := 1.
 void CloseDrawingDocument();
+// A document as at the start of the run (tests), with the page's storage kept
+// where PageRaster::KeepStorageWhenFreed asks for it.
+void ResetDrawingDocumentForTests();
 
 }  // namespace zk

@@ -83,8 +83,8 @@ std::optional<std::filesystem::path> QtUi::ChooseFile(const FileChoice& choice, 
   if (!choice.Title.empty()) dialog.setWindowTitle(FromCp1252(choice.Title));
   if (!choice.Filter.empty()) dialog.setNameFilter(QtNameFilters(choice.Filter));
   if (!choice.DefaultExt.empty()) dialog.setDefaultSuffix(FromCp1252(choice.DefaultExt));
-  if (!choice.InitialDir.empty()) dialog.setDirectory(QString::fromStdString(choice.InitialDir.string()));
-  if (!choice.FileName.empty()) dialog.selectFile(FromCp1252(choice.FileName));
+  if (!choice.InitialDir.empty()) dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(choice.InitialDir.native())));
+  if (!choice.FileName.empty()) dialog.selectFile(FromFileName(choice.FileName));
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty()) return std::nullopt;

@@ -7,9 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
-#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -49,13 +50,34 @@ fs::path ResolveCaseInsensitive(const fs::path& path) {
 }
 
 fs::path PathFromName(std::string_view name) {
-  std::string s = Cp1252ToUtf8(name);
+  std::string s(name);
   for (char& c : s)
     if (c == '\\') c = '/';
   return ResolveCaseInsensitive(fs::path(s));
 }
 
-std::string NameFromPath(const fs::path& path) { return Utf8ToCp1252(path.string()); }
+std::string PathBytes(const fs::path& path) { return path.native(); }
+
+std::string ShownName(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  std::size_t i = 0;
+  while (i < name.size()) {
+    const auto b = static_cast<unsigned char>(name[i]);
+    const std::size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    bool utf8 = len > 1 && i + len <= name.size();
+    for (std::size_t k = 1; utf8 && k < len; ++k) utf8 = (static_cast<unsigned char>(name[i + k]) & 0xC0) == 0x80;
+    if (len == 1 || !utf8) {
+      out += name[i++];  // ASCII, or a byte of no UTF-8 sequence: itself
+      continue;
+    }
+    out += Utf8ToCp1252(name.substr(i, len));
+    i += len;
+  }
+  return out;
+}
+
+std::string ShownPath(const fs::path& path) { return ShownName(path.native()); }
 
 std::string AppendExtension(std::string_view name, std::string_view extension) {
   std::string s(name);
@@ -75,59 +97,210 @@ bool FileExists(const fs::path& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::optional<std::string> ReadFileBytes(const fs::path& path) {
-  // Regular files only: a folder would fail inside the stream library, and a pipe
-  // without a writer would block the open.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
+std::string FileProblem::Line() const { return Reason + ": " + ShownPath(Path); }
+
+namespace {
+
+const char* NotRegularReason(mode_t mode) {
+  if (S_ISDIR(mode)) return "Is a folder";
+  if (S_ISFIFO(mode)) return "Is a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "Is a device";
+  if (S_ISSOCK(mode)) return "Is a socket";
+  return "Not a regular file";
+}
+
+FileProblem TooLarge(const fs::path& path, std::uint64_t largest) {
+  return {"File too large (over " + std::to_string(largest) + " bytes)", path};
+}
+
+// Reads a regular file: whole (refused when larger than `largest`) or only its
+// first `largest` bytes.
+std::optional<std::string> ReadRegular(const fs::path& path, std::uint64_t largest, bool whole, FileProblem* problem) {
+  const auto fail = [&](int error) -> std::optional<std::string> {
+    if (problem) *problem = DescribeFileProblem(path, error);
+    return std::nullopt;
+  };
+  // Regular files only, known before the open: a pipe without a writer would
+  // block it, and a device may act on being opened.
   struct stat st{};
-  std::optional<std::string> bytes;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    std::string data;
-    data.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-      const ssize_t r = ::read(fd, buffer, sizeof buffer);
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0) break;
-      if (r == 0) {
-        bytes = std::move(data);
-        break;
-      }
-      data.append(buffer, static_cast<std::size_t>(r));
+  if (::stat(path.c_str(), &st) != 0) return fail(errno);
+  if (!S_ISREG(st.st_mode)) return fail(0);
+  if (whole && static_cast<std::uint64_t>(st.st_size) > largest) {
+    if (problem) *problem = TooLarge(path, largest);
+    return std::nullopt;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return fail(errno);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = errno;
+    ::close(fd);
+    return fail(S_ISREG(st.st_mode) ? error : 0);
+  }
+  std::string data;
+  data.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), largest)));
+  char buffer[65536];
+  for (;;) {
+    // A file that grows while it is read is still held to the limit.
+    const std::uint64_t room = largest - std::min<std::uint64_t>(largest, data.size());
+    const std::size_t want = whole ? sizeof buffer : static_cast<std::size_t>(std::min<std::uint64_t>(room, sizeof buffer));
+    if (want == 0) break;
+    const ssize_t r = ::read(fd, buffer, want);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      const int error = errno;
+      ::close(fd);
+      return fail(error);
     }
+    if (r == 0) break;
+    if (whole && static_cast<std::uint64_t>(r) > room) {
+      ::close(fd);
+      if (problem) *problem = TooLarge(path, largest);
+      return std::nullopt;
+    }
+    data.append(buffer, static_cast<std::size_t>(r));
   }
   ::close(fd);
-  return bytes;
+  return data;
 }
 
-bool WriteFileAtomically(const fs::path& path, std::string_view bytes) {
-  AtomicFileWriter out;
-  return out.Open(path) && out.Write(bytes) && out.Commit();
+}  // namespace
+
+FileProblem DescribeFileProblem(const fs::path& path, int error) {
+  FileProblem p{{}, path};
+  struct stat st{};
+  if ((error == 0 || error == EISDIR) && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    p.Reason = NotRegularReason(st.st_mode);
+  else if (error != 0)
+    p.Reason = std::strerror(error);
+  return p;
 }
+
+std::optional<std::string> ReadFileBytes(const fs::path& path, std::uint64_t largest, FileProblem* problem) {
+  return ReadRegular(path, largest, true, problem);
+}
+
+std::optional<std::string> ReadFileStart(const fs::path& path, std::size_t n, FileProblem* problem) {
+  return ReadRegular(path, n, false, problem);
+}
+
+bool WriteFileAtomically(const fs::path& path, std::string_view bytes, FileProblem* problem) {
+  AtomicFileWriter out;
+  const bool ok = out.Open(path) && out.Write(bytes) && out.Commit();
+  if (!ok && problem) *problem = out.Problem();
+  return ok;
+}
+
+namespace {
+
+constexpr std::string_view kTempMarker = ".tmp~";
+constexpr std::size_t kTempSuffixLength = 6;  // what mkstemp puts for "XXXXXX"
+
+// The file a symbolic link names, through any chain of links; a link to a file
+// that does not exist yet names that file.
+fs::path FollowLinks(const fs::path& path, int& error) {
+  fs::path p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st{};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    std::error_code ec;
+    const fs::path to = fs::read_symlink(p, ec);
+    if (ec) {
+      error = ec.value();
+      return p;
+    }
+    p = to.is_absolute() ? to : p.parent_path() / to;
+  }
+  error = ELOOP;
+  return p;
+}
+
+bool NamesFile(int fd, const fs::path& path) {
+  struct stat a{}, b{};
+  return ::fstat(fd, &a) == 0 && ::lstat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A writer holds its temporary locked until the rename; one that nobody holds
+// was left by a save that was killed.
+void RemoveStaleTemporaries(const fs::path& target) {
+  const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  const std::string prefix = target.filename().native() + std::string(kTempMarker);
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().native();
+    if (name.size() != prefix.size() + kTempSuffixLength || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+      continue;
+    const fs::path stale = dir / name;
+    const int fd = ::open(stale.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && NamesFile(fd, stale))
+      ::unlink(stale.c_str());
+    ::close(fd);
+  }
+}
+
+}  // namespace
 
 AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
+
+bool AtomicFileWriter::Fail(int error) {
+  problem_ = DescribeFileProblem(target_, error);
+  Abandon();
+  return false;
+}
 
 bool AtomicFileWriter::Open(const fs::path& target) {
   Abandon();
   target_ = target;
-  std::string tmpl = target.string() + ".tmp~XXXXXX";
-  int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) return false;
-  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-  fd_ = fd;
-  temp_ = tmpl;
-  ok_ = true;
-  struct stat st {};
-  mode_t mode;
-  if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
+  problem_ = {};
+  int error = 0;
+  real_ = FollowLinks(target, error);
+  if (error) return Fail(error);
+  struct stat st{};
+  const bool exists = ::stat(real_.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return Fail(errno);
+  if (exists) {
+    if (!S_ISREG(st.st_mode)) return Fail(0);
+    // The rename would replace the file whatever its permissions: the user's
+    // right to write it is asked here.
+    if (::faccessat(AT_FDCWD, real_.c_str(), W_OK, AT_EACCESS) != 0) return Fail(errno);
   }
-  ::fchmod(fd_, mode);
+  RemoveStaleTemporaries(real_);
+  for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
+    std::string tmpl = real_.native() + std::string(kTempMarker) + "XXXXXX";
+    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0) return Fail(errno);
+    // Locked at once; taken in the instant before by another save's clean-up
+    // (which then removes it), the next name is tried.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+      ::close(fd);
+      continue;
+    }
+    if (!NamesFile(fd, tmpl)) {
+      ::close(fd);
+      continue;
+    }
+    fd_ = fd;
+    temp_ = tmpl;
+  }
+  if (fd_ < 0) return Fail(EAGAIN);
+  ok_ = true;
+  if (exists) {
+    mode_t mode = st.st_mode & 07777;
+    if (::fchown(fd_, st.st_uid, st.st_gid) != 0) (void)::fchown(fd_, static_cast<uid_t>(-1), st.st_gid);
+    // A set-id bit stays only with the owner or group it was set for.
+    struct stat now{};
+    const bool known = ::fstat(fd_, &now) == 0;
+    if (!known || now.st_uid != st.st_uid) mode &= ~S_ISUID;
+    if (!known || now.st_gid != st.st_gid) mode &= ~S_ISGID;
+    ::fchmod(fd_, mode);
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd_, 0666 & ~mask);
+  }
   return true;
 }
 
@@ -138,6 +311,7 @@ bool AtomicFileWriter::Write(const void* data, std::size_t n) {
     ssize_t w = ::write(fd_, p, n);
     if (w < 0) {
       if (errno == EINTR) continue;
+      problem_ = DescribeFileProblem(target_, errno);
       ok_ = false;
       return false;
     }
@@ -152,18 +326,17 @@ bool AtomicFileWriter::Commit() {
     Abandon();
     return false;
   }
-  bool good = ::fsync(fd_) == 0;
-  good = ::close(fd_) == 0 && good;
-  fd_ = -1;
-  if (good) good = ::rename(temp_.c_str(), target_.c_str()) == 0;
-  if (!good) {
-    ::unlink(temp_.c_str());
-    temp_.clear();
-    return false;
-  }
+  if (::fsync(fd_) != 0) return Fail(errno);
+  // Renamed while still open and locked, so that no clean-up takes the
+  // temporary in between.
+  if (::rename(temp_.c_str(), real_.c_str()) != 0) return Fail(errno);
   temp_.clear();
+  // After the sync the close has nothing left to report.
+  ::close(fd_);
+  fd_ = -1;
+  ok_ = false;
   // The rename itself reaches the disk with the folder.
-  fs::path dir = target_.parent_path();
+  fs::path dir = real_.parent_path();
   if (dir.empty()) dir = ".";
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
@@ -174,11 +347,14 @@ bool AtomicFileWriter::Commit() {
 }
 
 void AtomicFileWriter::Abandon() {
+  const int saved = errno;
+  // Removed before the close lets go of the lock.
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   ok_ = false;
-  if (!temp_.empty()) ::unlink(temp_.c_str());
-  temp_.clear();
+  errno = saved;
 }
 
 BinaryFile::~BinaryFile() { Close(); }

@@ -12,16 +12,27 @@
 
 namespace zk {
 
-// A name as the program's text holds it (Windows-1252, "\" or "/") turned into a
-// path; when the exact path does not exist, an existing one that differs only in
-// case is taken, component by component. A new file keeps the name as given.
+// Names that stand for files (a script's string parameter, %1..%9, a line of
+// IMMZKS.TXT, GRLFileName, the script's file name) hold the file system's own
+// bytes, unchanged: UTF-8 here, whatever the program's text around them is.
+// Only showing one turns it into program text (ShownPath, ShownName).
+
+// A name ("\" or "/" as separator) turned into a path, byte for byte; when the
+// exact path does not exist, an existing one that differs only in case is taken,
+// component by component. A new file keeps the name as given.
 std::filesystem::path PathFromName(std::string_view name);
 
 // The exact path if it exists, else the case-insensitive match, else the input.
 std::filesystem::path ResolveCaseInsensitive(const std::filesystem::path& path);
 
-// A path as program text (Windows-1252), for captions, messages and stored names.
-std::string NameFromPath(const std::filesystem::path& path);
+// The path as a name the program keeps and uses again: its bytes.
+std::string PathBytes(const std::filesystem::path& path);
+
+// A path, or a name holding one, as program text (Windows-1252) for captions,
+// messages and descriptions: UTF-8 letters without a Windows-1252 form become
+// '?', and a byte that is no part of UTF-8 stands for itself.
+std::string ShownPath(const std::filesystem::path& path);
+std::string ShownName(std::string_view name);
 
 // The extension that a command appends (".DSF", ".GRD", ...).
 std::string AppendExtension(std::string_view name, std::string_view extension);
@@ -30,17 +41,41 @@ bool HasExtension(std::string_view name);
 
 bool FileExists(const std::filesystem::path& path);
 
-// Whole-file helpers; nullopt / false on any failure (input/output checking off).
-std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);
+// Why a file could not be used, for the line that names the cause under a
+// message: "Permission denied: /data/x.GRD", "Is a FIFO: S.ZKS".
+struct FileProblem {
+  std::string Reason;  // empty when nothing is known
+  std::filesystem::path Path;
+  bool Known() const { return !Reason.empty(); }
+  std::string Line() const;  // "Reason: path", the path shown as program text
+};
+// The problem behind the system's error number for the path; a path that is no
+// regular file (error 0 or EISDIR) is named for what it is.
+FileProblem DescribeFileProblem(const std::filesystem::path& path, int error);
+
+constexpr std::uint64_t kAnyFileSize = UINT64_MAX;
+
+// Whole-file helpers; nullopt / false on any failure (input/output checking off),
+// with the reason in *problem where one is given. Regular files only. A file
+// larger than `largest` bytes is refused before anything is read.
+std::optional<std::string> ReadFileBytes(const std::filesystem::path& path, std::uint64_t largest = kAnyFileSize,
+                                         FileProblem* problem = nullptr);
+// The first n bytes of a regular file, fewer when it is shorter.
+std::optional<std::string> ReadFileStart(const std::filesystem::path& path, std::size_t n,
+                                         FileProblem* problem = nullptr);
 // Writes to a temporary beside the file and renames it over, so a failed write
-// leaves the old file as it was.
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+// leaves the old file as it was (AtomicFileWriter).
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, FileProblem* problem = nullptr);
 
 // The same for a file written piece by piece: the bytes go to a temporary of a
 // unique name beside the target; Commit flushes it to the disk and renames it
 // over the target. Without a successful Commit the temporary is removed and the
-// target stays as it was. A new file gets the usual permissions (0666 less the
-// umask), a replaced one keeps its own.
+// target stays as it was. Since a rename replaces a file whatever its
+// permissions, Open refuses a target that the user may not write, or that is
+// no regular file. A symbolic link is followed: the file it names is replaced
+// and the link stays. A replaced file keeps its mode, and its owner and group
+// where the process may set them; a new one gets 0666 less the umask. A
+// temporary that a killed save of the same target left behind is removed.
 class AtomicFileWriter {
  public:
   AtomicFileWriter() = default;
@@ -56,11 +91,16 @@ class AtomicFileWriter {
   bool Commit();
   // Removes the temporary; the target is not touched.
   void Abandon();
+  // Why Open, a Write or Commit failed.
+  const FileProblem& Problem() const { return problem_; }
 
  private:
+  bool Fail(int error);
+
   int fd_ = -1;
   bool ok_ = false;
-  std::filesystem::path target_, temp_;
+  std::filesystem::path target_, real_, temp_;
+  FileProblem problem_;
 };
 
 // A random-access file of records (DSF, GRL, ...). The *OrThrow calls raise the

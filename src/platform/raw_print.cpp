@@ -10,19 +10,19 @@ namespace zk {
 bool FileRawPrintTarget::Begin(std::string_view) {
   error_.clear();
   if (file_.Open(path_)) return true;
-  error_ = "cannot create " + NameFromPath(path_);
+  error_ = "cannot create " + ShownPath(path_);
   return false;
 }
 
 bool FileRawPrintTarget::Write(const void* data, std::size_t size) {
   if (file_.Write(data, size)) return true;
-  error_ = "cannot write " + NameFromPath(path_);
+  error_ = "cannot write " + ShownPath(path_);
   return false;
 }
 
 bool FileRawPrintTarget::End() {
   if (file_.Commit()) return true;
-  error_ = "cannot write " + NameFromPath(path_);
+  error_ = "cannot write " + ShownPath(path_);
   return false;
 }
 

@@ -16,6 +16,13 @@ class RunTimeError : public std::runtime_error {
 };
 
 [[noreturn]] void ThrowIoError(const std::string& what, const std::filesystem::path& path);
+// The same with the reason known: `what "path": reason`.
+struct FileProblem;
+[[noreturn]] void ThrowFileProblem(const std::string& what, const FileProblem& problem);
+
+// What the error box says for an exception: "Out of memory" for a failed
+// allocation, wherever it is caught.
+std::string ErrorBoxText(const std::exception& e);
 
 // Runs one command; a RunTimeError (or any other exception) is shown through the
 // current Ui and the command ends. Returns false when it ended that way.

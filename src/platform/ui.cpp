@@ -1,6 +1,7 @@
 #include "platform/ui.h"
 
 #include "platform/console_ui.h"
+#include "platform/file_services.h"
 
 namespace zk {
 
@@ -43,7 +44,7 @@ std::string DescribeHelpRequest(const HelpRequest& request) {
     case HelpRequest::Kind::Finder: topic = "finder"; break;
   }
   return "Help " + topic + " asked for; no help viewer is available (help file: " +
-         helpFile.string() + ")";
+         ShownPath(helpFile) + ")";
 }
 
 }  // namespace zk

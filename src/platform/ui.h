@@ -21,7 +21,7 @@ struct FileChoice {
   std::string Filter;      // "Log text file|*.TXT", further pairs joined by '|'
   std::string DefaultExt;  // without the dot ("TXT"); appended when the name has none
   std::filesystem::path InitialDir;
-  std::string FileName;    // proposed name
+  std::string FileName;    // proposed name: the file system's bytes
   bool OverwritePrompt = false;
   bool MustExist = false;
 };

@@ -79,12 +79,12 @@ std::map<std::string, CommandFamily, std::less<>>& Families() {
   return families;
 }
 
-// Control characters, and the five bytes that Windows-1252 leaves unassigned:
-// no file name of the program's text holds them.
-bool HasControlOrUnmappedCharacter(std::string_view text) {
+// A file name is the file system's bytes as they stand (UTF-8 letters
+// included); only control characters name no file a person means.
+bool HasControlCharacter(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) {
     const auto u = static_cast<unsigned char>(c);
-    return u < 32 || u == 127 || u == 0x81 || u == 0x8D || u == 0x8F || u == 0x90 || u == 0x9D;
+    return u < 32 || u == 127;
   });
 }
 
@@ -111,8 +111,8 @@ ParamValue ReadOne(ScriptScanner& scan, const ParamSpec& spec, bool isLast) {
         scan.RefuseParameter("an empty text is not a file name");
         break;
       }
-      if (HasControlOrUnmappedCharacter(value.Text)) {
-        scan.RefuseParameter(ShownText(value.Text) + " is not a file name: it holds a control or unassigned character");
+      if (HasControlCharacter(value.Text)) {
+        scan.RefuseParameter(ShownText(value.Text) + " is not a file name: it holds a control character");
         break;
       }
       if (!spec.Extension.empty()) value.Text = AppendExtension(value.Text, spec.Extension);
@@ -281,8 +281,9 @@ StatementOutcome ExecuteStatement(ScriptScanner& scan) {
       if (!scan.ScriptError) Dispatch(scan, word);
     } catch (const std::exception& e) {
       // The run time's error box, caught here: the statement failed and the run stops.
-      CurrentUi().ShowError(e.what());
-      scan.Refuse(e.what());
+      const std::string text = ErrorBoxText(e);
+      CurrentUi().ShowError(text);
+      scan.Refuse(text);
     }
   }
   outcome.Where.Offset = start;
@@ -295,7 +296,7 @@ StatementOutcome ExecuteStatement(ScriptScanner& scan) {
     outcome.What = StatementOutcome::Result::Failed;
     // The window shows the statement before the box waits for its OK.
     if (failureHook) failureHook(scan, outcome);
-    CurrentUi().ShowMessageLines(FailureLines(scan.Name, outcome));
+    CurrentUi().ShowMessageLines(FailureLines(ShownName(scan.Name), outcome));
   } else if (scan.ScriptEnded) {
     outcome.What = StatementOutcome::Result::Ended;
   }

@@ -5,6 +5,7 @@
 
 #include "data/column_formulas.h"
 #include "data/column_selection.h"
+#include "data/log_access.h"
 #include "data/worksheet_columns.h"
 #include "graphics/drawing_window.h"
 #include "platform/file_services.h"
@@ -206,14 +207,15 @@ void TBatFrm::MarkFailure(const ScriptScanner& scan, const StatementOutcome& out
 }
 
 void TBatFrm::SetScriptName(const std::string& name) {
-  SetCaption("Run --- " + name);
+  SetCaption("Run --- " + ShownName(name));
   if (Parameters.size() < 2) Parameters.resize(2);
   Parameters[1] = WithoutZksExtension(name);
 }
 
 void TBatFrm::LoadScript(const std::filesystem::path& path) {
-  std::optional<std::string> bytes = ReadFileBytes(path);
-  if (!bytes) ThrowIoError("Cannot read the script", path);
+  FileProblem problem;
+  std::optional<std::string> bytes = ReadFileBytes(path, kLargestScriptSize, &problem);
+  if (!bytes) ThrowFileProblem("Cannot read the script", problem);
   Memo1Text = MemoTextFrom(*bytes);
   ScriptModified = false;
 }
@@ -222,7 +224,8 @@ bool TBatFrm::SaveTo(const std::string& name) {
   const std::filesystem::path path = PathFromName(name);
   std::string bytes = Memo1Text;
   if (bytes.size() < 2 || bytes.compare(bytes.size() - 2, 2, "\r\n") != 0) bytes += "\r\n";
-  if (!WriteFileAtomically(path, bytes)) ThrowIoError("Cannot write the script", path);
+  FileProblem problem;
+  if (!WriteFileAtomically(path, bytes, &problem)) ThrowFileProblem("Cannot write the script", problem);
   ScriptModified = false;
   return true;
 }
@@ -238,7 +241,7 @@ bool TBatFrm::ConfirmReplaceScript() {
   if (name.empty()) {
     auto chosen = CurrentUi().ChooseSaveFile(SaveDialog1(FileName));
     if (!chosen) return false;
-    name = NameFromPath(*chosen);
+    name = PathBytes(*chosen);
   }
   return SaveTo(name);
 }
@@ -247,7 +250,7 @@ void TBatFrm::Open1Click() {
   if (Busy()) return;
   auto chosen = CurrentUi().ChooseOpenFile(OpenDialog1(FileName));
   if (!chosen || !ConfirmReplaceScript()) return;
-  const std::string name = NameFromPath(*chosen);
+  const std::string name = PathBytes(*chosen);
   LoadScript(*chosen);  // a failed load keeps the previous script
   FileName = name;
   SetScriptName(name);
@@ -258,7 +261,7 @@ void TBatFrm::Save1Click() {
   if (Busy()) return;
   auto chosen = CurrentUi().ChooseSaveFile(SaveDialog1(FileName));
   if (!chosen) return;
-  const std::string name = NameFromPath(*chosen);
+  const std::string name = PathBytes(*chosen);
   SaveTo(name);
   FileName = name;
   SetScriptName(name);
@@ -426,7 +429,7 @@ ScriptOutcome TBatFrm::RunFile(const std::string& name) {
     if (ec) ThrowIoError("Cannot change to the folder", folder);
   }
   LoadScript(script);
-  FileName = NameFromPath(script);
+  FileName = PathBytes(script);
   SetScriptName(FileName);
   return RunLoaded();
 }
@@ -438,15 +441,18 @@ ScriptOutcome TBatFrm::RunCommandLine() {
   const std::string name = CommandLineScriptName(ParamStr(1));
   LoadScript(PathFromName(name));
   FileName = name;
-  SetCaption("Run --- " + name);
+  SetCaption("Run --- " + ShownName(name));
   return RunLoaded();
 }
 
 void TBatFrm::RunImmediate() {
   if (Busy()) return;
-  std::optional<std::string> bytes = ReadFileBytes(ResolveCaseInsensitive(ProgramDir / "IMMZKS.TXT"));
+  FileProblem problem;
+  std::optional<std::string> bytes =
+      ReadFileBytes(ResolveCaseInsensitive(ProgramDir / "IMMZKS.TXT"), kLargestRunImmediateListSize, &problem);
   if (!bytes) {
     CurrentUi().ShowMessage(kRunImmediateProblem);
+    LogFileProblem(problem);
     return;
   }
   TRunImmFrm local;

@@ -20,6 +20,10 @@ namespace zk {
 inline constexpr const char* kScriptChanged = "Script has been changed--SAVE?";
 inline constexpr const char* kRunImmediateProblem = "Run Immediate File problem";
 
+// Larger scripts and run-immediate lists are refused before they are read.
+inline constexpr std::uint64_t kLargestScriptSize = 256ull << 20;
+inline constexpr std::uint64_t kLargestRunImmediateListSize = 16ull << 20;
+
 class TBatFrm : public Form {
  public:
   TBatFrm();

@@ -72,7 +72,7 @@ void ShowDsfLabels(const std::string* attachedName = nullptr) {
   } else {
     if (attachedName) WkFrm->Label4Caption = CutTo(kFileLabel + *attachedName, kFileLabelCapacity);
     else if (WkFrm->Label4Caption == kNoFileLabel)
-      WkFrm->Label4Caption = CutTo(kFileLabel + NameFromPath(AttachedDsfPath), kFileLabelCapacity);
+      WkFrm->Label4Caption = CutTo(kFileLabel + ShownPath(AttachedDsfPath), kFileLabelCapacity);
     WkFrm->DSDirLblCaption = CurrentDSDirPath;
   }
   if (TWkFrmView* view = WkFrm->WorksheetView()) view->LabelsChanged();

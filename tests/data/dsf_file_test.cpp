@@ -94,7 +94,7 @@ TEST_F(DsfFileTest, AFailedAttachKeepsTheDsfAttachedBeforeOfEitherGeneration) {
       if (std::string(c.what) != "missing") PutBytes("other.dsf", c.bytes);
       AttachDSF(p);
       EXPECT_TRUE(ErrorFlag);
-      EXPECT_EQ(Ui.Messages(), Messages{NameFromPath(p) + c.message});
+      EXPECT_EQ(Ui.Messages(), Messages{ShownPath(p) + c.message});
       if (fs::exists(p)) {
         EXPECT_EQ(Bytes(p), c.bytes);
       }
@@ -129,7 +129,7 @@ TEST_F(DsfFileTest, AnOlderFileOfMoreThan65535RecordsIsRefused) {
   fs::resize_file(p, 65536ull * 128);
   AttachDSF(p);
   EXPECT_TRUE(ErrorFlag);
-  EXPECT_EQ(Ui.Messages(), Messages{NameFromPath(p) + " is not a DSF"});
+  EXPECT_EQ(Ui.Messages(), Messages{ShownPath(p) + " is not a DSF"});
   EXPECT_TRUE(AttachedDsfPath.empty());
 }
 
@@ -657,7 +657,7 @@ TEST_F(DsfFileTest, DamagedTreesAreReportedNeverFollowedBlindly) {
       AttachDSF(p);
       if (ErrorFlag) {
         // Refused at the door is fine too, as long as nothing was written.
-        EXPECT_EQ(Ui.Messages(), Messages{NameFromPath(p) + " is not a DSF"});
+        EXPECT_EQ(Ui.Messages(), Messages{ShownPath(p) + " is not a DSF"});
       } else {
         Ui.Clear();
         const std::string before = Bytes(p);

@@ -344,7 +344,7 @@ TEST_F(GrdTest, ShortMissingAndForeignFilesChangeNothing) {
 
   ui_.Clear();
   ErrorFlag = false;
-  LoadGRD(File("missing.grd"), /*quietWhenMissing=*/true);
+  LoadGRD(File("missing.grd"), /*atStartUp=*/true);
   EXPECT_TRUE(ErrorFlag);
   EXPECT_TRUE(ui_.Messages().empty());
   ExpectUnchanged(defs, saved, name);
@@ -415,7 +415,9 @@ TEST_F(GrdTest, FailedSaveSetsErrorFlagAndKeepsState) {
   ErrorFlag = false;
   SaveGRD(File("no such folder") / "x.grd");
   EXPECT_TRUE(ErrorFlag);
-  EXPECT_EQ(ui_.Messages(), std::vector<std::string>{"File error"});
+  // The reason on a line of its own after the message.
+  EXPECT_EQ(ui_.Record, (std::vector<std::string>{"message: File error", "note: No such file or directory: " +
+                                                                             (File("no such folder") / "x.grd").string()}));
   EXPECT_EQ(ImageBytes(SavedGraphDefs), saved);
   EXPECT_EQ(GRDFileName, name);
   EXPECT_TRUE(GraphDefsChanged());
@@ -508,6 +510,15 @@ TEST_F(GrdTest, StartupFileIsFoundBesideTheExecutableInAnyCase) {
   EXPECT_EQ(GraphDefs.CurveCount, 2);
   EXPECT_EQ(GRDFileName, File("bin") / "STARTUP.grd");
   EXPECT_FALSE(GraphDefsChanged());
+
+  // A damaged one is named: at start-up the user gave no name.
+  ui_.Clear();
+  WriteAll(File("bin") / "STARTUP.grd", std::string(2000, 'x'));
+  LoadStartupGRD();
+  EXPECT_TRUE(ErrorFlag);
+  EXPECT_EQ(ui_.Record, (std::vector<std::string>{
+                            "message: STARTUP.grd: Not a GRD file or damaged--definitions not changed",
+                            "note: Not a GRD file or damaged: " + (File("bin") / "STARTUP.grd").string()}));
 }
 
 TEST_F(GrdTest, CurveValidationAgainstTheStore) {

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <filesystem>
-#include <fstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,9 +20,13 @@
 #include "platform/runtime_error.h"
 #include "platform/scripted_ui.h"
 #include "platform/text.h"
+#include "support/child_process.h"
 
 namespace zk {
 namespace {
+
+namespace fs = std::filesystem;
+using testing_support::RunInChild;
 
 TEST(ParseNumber, AcceptsTheDecimalForms) {
   struct Case { const char* text; double value; };
@@ -104,12 +113,27 @@ class TempDir : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
+// A name is the file system's bytes; only showing one makes program text of it.
+TEST(Text, NamesAreShownInTheProgramsTextAndUsedAsTheyStand) {
+  EXPECT_EQ(PathFromName("D\xc3\xa4t\xc3\xa4\\\xd0\x94\xe6\x95\xb0 x"), fs::path("D\xc3\xa4t\xc3\xa4/\xd0\x94\xe6\x95\xb0 x"));
+  EXPECT_EQ(PathBytes(fs::path("\xd0\x94/a b")), "\xd0\x94/a b");
+  const std::pair<std::string, std::string> shown[] = {
+      {"D\xc3\xa4t\xc3\xa4/x.GRD", "D\xe4t\xe4/x.GRD"},  // Latin letters have a Windows-1252 form
+      {"\xe2\x82\xac", "\x80"},
+      {"\xd0\x94\xe6\x95\xb0", "??"},                  // Cyrillic and CJK have none
+      {"D\xe4t\xe4", "D\xe4t\xe4"},                        // bytes that are no UTF-8 stand for themselves
+      {"a\xc3", "a\xc3"},
+  };
+  for (const auto& [name, text] : shown) EXPECT_EQ(ShownName(name), text) << name;
+  EXPECT_EQ(ShownPath(fs::path("\xc3\xa4")), "\xe4");
+}
+
 TEST_F(TempDir, NamesResolveCaseInsensitivelyWithBackslashes) {
-  std::string name = NameFromPath(dir_) + "\\DATA\\flow.dsf";
+  std::string name = PathBytes(dir_) + "\\DATA\\flow.dsf";
   EXPECT_EQ(PathFromName(name), dir_ / "Data" / "Flow.DSF");
   // A name that matches nothing keeps its own spelling.
-  EXPECT_EQ(PathFromName(NameFromPath(dir_) + "/DATA/New.GRD"), dir_ / "Data" / "New.GRD");
-  EXPECT_EQ(PathFromName(NameFromPath(dir_) + "/Nope/x"), dir_ / "Nope" / "x");
+  EXPECT_EQ(PathFromName(PathBytes(dir_) + "/DATA/New.GRD"), dir_ / "Data" / "New.GRD");
+  EXPECT_EQ(PathFromName(PathBytes(dir_) + "/Nope/x"), dir_ / "Nope" / "x");
 }
 
 TEST_F(TempDir, BinaryFileReadsWritesAndRefusesShortReads) {
@@ -203,6 +227,169 @@ TEST_F(TempDir, OnlyRegularFilesAreReadOrOpened) {
   char c = 0;
   f.ReadAt(123457, &c, 1);
   EXPECT_EQ(c, 'z');
+}
+
+TEST_F(TempDir, ReadsSayWhyAndRefuseOversizedFilesBeforeReading) {
+  const fs::path p = dir_ / "ten";
+  ASSERT_TRUE(WriteFileAtomically(p, "0123456789"));
+  FileProblem problem;
+  EXPECT_EQ(ReadFileBytes(p, 10, &problem), "0123456789");
+  EXPECT_FALSE(ReadFileBytes(p, 9, &problem).has_value());
+  EXPECT_EQ(problem.Line(), "File too large (over 9 bytes): " + PathBytes(p));
+  EXPECT_EQ(ReadFileStart(p, 4, &problem), "0123");
+  EXPECT_EQ(ReadFileStart(p, 40, &problem), "0123456789");
+
+  // A sparse file far beyond the limit costs nothing to refuse.
+  const fs::path huge = dir_ / "huge";
+  std::ofstream(huge).close();
+  ASSERT_EQ(::truncate(huge.c_str(), 3LL << 30), 0);
+  EXPECT_FALSE(ReadFileBytes(huge, 1 << 20, &problem).has_value());
+  EXPECT_EQ(problem.Reason, "File too large (over 1048576 bytes)");
+  EXPECT_EQ(ReadFileStart(huge, 3, &problem), std::string(3, '\0'));
+
+  ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/null", (dir_ / "device").c_str()), 0);
+  const std::pair<fs::path, std::string> reasons[] = {
+      {dir_ / "missing", "No such file or directory"},
+      {dir_ / "ten" / "below", "Not a directory"},
+      {dir_ / "Data", "Is a folder"},
+      {dir_ / "pipe", "Is a FIFO"},
+      {dir_ / "device", "Is a device"},
+  };
+  for (const auto& [path, reason] : reasons) {
+    problem = {};
+    EXPECT_FALSE(ReadFileBytes(path, kAnyFileSize, &problem).has_value()) << path;
+    EXPECT_EQ(problem.Reason, reason) << path;
+    EXPECT_EQ(problem.Path, path);
+  }
+}
+
+// The link stays a link; the file it names, through a chain of them, relative
+// or not, is replaced; a dangling one makes the file it names.
+TEST_F(TempDir, AtomicWriterFollowsSymbolicLinks) {
+  ASSERT_TRUE(WriteFileAtomically(dir_ / "Data" / "target.GRD", "old"));
+  ASSERT_EQ(::symlink("Data/target.GRD", (dir_ / "near").c_str()), 0);
+  ASSERT_EQ(::symlink((dir_ / "near").c_str(), (dir_ / "far").c_str()), 0);
+  ASSERT_EQ(::symlink("made.GRD", (dir_ / "Data" / "dangling").c_str()), 0);
+  ASSERT_EQ(::symlink("loop2", (dir_ / "loop1").c_str()), 0);
+  ASSERT_EQ(::symlink("loop1", (dir_ / "loop2").c_str()), 0);
+
+  ASSERT_TRUE(WriteFileAtomically(dir_ / "far", "new"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "far"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "near"));
+  EXPECT_EQ(ReadFileBytes(dir_ / "Data" / "target.GRD"), "new");
+  ASSERT_TRUE(WriteFileAtomically(dir_ / "Data" / "dangling", "made"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "Data" / "dangling"));
+  EXPECT_EQ(ReadFileBytes(dir_ / "Data" / "made.GRD"), "made");
+  FileProblem problem;
+  EXPECT_FALSE(WriteFileAtomically(dir_ / "loop1", "x", &problem));
+  EXPECT_EQ(problem.Reason, std::strerror(ELOOP));
+  for (auto& e : fs::recursive_directory_iterator(dir_))
+    EXPECT_EQ(e.path().filename().string().find(".tmp~"), std::string::npos) << e.path();
+}
+
+TEST_F(TempDir, AtomicWriterReplacesOnlyRegularFiles) {
+  ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+  const std::pair<fs::path, std::string> refused[] = {
+      {dir_ / "Data", "Is a folder"},
+      {dir_ / "pipe", "Is a FIFO"},
+      {dir_ / "no" / "x", "No such file or directory"},
+  };
+  for (const auto& [path, reason] : refused) {
+    FileProblem problem;
+    EXPECT_FALSE(WriteFileAtomically(path, "x", &problem)) << path;
+    EXPECT_EQ(problem.Line(), reason + ": " + PathBytes(path));
+  }
+  EXPECT_TRUE(fs::is_directory(dir_ / "Data"));
+  EXPECT_TRUE(fs::is_fifo(dir_ / "pipe"));
+}
+
+TEST_F(TempDir, AReplacedFileKeepsItsModeOwnerAndGroup) {
+  const fs::path p = dir_ / "kept.TXT";
+  ASSERT_TRUE(WriteFileAtomically(p, "old"));
+  ASSERT_EQ(::chmod(p.c_str(), 0604), 0);
+  struct stat before{};
+  ASSERT_EQ(::stat(p.c_str(), &before), 0);
+  // Root may keep another user's file his own; others keep their own anyway.
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+  }
+  ASSERT_TRUE(WriteFileAtomically(p, "new"));
+  struct stat after{};
+  ASSERT_EQ(::stat(p.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, 0604u);
+  EXPECT_EQ(after.st_uid, root ? 65534u : before.st_uid);
+  EXPECT_EQ(after.st_gid, root ? 65534u : before.st_gid);
+  EXPECT_EQ(ReadFileBytes(p), "new");
+}
+
+// What a save that was killed left beside its target goes with the next save
+// of that target; a temporary that a running save holds, and those of other
+// targets, stay.
+TEST_F(TempDir, AStaleTemporaryOfTheSameTargetIsRemovedByTheNextSave) {
+  const fs::path target = dir_ / "demo.WKS";
+  ASSERT_TRUE(WriteFileAtomically(target, "old"));
+  const auto temporaries = [&] {
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(dir_))
+      if (e.path().filename().string().find(".tmp~") != std::string::npos) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  AtomicFileWriter running;
+  ASSERT_TRUE(running.Open(target));
+  ASSERT_TRUE(running.Write("running"));
+  const auto killed = RunInChild([&] {
+    AtomicFileWriter w;
+    if (w.Open(target)) w.Write(std::string(100000, 'k'));
+    std::raise(SIGKILL);
+    return std::string();
+  });
+  EXPECT_EQ(killed.Status, -1);
+  for (const char* other : {"demo.WKS.tmp~short", "demo.WKS.tmp~8H4AEGX", "demo.TXT.tmp~8H4AEG"})
+    std::ofstream(dir_ / other) << "not ours";
+  ASSERT_EQ(temporaries().size(), 5u);
+
+  ASSERT_TRUE(WriteFileAtomically(target, "next"));
+  const auto after = temporaries();
+  EXPECT_EQ(after.size(), 4u);  // the killed save's temporary only is gone
+  EXPECT_EQ(ReadFileBytes(target), "next");
+  ASSERT_TRUE(running.Commit());
+  EXPECT_EQ(ReadFileBytes(target), "running");
+  EXPECT_EQ(temporaries(), (std::vector<std::string>{"demo.TXT.tmp~8H4AEG", "demo.WKS.tmp~8H4AEGX",
+                                                     "demo.WKS.tmp~short"}));
+}
+
+// A rename replaces a file whatever its permissions: the writer asks first.
+TEST_F(TempDir, AsAnotherUserAFileThatMayNotBeWrittenIsNeverReplaced) {
+  if (const auto why = testing_support::CannotBecomeNobody()) GTEST_SKIP() << "Skipped: " << *why;
+  const fs::path shared = dir_ / "shared";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+  const fs::path own = shared / "own.GRD", roots = shared / "roots.GRD", link = shared / "link.GRD";
+  ASSERT_TRUE(WriteFileAtomically(own, "own"));
+  ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(own.c_str(), 0444), 0);
+  ASSERT_TRUE(WriteFileAtomically(roots, "root's"));
+  ASSERT_EQ(::chmod(roots.c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("roots.GRD", link.c_str()), 0);
+  const auto run = RunInChild(
+      [&] {
+        std::string out;
+        for (const fs::path& p : {own, roots, link}) {
+          FileProblem problem;
+          out += WriteFileAtomically(p, "replaced", &problem) ? "saved\n" : problem.Line() + "\n";
+        }
+        return out;
+      },
+      {.AsNobody = true});
+  ASSERT_EQ(run.Status, 0) << run.Output;
+  EXPECT_EQ(run.Output, "Permission denied: " + PathBytes(own) + "\nPermission denied: " + PathBytes(roots) +
+                            "\nPermission denied: " + PathBytes(link) + "\n");
+  EXPECT_EQ(ReadFileBytes(own), "own");
+  EXPECT_EQ(ReadFileBytes(roots), "root's");
+  EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 3);
 }
 
 TEST(Extensions, AppendAndDetect) {

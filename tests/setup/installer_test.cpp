@@ -163,8 +163,8 @@ TEST_F(Installer, ASecondRunAfterTheMovesFailsAtTheProgramAndChangesNothing) {
   const auto delivery = Snapshot(delivery_);
   EXPECT_EQ(Run(target).Result, InstallResult::Failed);
   EXPECT_EQ(ui_.Messages(), (std::vector<std::string>{
-                                "ERROR in " + NameFromPath(delivery_ / "zkvor") + " copy to " +
-                                    NameFromPath(target / "zkvor") + ": No such file or directory",
+                                "ERROR in " + ShownPath(delivery_ / "zkvor") + " copy to " +
+                                    ShownPath(target / "zkvor") + ": No such file or directory",
                                 "File missing or other problem"}));
   EXPECT_EQ(Snapshot(target).size(), installed.size());
   for (auto& [name, info] : installed) EXPECT_EQ(Slurp(target / name), info.Bytes) << name;
@@ -189,7 +189,7 @@ TEST_F(Installer, AnExistingInstallationIsReplacedOnlyAfterYesAndUserFilesAreKep
   InstallReport no = Run(target);
   EXPECT_EQ(no.Result, InstallResult::Cancelled);
   ASSERT_EQ(ui_.Record.size(), 1u);
-  EXPECT_EQ(ui_.Record[0], "ask: ZELKOP is already installed in " + NameFromPath(target) +
+  EXPECT_EQ(ui_.Record[0], "ask: ZELKOP is already installed in " + ShownPath(target) +
                                ". Replace its program files? These installed files are newer than the ones "
                                "delivered: README.TXT. -> No");
   for (auto& [name, info] : before) EXPECT_EQ(Slurp(target / name), info.Bytes) << name;
@@ -379,7 +379,7 @@ TEST_F(Installer, TheCommandLineAnswersThroughItsExitStatus) {
   EXPECT_FALSE(ParseCommandLine({}).Any);
   EXPECT_EQ(RunWithoutWindows(ParseCommandLine({}), delivery_, nullptr), 2);
   EXPECT_EQ(ui_.Messages().at(0), std::string(kStartSentence));
-  EXPECT_EQ(ui_.Messages().at(1), "Program folder: " + NameFromPath(delivery_ / "PGM"));
+  EXPECT_EQ(ui_.Messages().at(1), "Program folder: " + ShownPath(delivery_ / "PGM"));
 
   const fs::path target = root_ / "chosen";
   std::atomic<bool> interrupted{true};

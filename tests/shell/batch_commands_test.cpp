@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ class Executor : public ::testing::Test {
            runningInside = BatchStatementRunning;
            ThrowIoError("Disk full", "/x/y.DSF");
          }},
+        {"WWNOMEM", {}, false, [](const std::vector<ParamValue>&) -> bool { throw std::bad_alloc(); }},
         {"WWNAME", {param::Text(25, false)}, false,
          [this](const std::vector<ParamValue>& v) { ran.push_back("NAME " + v[0].Text); return true; }},
     };
@@ -106,7 +108,9 @@ TEST_F(Executor, StatementForms) {
       {"WWTWO(B,toolong);", {"TWO 1 TOOLO"}, 0},
       {"WWNAME('" + std::string(26, 'n') + "');", {}, 1},
       {"WWFILE('a\x01');", {}, 1},
-      {"WWFILE('a\x81');", {}, 1},
+      {"WWFILE('a\x7f');", {}, 1},
+      // A name is the file system's bytes: a UTF-8 letter passes whole.
+      {"WWFILE('\xd0\x81\xe4\xb8\x8d');", {"FILE \xd0\x81\xe4\xb8\x8d.DSF"}, 0},
       {"WWFILE('');", {}, 1},
       {"WWFILE(bad);", {"FILE BAD.DSF"}, 1},
   };
@@ -172,6 +176,14 @@ TEST_F(Executor, ARunTimeErrorFailsItsStatement) {
   EXPECT_EQ(ui.Record[1], std::string("message: ") + kStatementFailed);
   EXPECT_EQ(ui.Record[2], "more: line 1, column 1: WWTHROW;");
   EXPECT_EQ(ui.Record[3], "more: " + ui.Record[0].substr(7));
+}
+
+TEST_F(Executor, OutOfMemoryIsSaidAsEverywhere) {
+  EXPECT_EQ(Run("WWNOMEM;"), 1);
+  EXPECT_EQ(ui.Record.at(0), "error: Out of memory");
+  ui.Clear();
+  EXPECT_FALSE(RunGuarded([] { throw std::bad_alloc(); }));
+  EXPECT_EQ(ui.Record, std::vector<std::string>{"error: Out of memory"});
 }
 
 TEST_F(Executor, AClosedDrawingWindowIsCreatedBeforeTheStatement) {

@@ -43,7 +43,7 @@ const ReasonCase kCases[] = {
      Box("line 1, column 1: WWCOLERASE(^A)", "parameter 1: ^A is not a column range")},
     {"FileNameWithNul", "", std::string("WWATTACH('a\0b');", 16),
      Box("line 1, column 1: WWATTACH('a^@b')",
-         "parameter 1: a^@b is not a file name: it holds a control or unassigned character")},
+         "parameter 1: a^@b is not a file name: it holds a control character")},
     {"TokenOverTheLimit", "", "WWATTACH('" + std::string(5000, 'a') + "');",
      Box("line 1, column 1: WWATTACH('" + std::string(190, 'a'),
          "parameter 1: a text of more than 4096 characters")},

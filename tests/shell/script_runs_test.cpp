@@ -197,7 +197,7 @@ TEST_F(ScriptRunsTest, HeadlessExitStatuses) {
 // The samples as the installer delivers them: run from their folder, as the
 // launcher starts zkvor, they end without a failed statement.
 TEST_F(ScriptRunsTest, TheDeliveredSampleScriptsRun) {
-  const auto examples = std::filesystem::path(ZK_FIXTURES) / "../../examples";
+  const auto examples = std::filesystem::path(ZK_EXAMPLES);
   for (const char* name : {"SinASQ.ZKS", "Histog.ZKS", "Histog.GRD", "Histog.TXT", "StartUp.GRD"})
     std::filesystem::copy_file(examples / name, dir / name);
   for (const char* script : {"SinASQ", "Histog"}) {
@@ -208,7 +208,9 @@ TEST_F(ScriptRunsTest, TheDeliveredSampleScriptsRun) {
 }
 
 TEST_F(ScriptRunsTest, TheDemoScriptSavesItsPageAndDefinitions) {
-  std::filesystem::copy_file(std::filesystem::path(ZK_FIXTURES) / "../../examples/Demo.ZKS", dir / "Demo.ZKS");
+  const auto demo = std::filesystem::path(ZK_EXAMPLES) / "Demo.ZKS";
+  std::filesystem::copy_file(demo, dir / "Demo.ZKS");
+  std::filesystem::create_directories(dir / "out");
   std::string err;
   EXPECT_EQ(RunZkvor(dir, "Demo '" + (dir / "out").string() + "'", err), 0) << err;
   EXPECT_EQ(err, "");

@@ -73,7 +73,7 @@ bool QtPagePrinter::PrintBitmap(const PageRaster& page, const PrintDestination& 
   if (destination.ToFile()) {
     temp = TemporaryBeside(destination.File);
     if (!temp) {
-      error = "cannot create " + NameFromPath(destination.File);
+      error = "cannot create " + ShownPath(destination.File);
       return false;
     }
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -112,7 +112,7 @@ bool QtPagePrinter::PrintBitmap(const PageRaster& page, const PrintDestination& 
     std::filesystem::rename(*temp, destination.File, ec);
     if (ec) {
       dropTemp();
-      error = "cannot write " + NameFromPath(destination.File);
+      error = "cannot write " + ShownPath(destination.File);
       return false;
     }
   }

@@ -86,7 +86,8 @@ class BatchWindow : public QtFormView {
     QObject::connect(grid_, &QTableWidget::cellChanged, grid_, [this](int row, int column) {
       if (column != 1 || row < 1 || !form_.EditingActive || form_.EditingMemo) return;
       if (form_.Parameters.size() <= static_cast<std::size_t>(row)) form_.Parameters.resize(static_cast<std::size_t>(row) + 1);
-      form_.Parameters[static_cast<std::size_t>(row)] = ToCp1252(grid_->item(row, 1)->text());
+      std::string& value = form_.Parameters[static_cast<std::size_t>(row)];
+      value = ToFileName(grid_->item(row, 1)->text(), value);
     });
 
     auto* layout = new QVBoxLayout(client);
@@ -147,7 +148,8 @@ class BatchWindow : public QtFormView {
       const std::string value = static_cast<std::size_t>(row) < form_.Parameters.size()
                                     ? form_.Parameters[static_cast<std::size_t>(row)]
                                     : std::string();
-      SetCell(row, 1, FromCp1252(value), row > 0);
+      // The parameters are command-line arguments and paths: the file system's bytes.
+      SetCell(row, 1, FromFileName(value), row > 0);
     }
   }
 
@@ -171,7 +173,8 @@ class BatchWindow : public QtFormView {
       grid_->setCurrentIndex(QModelIndex());  // commits an open cell editor
       for (int row = 1; row < kGridRows; ++row) {
         if (form_.Parameters.size() <= static_cast<std::size_t>(row)) form_.Parameters.resize(static_cast<std::size_t>(row) + 1);
-        form_.Parameters[static_cast<std::size_t>(row)] = ToCp1252(grid_->item(row, 1)->text());
+        std::string& value = form_.Parameters[static_cast<std::size_t>(row)];
+        value = ToFileName(grid_->item(row, 1)->text(), value);
       }
     }
   }
@@ -232,9 +235,10 @@ bool RunRunImmediateDialog(Dialog& d) {
   auto* list = new QListWidget(&dialog);
   list->setObjectName("ComboBox1List");
   list->setGeometry(8, 86, 265, 91);
-  for (const auto& entry : imm->ComboBox1Items) list->addItem(FromCp1252(entry));
+  // The entries are paths: the file system's bytes.
+  for (const auto& entry : imm->ComboBox1Items) list->addItem(FromFileName(entry));
   if (imm->ComboBox1ItemIndex >= 0) list->setCurrentRow(imm->ComboBox1ItemIndex);
-  edit->setText(FromCp1252(imm->ComboBox1Text));
+  edit->setText(FromFileName(imm->ComboBox1Text));
   QObject::connect(list, &QListWidget::currentTextChanged, edit, &QLineEdit::setText);
   QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, [&](QListWidgetItem* item) {
     edit->setText(item->text());
@@ -243,8 +247,12 @@ bool RunRunImmediateDialog(Dialog& d) {
   QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
   QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
   if (dialog.exec() != QDialog::Accepted) return false;
-  imm->ComboBox1Text = ToCp1252(edit->text());
   imm->ComboBox1ItemIndex = list->currentRow();
+  // An entry taken as it stands keeps its bytes; a typed one is the text's.
+  const std::size_t row = static_cast<std::size_t>(imm->ComboBox1ItemIndex);
+  imm->ComboBox1Text = ToFileName(
+      edit->text(), imm->ComboBox1ItemIndex >= 0 && row < imm->ComboBox1Items.size() ? imm->ComboBox1Items[row]
+                                                                                      : imm->ComboBox1Text);
   return true;
 }
 

@@ -1,0 +1,140 @@
+// Inputs of any size get a clear answer at once and in bounded memory: each
+// reader refuses a file larger than the largest of its kind before reading it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "data/txt_table.h"
+#include "data/wks_file.h"
+#include "graphics/graph_defs.h"
+#include "graphics/grl_file.h"
+#include "graphics/page.h"
+#include "platform/file_services.h"
+#include "platform/runtime_error.h"
+#include "script_fixture.h"
+#include "shell/batch_window.h"
+#include "shell/main_bar.h"
+#include "support/child_process.h"
+
+namespace zk {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::RunInChild;
+
+constexpr std::uint64_t kMemoryBound = 512ull << 20;
+
+// A file of that size that takes no room on the disk: its start, then a hole.
+void Sparse(const fs::path& p, std::uint64_t size, const std::string& start = {}) {
+  std::ofstream(p, std::ios::binary) << start;
+  ASSERT_EQ(::truncate(p.c_str(), static_cast<off_t>(size)), 0);
+}
+
+class OversizedInputsTest : public ScriptFixture {};
+
+TEST_F(OversizedInputsTest, EachReaderRefusesAFileBeyondTheLargestOfItsKindAtOnce) {
+  if (testing_support::kUnderAddressSanitizer)
+    std::cout << "[   NOTE   ] AddressSanitizer reserves more address space than the bound: no RLIMIT_AS, "
+                 "the peak resident memory is checked instead\n";
+  // A current GRD at the start of a huge file: only the bytes its form needs
+  // are read, the rest is ignored.
+  const std::string grd = EncodeGrdFile(GraphDefsRecord{}, 1, 600, 600);
+  struct Case {
+    const char* Kind;
+    std::string File;
+    std::uint64_t Size;
+    std::string Statement;  // empty: the kind's own way below
+    std::string Expected;   // the start of what the user is told
+  };
+  const std::string txt = File("big.TXT"), wks = File("big.WKS"), grl = File("big.GRL"), zks = File("big.ZKS"),
+                    imm = File("IMMZKS.TXT"), grdFile = File("big.GRD");
+  const Case cases[] = {
+      {"TXT", txt, kLargestTxtFileSize + 1, "WWFILEREADTXT('" + File("big") + "',A);",
+       "message: File error\nnote: File too large (over 88601598 bytes): " + txt + "\n"},
+      {"WKS", wks, kLargestWksFileSize + 1, "WWFILEREADWKS('" + File("big") + "');",
+       "message: File error\nnote: File too large (over 107567286 bytes): " + wks + "\n"},
+      {"GRL", grl, 2ull << 30, "DWFILEOPEN('" + File("big") + "');",
+       "message: FILE ERROR\nnote: File too large (over 3008004 bytes): " + grl + "\n"},
+      // 2 GiB and more once read as an empty script.
+      {"script", zks, (2ull << 30) + 5, "",
+       "error: Cannot read the script \"" + zks + "\": File too large (over 268435456 bytes)\n"},
+      {"IMMZKS.TXT", imm, kLargestRunImmediateListSize + 1, "",
+       "message: Run Immediate File problem\nnote: File too large (over 16777216 bytes): " + imm + "\n"},
+      {"GRD", grdFile, 2ull << 30, "GWFILELOAD('" + File("big") + "');", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Kind);
+    Sparse(c.File, c.Size, c.File == grdFile ? grd : std::string());
+    const auto run = RunInChild(
+        [&] {
+          ui.Clear();
+          if (!c.Statement.empty()) {
+            Run(c.Statement);
+          } else if (c.File == zks) {
+            RunGuarded([&] { BatFrm->RunFile(zks); });
+          } else {
+            ProgramDir = dir / "";
+            BatFrm->RunImmediate();
+          }
+          return Joined(ui.Record);
+        },
+        {.AddressSpace = testing_support::kUnderAddressSanitizer ? 0 : kMemoryBound});
+    ASSERT_EQ(run.Status, 0) << run.Output;
+    if (c.Expected.empty())
+      EXPECT_EQ(run.Output, "") << run.Output;
+    else
+      EXPECT_EQ(run.Output.rfind(c.Expected, 0), 0u) << run.Output;
+    EXPECT_LT(run.Seconds, 1.0);
+    EXPECT_LT(static_cast<std::uint64_t>(run.PeakKb) * 1024, kMemoryBound);
+    fs::remove(c.File);
+  }
+}
+
+// The limits are no smaller than the largest files the program itself writes,
+// or can read: a table of every column over every row of the row-use limits
+// with its longest names, and a page whose every byte is an item of its own.
+TEST_F(OversizedInputsTest, TheLargestFilesOfTheirKindAreWithinTheLimits) {
+  const std::string path87 = "." + std::string(86, 'P');
+  for (int c = 0; c < 510; ++c) {
+    ColumnRecord& r = Col(c);
+    NewSeries(r, "");
+    r.StoreLink->SeriesPath = path87;
+  }
+  Given("WWUSELIMS(-398,12000); WWFILEWRITEHTXT('" + File("all") + "',A..SP);");
+  EXPECT_EQ(fs::file_size(File("all.TXT")), kLargestTxtFileSize);
+
+  // One column of every index, the rest from it: the same length a column.
+  for (int i = -400; i <= 12000; ++i) PUTVAL(Col(0), static_cast<std::int16_t>(i), i);
+  for (int c = 1; c < 510; ++c) {
+    CopySeries(Col(c), Col(0));
+    Col(c).StoreLink->SeriesPath = path87;
+  }
+  Given("WWFILEWRITEWKS('" + File("all") + "');");
+  EXPECT_EQ(fs::file_size(File("all.WKS")), kLargestWksFileSize);
+
+  std::string page;
+  const auto word = [&](int w) {
+    page += static_cast<char>(w & 0xFF);
+    page += static_cast<char>((w >> 8) & 0xFF);
+  };
+  word(kGrlMagic);
+  word(1);
+  for (int row = 0; row < 4000; ++row) {
+    for (int b = 0; b < (row < 3000 ? 300 : 100); ++b) {
+      word(1);
+      page += static_cast<char>(row == b ? 0x80 : 0);
+    }
+    word(kGrlRowEnd);
+  }
+  ASSERT_EQ(page.size(), kLargestGrlFileSize);
+  ASSERT_TRUE(WriteFileAtomically(File("all.GRL"), page));
+  Given("DWFILEOPEN('" + File("all") + "');");
+  EXPECT_TRUE(PageRows.IsBlack(0, 0));
+}
+
+}  // namespace
+}  // namespace zk
