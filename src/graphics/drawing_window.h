@@ -119,7 +119,8 @@ class TDrFrm : public Form, public DrawingWindowEvents {
   void FormKeyDown(DrawingKey key, bool shiftOnly, bool alt);
   void HandleDrawingKey(DrawingKey key, bool shiftOnly);
   void FormKeyPress(std::uint8_t c);
-  void PB1MouseDown(MouseButton button, bool shift, int x, int y);
+  // shiftOnly: Shift held with the left button and nothing else.
+  void PB1MouseDown(MouseButton button, bool shiftOnly, int x, int y);
   void PB1MouseMove(bool leftHeld, int x, int y);
   void PB1MouseUp(MouseButton button);
   // The window lost the keyboard and the mouse.

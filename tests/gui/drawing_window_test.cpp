@@ -93,13 +93,34 @@ TEST_F(DrawingView, F5ZoomsOutToTheReducedImageKeepingEveryBlackDot) {
   EXPECT_FALSE(ZoomedOut);
 }
 
-TEST_F(DrawingView, ClicksMoveAAndShiftClicksB) {
+// Only Shift alone with the left button moves B; any other modifier with it
+// moves A.
+TEST_F(DrawingView, ClicksMoveAAndOnlyShiftClicksB) {
   QTest::mouseClick(pb, Qt::LeftButton, Qt::NoModifier, QPoint(123, 456));
   EXPECT_NEAR(CursorA.x, 1.25, 1e-9);
   EXPECT_NEAR(CursorA.y, 5.45, 1e-9);
-  QTest::mouseClick(pb, Qt::LeftButton, Qt::ShiftModifier, QPoint(400, 300));
-  EXPECT_NEAR(CursorB.x, 4, 1e-9);
-  EXPECT_NEAR(CursorB.y, 7, 1e-9);
+  const struct {
+    Qt::KeyboardModifiers mods;
+    bool movesB;
+  } cases[] = {{Qt::ShiftModifier, true},
+               {Qt::ShiftModifier | Qt::KeypadModifier, true},
+               {Qt::ShiftModifier | Qt::ControlModifier, false},
+               {Qt::ControlModifier, false},
+               {Qt::ShiftModifier | Qt::AltModifier, false},
+               {Qt::NoModifier, false}};
+  int x = 100;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mods));
+    CursorA = {1, 1};
+    CursorB = {6, 8};
+    x += 20;
+    QTest::mouseClick(pb, Qt::LeftButton, c.mods, QPoint(x, 300));
+    const InchPoint& moved = c.movesB ? CursorB : CursorA;
+    const InchPoint& kept = c.movesB ? CursorA : CursorB;
+    EXPECT_NEAR(moved.x, x / 100.0, 1e-9);
+    EXPECT_NEAR(moved.y, 7, 1e-9);
+    EXPECT_EQ(kept.x, c.movesB ? 1 : 6);
+  }
 }
 
 TEST_F(DrawingView, CursorKeysInTheScrollAreaMoveAWithoutScrolling) {

@@ -81,9 +81,11 @@ class PaintBox : public QWidget {
   }
   void mousePressEvent(QMouseEvent* e) override {
     const MouseButton b = ButtonOf(e->button());
-    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    // B only for Shift alone with the left button alone: Ctrl+Shift moves A.
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+    const bool shiftOnly = mods == Qt::ShiftModifier && e->buttons() == Qt::LeftButton;
     const QPoint at = e->position().toPoint();
-    RunGuarded([&] { form_.PB1MouseDown(b, shift, at.x(), at.y()); });
+    RunGuarded([&] { form_.PB1MouseDown(b, shiftOnly, at.x(), at.y()); });
   }
   void mouseMoveEvent(QMouseEvent* e) override {
     const bool left = e->buttons() & Qt::LeftButton;
