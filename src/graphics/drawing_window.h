@@ -90,9 +90,9 @@ class TDrFrm : public Form, public DrawingWindowEvents {
   // Size of the paint box: the image in use, or the zoomed-out rectangle.
   int PaintBoxWidth() const;
   int PaintBoxHeight() const;
-  // The scroll box's viewport height in pixels (the view keeps it current).
-  int ViewportHeight = 0;
-  // The zoomed-out rectangle for the current viewport and orientation.
+  // The scroll box's height in pixels (the view keeps it current).
+  int ScrollBoxHeight = 0;
+  // The zoomed-out rectangle for the scroll box's height and the orientation.
   PixelRect ZoomRect() const;
   bool ItemEnabled(std::string_view name) const;
   bool ItemChecked(std::string_view name) const;

@@ -79,18 +79,34 @@ TEST_F(DrawingView, ThePaintBoxShowsTheScreenImageExactly) {
   EXPECT_EQ(Grab(pb), Expected());
 }
 
-TEST_F(DrawingView, F5ZoomsOutToTheReducedImageKeepingEveryBlackDot) {
-  QTest::keyClick(sb, Qt::Key_F5);
-  QApplication::processEvents();
-  ASSERT_TRUE(ZoomedOut);
-  const PixelRect r = DrFrm->ZoomRect();
-  EXPECT_EQ(pb->size(), QSize(r.Right, r.Bottom));
-  const QImage reduced =
-      WrapMonoImage(ReduceKeepingBlack(DrawDoc.CurrentScreen(), r.Right, r.Bottom)).convertToFormat(QImage::Format_RGB32);
-  EXPECT_EQ(Grab(pb), reduced);
-  EXPECT_FALSE(window->findChild<QAction*>("File1")->isEnabled());
-  QTest::keyClick(sb, Qt::Key_F5);
-  EXPECT_FALSE(ZoomedOut);
+// F5 shows the page as high as the scroll box within 650..999 pixels and as
+// wide as the orientation's factor makes it, reduced or enlarged.
+TEST_F(DrawingView, F5ZoomsOutToTheSizeOfTheScrollBox) {
+  const struct {
+    int scrollBox;
+    bool landscape;
+    QSize shown;
+  } cases[] = {{500, false, {536, 650}}, {800, false, {658, 799}}, {1200, false, {823, 999}},
+               {800, true, {968, 799}},  {1200, true, {1211, 999}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scrollBox);
+    if (c.landscape != (Landscape != 0)) DrFrm->SetLandscape1Click();
+    window->resize(1400, window->height() + c.scrollBox - sb->height());
+    QApplication::processEvents();
+    ASSERT_EQ(sb->height(), c.scrollBox);
+    QTest::keyClick(sb, Qt::Key_F5);
+    QApplication::processEvents();
+    ASSERT_TRUE(ZoomedOut);
+    EXPECT_EQ(pb->size(), c.shown);
+    const QImage stretched =
+        WrapMonoImage(StretchKeepingBlack(DrawDoc.CurrentScreen(), c.shown.width(), c.shown.height()))
+            .convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(Grab(pb), stretched);
+    EXPECT_FALSE(window->findChild<QAction*>("File1")->isEnabled());
+    QTest::keyClick(sb, Qt::Key_F5);
+    EXPECT_FALSE(ZoomedOut);
+    EXPECT_EQ(pb->size(), Landscape ? QSize(1000, 800) : QSize(800, 1000));
+  }
 }
 
 // Only Shift alone with the left button moves B; any other modifier with it

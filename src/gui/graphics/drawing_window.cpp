@@ -65,8 +65,8 @@ class PaintBox : public QWidget {
     if (current.Empty()) return;
     if (ZoomedOut) {
       const PixelRect r = form_.ZoomRect();
-      const MonoImage reduced = ReduceKeepingBlack(current, r.Right, r.Bottom);
-      const QImage q = WrapMonoImage(reduced);
+      const MonoImage stretched = StretchKeepingBlack(current, r.Right, r.Bottom);
+      const QImage q = WrapMonoImage(stretched);
       if (!q.isNull()) p.drawImage(exposed.topLeft(), q, exposed);
       return;
     }
@@ -253,7 +253,7 @@ class DrawingWindow : public QtFormView, public DrawingView {
 
  protected:
   void FitPaintBox() {
-    form_.ViewportHeight = sb_->viewport()->height();
+    form_.ScrollBoxHeight = sb_->height();
     const QSize size(std::max(1, form_.PaintBoxWidth()), std::max(1, form_.PaintBoxHeight()));
     if (pb_->size() != size) pb_->setFixedSize(size);
   }
