@@ -202,6 +202,8 @@ class TDrFrm : public Form, public DrawingWindowEvents {
 
  private:
   void ApplyPenMode(std::uint8_t penDownOnMove, std::uint8_t penDraw, bool freehand);
+  // True, with a beep, while a block command waits for its boxes.
+  bool RefusedDuringBlockCommand();
   void UpdateLabels();
   void ResetWindowModes();
   // A command that changes what the typing position refers to ends the typing

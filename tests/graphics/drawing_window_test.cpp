@@ -356,13 +356,27 @@ TEST_F(DrawingWindowTest, DrawGraphCheckedDrawsAValidGraphAndEndsNeutral) {
   ResetSeriesStore();
 }
 
-TEST_F(DrawingWindowTest, ABlockCommandDisablesTheMenusAndACloseCancelsIt) {
+// During a block command every item stays; only another block command and a
+// turn of the page are refused, with a beep. A close cancels the command.
+TEST_F(DrawingWindowTest, ABlockCommandRefusesOnlyWhatWouldBreakItAndACloseCancelsIt) {
   dr->Text1Click();
   dr->RunMenuItem("Copyblock1");
   EXPECT_FALSE(TextEntryMode);
   ASSERT_TRUE(BlockCommandActive());
-  EXPECT_FALSE(dr->ItemEnabled("SetParams1"));
-  EXPECT_FALSE(dr->ItemEnabled("Text1"));
+  for (const DrawingMenuItem& item : TDrFrm::Menu()) EXPECT_TRUE(dr->ItemEnabled(item.Name)) << item.Name;
+  ui.Clear();
+  for (const char* refused : {"Copyblock1", "Moveblock1", "Block1", "SetLandscape1"}) {
+    SCOPED_TRACE(refused);
+    dr->RunMenuItem(refused);
+    EXPECT_EQ(ui.Record, std::vector<std::string>{"beep"});
+    EXPECT_EQ(BlockMoveMode, 0);
+    EXPECT_EQ(BlockSaveMode, 0);
+    EXPECT_FALSE(Landscape);
+    ui.Clear();
+  }
+  Key(DrawingKey::V);
+  EXPECT_TRUE(VernierMode);
+  EXPECT_TRUE(BlockCommandActive());
   DrawingModified = 0;
   ASSERT_TRUE(dr->Close());
   EXPECT_FALSE(BlockCommandActive());

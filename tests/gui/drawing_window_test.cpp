@@ -1,11 +1,14 @@
 #include <QAction>
 #include <QApplication>
+#include <QPushButton>
 #include <QImage>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
+#include "data/worksheet.h"
+#include "graphics/blocks.h"
 #include "graphics/drawing_dialogs.h"
 #include "graphics/drawing_window.h"
 #include "graphics/page.h"
@@ -13,6 +16,8 @@
 #include "graphics/text_engine.h"
 #include "gui/graphics/drawing_window.h"
 #include "gui_fixture.h"
+#include "shell/batch_window.h"
+#include "shell/main_bar.h"
 
 namespace zk::gui {
 namespace {
@@ -172,6 +177,94 @@ TEST_F(DrawingView, ThePromptLeavesTheKeyboardWithTheWindow) {
   prompt->findChild<QWidget*>("Button2")->setFocus();
   OKFrm->Button2Click();
   EXPECT_FALSE(prompt->isVisible());
+}
+
+// While a block command's boxes are up every item works but another block
+// command (refused with a beep); after each way out the items and F5..F8 work.
+TEST_F(DrawingView, ItemsAndKeysWorkDuringAndAfterABlockCommand) {
+  const auto action = [this](const char* name) {
+    auto* a = window->findChild<QAction*>(name);
+    EXPECT_NE(a, nullptr) << name;
+    return a;
+  };
+  const auto allEnabled = [this] {
+    for (QAction* a : window->findChildren<QAction*>())
+      if (!a->objectName().isEmpty()) EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+  };
+  const auto click = [](const char* box, const char* button) {
+    QWidget* w = Window(box);
+    ASSERT_NE(w, nullptr) << box;
+    w->findChild<QPushButton*>(button)->click();
+  };
+  enum class Way { CopyOk, PlaceCancel, SelectCancel, BadBlock };
+  for (Way way : {Way::CopyOk, Way::PlaceCancel, Way::SelectCancel, Way::BadBlock}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    ui.Clear();
+    action("Copyblock1")->trigger();
+    ASSERT_TRUE(BlockCommandActive());
+    allEnabled();
+
+    // The cursors placed by number, a mode key, a second block command.
+    ui.DialogAnswers.push_back([](Dialog& d) {
+      auto& move = static_cast<TMovNumFrm&>(d);
+      move.Edit1 = "2";
+      move.Edit2 = "3";
+      return true;
+    });
+    action("Acursor1")->trigger();
+    EXPECT_NEAR(CursorA.x, 2, 1e-9);
+    EXPECT_NEAR(CursorA.y, 3, 1e-9);
+    QTest::keyClick(sb, Qt::Key_V);
+    EXPECT_TRUE(VernierMode);
+    QTest::keyClick(sb, Qt::Key_Escape);
+    EXPECT_FALSE(VernierMode);
+    ui.Clear();
+    action("Moveblock1")->trigger();
+    EXPECT_EQ(ui.Record, std::vector<std::string>{"beep"});
+    EXPECT_EQ(BlockMoveMode, 0);
+
+    CursorA = {1, 1};
+    CursorB = way == Way::BadBlock ? InchPoint{0.5, 2} : InchPoint{2, 2};
+    switch (way) {
+      case Way::CopyOk:
+      case Way::PlaceCancel:
+        click("BlkBox1", "Button1");
+        ASSERT_TRUE(BlockPlacing);
+        allEnabled();
+        click("BlkBox2", way == Way::CopyOk ? "Button1" : "Button2");
+        break;
+      case Way::SelectCancel:
+        click("BlkBox1", "Button2");
+        break;
+      case Way::BadBlock:
+        click("BlkBox1", "Button1");
+        EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Bad block definition"});
+        break;
+    }
+    QApplication::processEvents();
+    ASSERT_FALSE(BlockCommandActive());
+    allEnabled();
+
+    QTest::keyClick(sb, Qt::Key_F5);
+    EXPECT_TRUE(ZoomedOut);
+    QTest::keyClick(sb, Qt::Key_F5);
+    EXPECT_FALSE(ZoomedOut);
+    QTest::keyClick(sb, Qt::Key_F7);
+    ASSERT_NE(BatFrm, nullptr);
+    EXPECT_TRUE(BatFrm->Visible());
+    BatFrm->Hide();
+    ui.Clear();
+    QTest::keyClick(sb, Qt::Key_F8);
+    EXPECT_FALSE(ui.Record.empty());  // the run-immediate list was asked for
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(sb, Qt::Key_F6);
+    EXPECT_FALSE(DrFrm->Visible());
+    EXPECT_TRUE(WkFrm->Visible());
+    SwitchToDrawing();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  }
 }
 
 TEST_F(DrawingView, PaintingAfterACloseShowsOnlyTheBackground) {
