@@ -38,7 +38,7 @@ class DrawingView : public ProgramWindows {
     ASSERT_NE(window, nullptr);
     window->resize(900, 700);
     window->show();
-    window->activateWindow();
+    BringToFront(window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     pb = window->findChild<QWidget*>("PB1");
     sb = window->findChild<QScrollArea*>("SB");
@@ -256,13 +256,13 @@ TEST_F(DrawingView, ItemsAndKeysWorkDuringAndAfterABlockCommand) {
     ui.Clear();
     QTest::keyClick(sb, Qt::Key_F8);
     EXPECT_FALSE(ui.Record.empty());  // the run-immediate list was asked for
-    window->activateWindow();
+    BringToFront(window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QTest::keyClick(sb, Qt::Key_F6);
     EXPECT_FALSE(DrFrm->Visible());
     EXPECT_TRUE(WkFrm->Visible());
     SwitchToDrawing();
-    window->activateWindow();
+    BringToFront(window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   }
 }

@@ -245,7 +245,7 @@ class DrawingWindow : public QtFormView, public DrawingView {
   }
   void TakeKeyboard() override {
     if (!window_) return;
-    window_->activateWindow();
+    BringToFront(window_);
     sb_->setFocus();
   }
 
