@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QTimer>
 #include <QWindow>
+#include <vector>
 
 #include "gui/qt_text.h"
 #include "platform/runtime_error.h"
@@ -23,7 +24,8 @@ namespace {
 // Under a window manager a modal dialog that closes hands the focus back to
 // the window it was opened over, which the manager raises with it; and a
 // window mapped while another is active may be stacked below it. So the window
-// shown last is raised and activated again once no modal dialog is left.
+// shown last is raised and activated again once no modal dialog is left and
+// the windows shown meanwhile are on the screen.
 class FrontWindow : public QObject {
  public:
   static FrontWindow& Instance() {
@@ -36,6 +38,13 @@ class FrontWindow : public QObject {
     target_ = window;
     waits_ = 0;
     Schedule();
+  }
+
+  // A window that has just been shown: the manager stacks it on top and may
+  // give it the focus when it maps it, which may be later.
+  void Shown(QWidget* window) {
+    StillComing();  // those on the screen by now go
+    coming_.push_back(window);
   }
 
  protected:
@@ -54,16 +63,12 @@ class FrontWindow : public QObject {
     QTimer::singleShot(delayMs, this, [this] { Settle(); });
   }
 
-  // Windows shown but not yet on the screen: the window manager, once it maps
-  // them, stacks them on top and may give them the focus (all the windows of
-  // the start, say, shown before the message loop runs). A window it never
-  // maps (on another desktop) is waited for two seconds at most.
-  static bool WindowsStillComing() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (!w->isVisible() || (w->windowState() & Qt::WindowMinimized)) continue;
-      if (QWindow* handle = w->windowHandle(); handle && !handle->isExposed()) return true;
-    }
-    return false;
+  bool StillComing() {
+    std::erase_if(coming_, [](const QPointer<QWidget>& w) {
+      return !w || !w->isVisible() || (w->windowState() & Qt::WindowMinimized) || !w->windowHandle() ||
+             w->windowHandle()->isExposed();
+    });
+    return !coming_.empty();
   }
 
   // Runs in the next turn of whichever event loop: inside a dialog's own loop
@@ -71,12 +76,11 @@ class FrontWindow : public QObject {
   void Settle() {
     scheduled_ = false;
     if (!target_ || QApplication::activeModalWidget()) return;
-    if (WindowsStillComing() && waits_ < kMaxWaits) {
+    if (StillComing() && waits_ < kMaxWaits) {
       ++waits_;
       Schedule(kWaitMs);
       return;
     }
-    waits_ = 0;
     QPointer<QWidget> window = target_;
     target_ = nullptr;
     if (!window->isVisible()) return;
@@ -84,8 +88,10 @@ class FrontWindow : public QObject {
     window->activateWindow();
   }
 
-  static constexpr int kWaitMs = 20, kMaxWaits = 100;
+  // 20 ms a wait, three seconds at most (a window the manager never maps).
+  static constexpr int kWaitMs = 20, kMaxWaits = 150;
   QPointer<QWidget> target_;
+  std::vector<QPointer<QWidget>> coming_;
   bool scheduled_ = false;
   int waits_ = 0;
 };
@@ -113,13 +119,35 @@ QtFormView::~QtFormView() {
   widget_->deleteLater();
 }
 
+namespace {
+constexpr const char* kHidePending = "zkHidePending";
+}
+
 void QtFormView::SetVisible(bool visible) {
   if (!widget_) return;
   if (!visible) {
+    // Under X a window not on the screen yet may still wait for the window
+    // manager to map it: hidden and shown again before that (a start-up script
+    // clearing the drawing), the manager can leave it unmapped for good. So it
+    // is hidden in the next turn of the message loop, unless shown again first.
+    QWindow* handle = widget_->windowHandle();
+    if (widget_->isVisible() && handle && !handle->isExposed() && QGuiApplication::platformName() == "xcb") {
+      widget_->setProperty(kHidePending, true);
+      QWidget* widget = widget_;
+      QTimer::singleShot(0, widget, [widget] {
+        if (widget->property(kHidePending).toBool()) widget->hide();
+        widget->setProperty(kHidePending, false);
+      });
+      return;
+    }
     widget_->hide();
     return;
   }
-  widget_->show();
+  widget_->setProperty(kHidePending, false);
+  if (!widget_->isVisible()) {
+    widget_->show();
+    FrontWindow::Instance().Shown(widget_);
+  }
   // A guide window shows without taking the keyboard from the window it guides.
   if (widget_->testAttribute(Qt::WA_ShowWithoutActivating)) {
     widget_->raise();

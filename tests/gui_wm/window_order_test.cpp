@@ -331,7 +331,15 @@ TEST(WindowOrderOfAProgram, AStartWithAScriptEndsWithItsDrawingInFront) {
     return graphDefinitions >= 0 && worksheet >= 0 && drawing > graphDefinitions && drawing > worksheet;
   };
   const bool front = WaitForSteady(drawingInFront, 1000, 10000);
-  const std::string seen = Describe();
+  std::string seen = Describe();
+  if (!front) {  // what became of each window of the program
+    std::istringstream ids(Output("xdotool", {"search", "--pid", QString::number(program.processId())}));
+    for (std::string id; ids >> id;) {
+      const QString x = QString::fromStdString(id);
+      seen += "\n" + NameOf(std::stoull(id)) + ": " + Output("xprop", {"-id", x, "WM_STATE"}) + "; " +
+              Output("sh", {"-c", "xwininfo -id " + x + " | grep 'Map State'"});
+    }
+  }
   program.kill();
   program.waitForFinished(5000);
   std::filesystem::remove_all(dir);
