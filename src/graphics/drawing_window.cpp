@@ -299,8 +299,8 @@ int TDrFrm::PaintBoxHeight() const {
 }
 
 PixelRect TDrFrm::ZoomRect() const {
-  // As high as the scroll box within 650..999 pixels; the width from the
-  // height by the factors in single precision, as they always were.
+  // As high as the scroll box within 650..999 pixels, and as wide as the
+  // orientation's factor (a single-precision value) makes that height.
   static constexpr float kPortraitFactor = 0.82474f;
   static constexpr float kLandscapeFactor = 1.2125033f;
   PixelRect r;

@@ -230,6 +230,7 @@ class GridView : public QTableView {
   }
   void mouseMoveEvent(QMouseEvent* event) override {
     if (!dragging_ || !(event->buttons() & Qt::LeftButton)) {
+      if (dragging_) StopEdgeScroll();  // the release went elsewhere
       QTableView::mouseMoveEvent(event);
       return;
     }
@@ -256,13 +257,16 @@ class GridView : public QTableView {
       QTableView::timerEvent(event);
       return;
     }
-    if (!dragging_ || selectionMode() != QAbstractItemView::ContiguousSelection) {
+    if (!dragging_ || !isVisible() || selectionMode() != QAbstractItemView::ContiguousSelection) {
       StopEdgeScroll();
       return;
     }
+    const int x = horizontalScrollBar()->value(), y = verticalScrollBar()->value();
     StepScroll(horizontalScrollBar(), horizontalHeader(), edgeX_);
     StepScroll(verticalScrollBar(), verticalHeader(), edgeY_);
     MarkTo(edgePoint_);
+    // At the grid's end there is nothing more to scroll to.
+    if (x == horizontalScrollBar()->value() && y == verticalScrollBar()->value()) edgeTimer_.stop();
   }
 
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
