@@ -45,7 +45,7 @@ QWidget* Find(const char* name) {
   return nullptr;
 }
 
-// args: viewport height, landscape, zoomed out
+// args: scroll box height, landscape, zoomed out
 void BM_Paint(benchmark::State& state) {
   App();
   QWidget* window = Find("");
@@ -56,7 +56,7 @@ void BM_Paint(benchmark::State& state) {
   QApplication::processEvents();
   QWidget* pb = Find("PB1");
   auto* sb = static_cast<QScrollArea*>(Find("SB"));
-  zk::DrFrm->ViewportHeight = static_cast<int>(state.range(0));
+  zk::DrFrm->ScrollBoxHeight = static_cast<int>(state.range(0));
   zk::DrFrm->RefreshDrawing();
   QApplication::processEvents();
   (void)sb;

@@ -17,6 +17,7 @@ packages=(
 
 test_packages=(
   xvfb xauth desktop-file-utils
+  openbox xdotool x11-utils
   netpbm imagemagick ghostscript
   libreoffice-draw-nogui libreoffice-calc-nogui
   git file

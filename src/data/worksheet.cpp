@@ -426,7 +426,9 @@ bool TWkFrm::SG1SelectCell(int gridCol, int gridRow) {
   if (gridCol < 2 || gridCol >= kGridColumns || gridRow < 1 || gridRow >= kGridRows) return false;
   if (!CommitCell(CurrentColumnIndex(), CurrentRowIndex())) return false;
   SetCurrentCell(gridCol, gridRow);
-  if (SelectionShown()) SG1MarkChanged(gridCol, gridCol);
+  // In range mode the grid's marked area decides, which a drag has already
+  // widened by the time the current cell follows the pointer.
+  if (SingleSelecting) SG1MarkChanged(gridCol, gridCol);
   return true;
 }
 

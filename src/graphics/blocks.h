@@ -3,9 +3,10 @@
 // an image file. The operations work in portrait only.
 //
 // One block command at a time: from its menu item until the last box closes,
-// BlockCommandActive() is true, and the Drawing window disables its menus and
-// script entry; closing the window, an orientation change or a script run
-// that a person starts from another window calls CancelBlockCommand() first.
+// BlockCommandActive() is true; the Drawing window then refuses another block
+// command and a turn of the page with a beep, and everything else stays as it
+// is (the cursors placed by the numeric dialogs, say). Closing the window or a
+// script run that a person starts calls CancelBlockCommand() first.
 #pragma once
 
 #include <cstdint>

@@ -110,8 +110,6 @@ const std::vector<DrawingMenuItem>& TDrFrm::Menu() {
 }
 
 bool TDrFrm::ItemEnabled(std::string_view name) const {
-  // While a block command waits for its boxes the page must stay as it is.
-  if (BlockCommandActive()) return false;
   if (ZoomedOut && Listed(kZoomDisabled, name)) return false;
   return true;
 }
@@ -188,21 +186,32 @@ void TDrFrm::WindowsPrintMode1Click() {
 void TDrFrm::ShowchangeWindowsprintdotsin1Click() { zk::ShowchangeWindowsprintdotsin1Click(); }
 void TDrFrm::w1Click() { ExportWholePage(); }
 
+// A block command already under way is not started again, nor is the page
+// turned under it (its bounds are portrait dots): a beep says so.
+bool TDrFrm::RefusedDuringBlockCommand() {
+  if (!BlockCommandActive()) return false;
+  CurrentUi().Beep();
+  return true;
+}
+
 // The block commands start from the neutral state, with no typing and no
 // circle waiting for its prompt.
 void TDrFrm::Block1Click() {
+  if (RefusedDuringBlockCommand()) return;
   LeavePageDependentModes();
   ResetDrawState();
   zk::Block1Click();
   RefreshView();
 }
 void TDrFrm::Copyblock1Click() {
+  if (RefusedDuringBlockCommand()) return;
   LeavePageDependentModes();
   ResetDrawState();
   zk::Copyblock1Click();
   RefreshView();
 }
 void TDrFrm::Moveblock1Click() {
+  if (RefusedDuringBlockCommand()) return;
   LeavePageDependentModes();
   ResetDrawState();
   zk::Moveblock1Click();
@@ -266,6 +275,7 @@ void TDrFrm::PointSizeCode1Click() {
 }
 
 void TDrFrm::SetLandscape1Click() {
+  if (RefusedDuringBlockCommand()) return;
   LeavePageDependentModes();
   if (Landscape)
     SetPortrait();

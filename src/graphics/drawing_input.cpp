@@ -248,7 +248,7 @@ InchPoint TDrFrm::SnappedClick(int x, int y) const {
   return p;
 }
 
-void TDrFrm::PB1MouseDown(MouseButton button, bool shift, int x, int y) {
+void TDrFrm::PB1MouseDown(MouseButton button, bool shiftOnly, int x, int y) {
   // Zoomed out the marks are hidden and the scale is another: clicks would land
   // where the user did not point.
   if (button != MouseButton::Left || TextEntryMode || ZoomedOut || DrawingWindowClosed) return;
@@ -260,7 +260,7 @@ void TDrFrm::PB1MouseDown(MouseButton button, bool shift, int x, int y) {
     return;
   }
   const InchPoint p = SnappedClick(x, y);
-  if (shift) {
+  if (shiftOnly) {
     SetBCursor(p.x, p.y);
     ShowBCursorPanel();
   } else if (CursorAMovable) {

@@ -300,15 +300,14 @@ int TDrFrm::PaintBoxHeight() const {
 }
 
 PixelRect TDrFrm::ZoomRect() const {
-  // The whole image fits the scroll box's height, keeping its aspect and every
-  // black dot; never smaller than 65 %.
-  const int w = CurrentScreenWidth();
-  const int h = CurrentScreenHeight();
-  if (w <= 0 || h <= 0) return {};
-  const double k = std::clamp((ViewportHeight - 1.0) / h, 0.65, 1.0);
+  // As high as the scroll box within 650..999 pixels, and as wide as the
+  // orientation's factor (a single-precision value) makes that height.
+  static constexpr float kPortraitFactor = 0.82474f;
+  static constexpr float kLandscapeFactor = 1.2125033f;
   PixelRect r;
-  r.Right = std::max(1, static_cast<int>(std::floor(w * k + 1e-9)));
-  r.Bottom = std::max(1, static_cast<int>(std::floor(h * k + 1e-9)));
+  r.Bottom = std::clamp(ScrollBoxHeight - 1, 650, 999);
+  const double factor = Landscape ? kLandscapeFactor : kPortraitFactor;
+  r.Right = static_cast<int>(std::trunc(r.Bottom * factor));
   return r;
 }
 

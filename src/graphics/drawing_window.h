@@ -90,9 +90,9 @@ class TDrFrm : public Form, public DrawingWindowEvents {
   // Size of the paint box: the image in use, or the zoomed-out rectangle.
   int PaintBoxWidth() const;
   int PaintBoxHeight() const;
-  // The scroll box's viewport height in pixels (the view keeps it current).
-  int ViewportHeight = 0;
-  // The zoomed-out rectangle for the current viewport and orientation.
+  // The scroll box's height in pixels (the view keeps it current).
+  int ScrollBoxHeight = 0;
+  // The zoomed-out rectangle for the scroll box's height and the orientation.
   PixelRect ZoomRect() const;
   bool ItemEnabled(std::string_view name) const;
   bool ItemChecked(std::string_view name) const;
@@ -119,7 +119,8 @@ class TDrFrm : public Form, public DrawingWindowEvents {
   void FormKeyDown(DrawingKey key, bool shiftOnly, bool alt);
   void HandleDrawingKey(DrawingKey key, bool shiftOnly);
   void FormKeyPress(std::uint8_t c);
-  void PB1MouseDown(MouseButton button, bool shift, int x, int y);
+  // shiftOnly: Shift held with the left button and nothing else.
+  void PB1MouseDown(MouseButton button, bool shiftOnly, int x, int y);
   void PB1MouseMove(bool leftHeld, int x, int y);
   void PB1MouseUp(MouseButton button);
   // The window lost the keyboard and the mouse.
@@ -201,6 +202,8 @@ class TDrFrm : public Form, public DrawingWindowEvents {
 
  private:
   void ApplyPenMode(std::uint8_t penDownOnMove, std::uint8_t penDraw, bool freehand);
+  // True, with a beep, while a block command waits for its boxes.
+  bool RefusedDuringBlockCommand();
   void UpdateLabels();
   void ResetWindowModes();
   // A command that changes what the typing position refers to ends the typing

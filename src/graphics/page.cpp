@@ -117,11 +117,9 @@ void CloseDrawingDocument() {
   DrawingWindowClosed = 1;
 }
 
-MonoImage ReduceKeepingBlack(const MonoImage& image, int width, int height) {
+MonoImage StretchKeepingBlack(const MonoImage& image, int width, int height) {
   MonoImage out;
   if (image.Empty() || width <= 0 || height <= 0) return out;
-  width = std::min(width, image.Width());
-  height = std::min(height, image.Height());
   out.Create(width, height);
   const int sw = image.Width();
   const int sh = image.Height();

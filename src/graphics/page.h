@@ -149,9 +149,9 @@ extern TextBitmap& ScreenTextBitmap;
 constexpr int kPageTextBitmapSize = 384;
 constexpr int kScreenTextBitmapSize = 128;
 
-// The image reduced to width x height (both at most its own size): a pixel is
-// black when any pixel under it is, so thin lines survive the zoomed-out view.
-MonoImage ReduceKeepingBlack(const MonoImage& image, int width, int height);
+// The image stretched to width x height: a pixel is black when any pixel under
+// it is, so thin lines survive a reduced view; an enlarged one repeats pixels.
+MonoImage StretchKeepingBlack(const MonoImage& image, int width, int height);
 
 // What creating the Drawing window does to the page: DrawingWindowClosed and
 // DrawingModified 0, InitPageModel, a white screen image with a black 1-pixel

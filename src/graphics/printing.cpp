@@ -6,7 +6,6 @@
 #include "data/series_store.h"
 #include "graphics/graph_defs.h"
 #include "platform/file_services.h"
-#include "platform/numbers.h"
 
 namespace zk {
 
@@ -25,7 +24,7 @@ RawPrintTargetFactory& Factory() {
 
 std::unique_ptr<RawPrintTarget> OpenRawTarget(const PrintDestination& destination) {
   if (Factory()) return Factory()(destination);
-  if (destination.ToFile()) return std::make_unique<FileRawPrintTarget>(PclFileFor(destination.File));
+  if (destination.ToFile()) return std::make_unique<FileRawPrintTarget>(destination.File);
   return std::make_unique<CupsRawPrintTarget>(destination.Printer);
 }
 
@@ -59,15 +58,6 @@ PrintRectangle PrintRect(int dpiX, int dpiY) {
   return {8 * dpiX, 10 * dpiY};
 }
 
-std::optional<DeviceRectangle> PrintDeviceRect(int dpiX, int dpiY, double deviceDpiX, double deviceDpiY) {
-  if (dpiX <= 0 || dpiY <= 0 || !(deviceDpiX > 0) || !(deviceDpiY > 0)) return std::nullopt;
-  const PrintRectangle dots = PrintRect(dpiX, dpiY);
-  const auto w = RoundToInt(dots.Width * deviceDpiX / dpiX);
-  const auto h = RoundToInt(dots.Height * deviceDpiY / dpiY);
-  if (!w || !h || *w <= 0 || *h <= 0) return std::nullopt;
-  return DeviceRectangle{*w, *h};
-}
-
 bool EncodePcl(const PageRaster& page, ByteSink& sink) {
   if (!page.Allocated()) return false;
   std::string out;
@@ -95,16 +85,6 @@ bool EncodePcl(const PageRaster& page, ByteSink& sink) {
 bool EncodePclJob(const PageRaster& page, ByteSink& sink) {
   static constexpr char kReset[] = "\x1B" "E";
   return sink.Write(kReset, 2) && EncodePcl(page, sink) && sink.Write(kReset, 2);
-}
-
-std::filesystem::path PclFileFor(const std::filesystem::path& chosen) {
-  std::string ext = chosen.extension().string();
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  if (ext != ".pdf") return chosen;
-  std::filesystem::path prn = chosen;
-  prn.replace_extension(".prn");
-  return prn;
 }
 
 void SetPagePrinter(PagePrinter* printer) { ThePrinter = printer; }
@@ -160,7 +140,19 @@ bool PrintPagePCLTo(const PrintDestination& destination) {
   return true;
 }
 
-bool PrintPagePCL() { return PrintPagePCLTo(LastPrintDestination.value_or(PrintDestination{})); }
+std::string OverwriteQuestion(const std::filesystem::path& file) {
+  return NameFromPath(file) + " already exists.\nDo you want to overwrite it?";
+}
+
+bool PrintPagePCL() {
+  const PrintDestination destination = LastPrintDestination.value_or(PrintDestination{});
+  // The file was named for an earlier print: it is not replaced unasked.
+  if (destination.ToFile() && FileExists(destination.File) && !AskYesNo(OverwriteQuestion(destination.File))) {
+    PrintFailed(NameFromPath(destination.File.filename()) + " exists and was kept");
+    return false;
+  }
+  return PrintPagePCLTo(destination);
+}
 
 void Print1Click() {
   if (!ThePrinter) return;

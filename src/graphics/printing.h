@@ -34,24 +34,11 @@ struct PrintDestination {
   bool ToFile() const { return !File.empty(); }
 };
 
-// The Windows-mode rectangle on a device in its own pixels: each printer dot
-// is 1/dpiX by 1/dpiY inch, so the page prints at its true size whatever the
-// device's resolution.
-struct DeviceRectangle {
-  int Width = 0;
-  int Height = 0;
-};
-std::optional<DeviceRectangle> PrintDeviceRect(int dpiX, int dpiY, double deviceDpiX, double deviceDpiY);
-
 // The page's PCL stream exactly: raster resolution and start, one transfer a
 // row (top first, up to its last non-zero byte, at least one byte), end.
 bool EncodePcl(const PageRaster& page, ByteSink& sink);
 // What a raw output sends: a printer reset, the stream, a reset that ejects the page.
 bool EncodePclJob(const PageRaster& page, ByteSink& sink);
-
-// The file a PCL print to file writes: a ".pdf" name (the print dialog's
-// default) becomes ".prn".
-std::filesystem::path PclFileFor(const std::filesystem::path& chosen);
 
 // The printer, its dialog and its canvas (Qt's, registered by the windows).
 class PagePrinter {
@@ -59,8 +46,9 @@ class PagePrinter {
   virtual ~PagePrinter() = default;
   // The print dialog with printing to a file; nullopt on Cancel.
   virtual std::optional<PrintDestination> ShowPrintDialog() = 0;
-  // The page, each byte inverted, stretched over the printer dots of PrintRect
-  // from the printable origin. False with a reason on failure.
+  // The page, each byte inverted, stretched over PrintRect's number of the
+  // printer's own dots from the printable origin: 8 x 10 inches only when
+  // dpiX and dpiY are the printer's resolution. False with a reason on failure.
   virtual bool PrintBitmap(const PageRaster& page, const PrintDestination& destination, int dpiX, int dpiY,
                            std::string& error) = 0;
 };
@@ -79,8 +67,12 @@ extern bool Printing;
 
 bool PrintPageWindows(const PrintDestination& destination);
 // PCL on the printer last chosen in the print dialog, else the default queue
-// (the script command DWPRINT; no dialog, whatever PrintMode says).
+// (the script command DWPRINT; no dialog, whatever PrintMode says). A file
+// chosen there that exists by now is overwritten only after a Yes to
+// OverwriteQuestion; No keeps it and fails the print.
 bool PrintPagePCL();
+// "<name> already exists.\nDo you want to overwrite it?", as the print dialog asks.
+std::string OverwriteQuestion(const std::filesystem::path& file);
 bool PrintPagePCLTo(const PrintDestination& destination);
 
 // --- The Drawing window's File menu items ---------------------------------------

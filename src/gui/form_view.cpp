@@ -1,6 +1,10 @@
 #include "gui/form_view.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QTimer>
+#include <QWindow>
+#include <vector>
 
 #include "gui/qt_text.h"
 #include "platform/runtime_error.h"
@@ -13,6 +17,92 @@ bool CloseBoxFilter::eventFilter(QObject* watched, QEvent* event) {
   event->ignore();
   if (Form* form = form_) RunGuarded([form] { form->Close(); });
   return true;  // this filter may be detached by now: touch nothing of it
+}
+
+namespace {
+
+// Under a window manager a modal dialog that closes hands the focus back to
+// the window it was opened over, which the manager raises with it; and a
+// window mapped while another is active may be stacked below it. So the window
+// shown last is raised and activated again once no modal dialog is left and
+// the windows shown meanwhile are on the screen.
+class FrontWindow : public QObject {
+ public:
+  static FrontWindow& Instance() {
+    static QPointer<FrontWindow> instance;
+    if (!instance) instance = new FrontWindow(qApp);
+    return *instance;
+  }
+
+  void Request(QWidget* window) {
+    target_ = window;
+    waits_ = 0;
+    Schedule();
+  }
+
+  // A window that has just been shown: the manager stacks it on top and may
+  // give it the focus when it maps it, which may be later.
+  void Shown(QWidget* window) {
+    StillComing();  // those on the screen by now go
+    coming_.push_back(window);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // A modal dialog went: the windows it blocked are told.
+    if (event->type() == QEvent::WindowUnblocked && target_) Schedule();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  explicit FrontWindow(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
+
+  void Schedule(int delayMs = 0) {
+    if (scheduled_) return;
+    scheduled_ = true;
+    QTimer::singleShot(delayMs, this, [this] { Settle(); });
+  }
+
+  bool StillComing() {
+    std::erase_if(coming_, [](const QPointer<QWidget>& w) {
+      return !w || !w->isVisible() || (w->windowState() & Qt::WindowMinimized) || !w->windowHandle() ||
+             w->windowHandle()->isExposed();
+    });
+    return !coming_.empty();
+  }
+
+  // Runs in the next turn of whichever event loop: inside a dialog's own loop
+  // it waits for the dialog to go.
+  void Settle() {
+    scheduled_ = false;
+    if (!target_ || QApplication::activeModalWidget()) return;
+    if (StillComing() && waits_ < kMaxWaits) {
+      ++waits_;
+      Schedule(kWaitMs);
+      return;
+    }
+    QPointer<QWidget> window = target_;
+    target_ = nullptr;
+    if (!window->isVisible()) return;
+    window->raise();
+    window->activateWindow();
+  }
+
+  // 20 ms a wait, three seconds at most (a window the manager never maps).
+  static constexpr int kWaitMs = 20, kMaxWaits = 150;
+  QPointer<QWidget> target_;
+  std::vector<QPointer<QWidget>> coming_;
+  bool scheduled_ = false;
+  int waits_ = 0;
+};
+
+}  // namespace
+
+void BringToFront(QWidget* window) {
+  if (!window || !window->isWindow()) return;
+  window->raise();
+  window->activateWindow();
+  FrontWindow::Instance().Request(window);
 }
 
 QtFormView::QtFormView(Form& form, QWidget* widget) : form_(form), widget_(widget) {
@@ -29,15 +119,41 @@ QtFormView::~QtFormView() {
   widget_->deleteLater();
 }
 
+namespace {
+constexpr const char* kHidePending = "zkHidePending";
+}
+
 void QtFormView::SetVisible(bool visible) {
   if (!widget_) return;
   if (!visible) {
+    // Under X a window not on the screen yet may still wait for the window
+    // manager to map it: hidden and shown again before that (a start-up script
+    // clearing the drawing), the manager can leave it unmapped for good. So it
+    // is hidden in the next turn of the message loop, unless shown again first.
+    QWindow* handle = widget_->windowHandle();
+    if (widget_->isVisible() && handle && !handle->isExposed() && QGuiApplication::platformName() == "xcb") {
+      widget_->setProperty(kHidePending, true);
+      QWidget* widget = widget_;
+      QTimer::singleShot(0, widget, [widget] {
+        if (widget->property(kHidePending).toBool()) widget->hide();
+        widget->setProperty(kHidePending, false);
+      });
+      return;
+    }
     widget_->hide();
     return;
   }
-  widget_->show();
-  widget_->raise();
-  widget_->activateWindow();
+  widget_->setProperty(kHidePending, false);
+  if (!widget_->isVisible()) {
+    widget_->show();
+    FrontWindow::Instance().Shown(widget_);
+  }
+  // A guide window shows without taking the keyboard from the window it guides.
+  if (widget_->testAttribute(Qt::WA_ShowWithoutActivating)) {
+    widget_->raise();
+    return;
+  }
+  BringToFront(widget_);
 }
 
 void QtFormView::SetWindowState(WindowState state) {

@@ -14,6 +14,11 @@ namespace zk::gui {
 
 class CloseBoxFilter;
 
+// Raises and activates a top-level window now, and once more when the modal
+// dialogs up now or opened next have closed (the latest call wins): under a
+// window manager a closing dialog gives the focus back to its own parent.
+void BringToFront(QWidget* window);
+
 class QtFormView : public FormView {
  public:
   // Takes the top-level widget over; it gets the form's name as object name.

@@ -72,22 +72,42 @@ TEST(DrawingWindowHelpers, IntToStrWidthAndFontCodeLists) {
   EXPECT_EQ(code, 104);
 }
 
-TEST_F(DrawingWindowTest, ZoomRectFitsTheScrollBoxKeepingTheAspect) {
+TEST_F(DrawingWindowTest, ZoomRectFollowsTheScrollBoxHeightWithinItsLimits) {
   struct Case {
-    int Viewport;
+    int ScrollBox;
     bool Landscape;
     int W, H;
-  } cases[] = {{500, false, 520, 650}, {801, false, 640, 800}, {1200, false, 800, 1000},
-               {500, true, 650, 520}, {801, true, 1000, 800}, {700, true, 873, 699}};
+  } cases[] = {{500, false, 536, 650}, {800, false, 658, 799}, {1200, false, 823, 999},
+               {800, true, 968, 799}, {1200, true, 1211, 999}, {0, true, 788, 650}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.Viewport);
+    SCOPED_TRACE(c.ScrollBox);
     if (c.Landscape) SetLandscape();
-    dr->ViewportHeight = c.Viewport;
+    dr->ScrollBoxHeight = c.ScrollBox;
     const PixelRect r = dr->ZoomRect();
     EXPECT_EQ(r.Right, c.W);
     EXPECT_EQ(r.Bottom, c.H);
     if (c.Landscape) SetPortrait();
   }
+}
+
+// Reduced, a one-pixel line stays; enlarged, each pixel covers its share.
+TEST(StretchKeepingBlack, KeepsThinLinesAndRepeatsPixels) {
+  MonoImage image(10, 10);
+  image.FillRowSpan(7, 0, 9, true);  // a line one pixel thin
+  const MonoImage reduced = StretchKeepingBlack(image, 4, 3);
+  ASSERT_EQ(reduced.Width(), 4);
+  ASSERT_EQ(reduced.Height(), 3);
+  EXPECT_EQ(reduced.CountBlack(), 4u);
+  for (int x = 0; x < 4; ++x) EXPECT_TRUE(reduced.IsBlack(x, 2)) << x;
+
+  MonoImage dot(4, 4);
+  dot.SetPixel(1, 2, true);
+  const MonoImage enlarged = StretchKeepingBlack(dot, 8, 12);
+  ASSERT_EQ(enlarged.Width(), 8);
+  ASSERT_EQ(enlarged.Height(), 12);
+  EXPECT_EQ(enlarged.CountBlack(), 6u);  // 2 columns of 3 rows
+  for (int y = 6; y < 9; ++y)
+    for (int x = 2; x < 4; ++x) EXPECT_TRUE(enlarged.IsBlack(x, y)) << x << "," << y;
 }
 
 TEST_F(DrawingWindowTest, ZoomDisablesItemsChecksZoomAndLeavesTheCursorModes) {
@@ -336,13 +356,27 @@ TEST_F(DrawingWindowTest, DrawGraphCheckedDrawsAValidGraphAndEndsNeutral) {
   ResetSeriesStore();
 }
 
-TEST_F(DrawingWindowTest, ABlockCommandDisablesTheMenusAndACloseCancelsIt) {
+// During a block command every item stays; only another block command and a
+// turn of the page are refused, with a beep. A close cancels the command.
+TEST_F(DrawingWindowTest, ABlockCommandRefusesOnlyWhatWouldBreakItAndACloseCancelsIt) {
   dr->Text1Click();
   dr->RunMenuItem("Copyblock1");
   EXPECT_FALSE(TextEntryMode);
   ASSERT_TRUE(BlockCommandActive());
-  EXPECT_FALSE(dr->ItemEnabled("SetParams1"));
-  EXPECT_FALSE(dr->ItemEnabled("Text1"));
+  for (const DrawingMenuItem& item : TDrFrm::Menu()) EXPECT_TRUE(dr->ItemEnabled(item.Name)) << item.Name;
+  ui.Clear();
+  for (const char* refused : {"Copyblock1", "Moveblock1", "Block1", "SetLandscape1"}) {
+    SCOPED_TRACE(refused);
+    dr->RunMenuItem(refused);
+    EXPECT_EQ(ui.Record, std::vector<std::string>{"beep"});
+    EXPECT_EQ(BlockMoveMode, 0);
+    EXPECT_EQ(BlockSaveMode, 0);
+    EXPECT_FALSE(Landscape);
+    ui.Clear();
+  }
+  Key(DrawingKey::V);
+  EXPECT_TRUE(VernierMode);
+  EXPECT_TRUE(BlockCommandActive());
   DrawingModified = 0;
   ASSERT_TRUE(dr->Close());
   EXPECT_FALSE(BlockCommandActive());

@@ -95,34 +95,21 @@ TEST_F(PrintTest, PclRowsEndAtTheirLastBlackByte) {
   EXPECT_EQ(pcl.substr(12 + row0.size(), 8), std::string("\x1B*b2W\0\x80\x1B", 8));
 }
 
-TEST(PrintRectangles, PrinterDotsAndDevicePixels) {
+TEST(PrintRectangles, PrinterDots) {
   EXPECT_EQ(PrintRect(300, 300), (PrintRectangle{2400, 3000}));
   EXPECT_EQ(PrintRect(360, 180), (PrintRectangle{2880, 1800}));
   EXPECT_EQ(PrintRect(600, 600), (PrintRectangle{4800, 6000}));
   EXPECT_EQ(PrintRect(32767, 32767), (PrintRectangle{262136, 327670}));
-  // The page prints at 8 x 10 in whatever the device's resolution.
-  const auto onPdf = PrintDeviceRect(600, 600, 1200, 1200);
-  ASSERT_TRUE(onPdf);
-  EXPECT_EQ(onPdf->Width, 9600);
-  EXPECT_EQ(onPdf->Height, 12000);
-  const auto odd = PrintDeviceRect(360, 180, 300, 300);
-  ASSERT_TRUE(odd);
-  EXPECT_EQ(odd->Width, 2400);
-  EXPECT_EQ(odd->Height, 3000);
-  EXPECT_FALSE(PrintDeviceRect(0, 600, 300, 300));
-  EXPECT_FALSE(PrintDeviceRect(600, -5, 300, 300));
 }
 
-TEST_F(PrintTest, PclToAFileIsFramedByResets) {
+TEST_F(PrintTest, PclToAFileIsFramedByResetsUnderTheNameChosen) {
   SetRawPrintTargetFactory(nullptr);
   PageRows.SetDot(100, 100, true);
-  const auto file = Dir / "page.pdf";  // the print dialog's name for a file
+  const auto file = Dir / "chosen.pdf";  // the print dialog's kind of name for a file
   EXPECT_TRUE(PrintPagePCLTo({"", file}));
   EXPECT_FALSE(ErrorFlag);
-  EXPECT_EQ(ReadFileBytes(Dir / "page.prn"), "\x1B" "E" + Pcl() + "\x1B" "E");
-  EXPECT_EQ(Files(), (std::vector<std::string>{"page.prn"}));
-  EXPECT_EQ(PclFileFor("a/b.PDF"), "a/b.prn");
-  EXPECT_EQ(PclFileFor("a/b.pcl"), "a/b.pcl");
+  EXPECT_EQ(ReadFileBytes(file), "\x1B" "E" + Pcl() + "\x1B" "E");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"chosen.pdf"}));
 
   // A folder that is not there: a message, ErrorFlag, nothing left behind.
   EXPECT_FALSE(PrintPagePCLTo({"", Dir / "missing" / "x.prn"}));
@@ -142,6 +129,31 @@ TEST_F(PrintTest, DwPrintGoesToTheLastChosenPrinterInPclWhateverTheMode) {
   EXPECT_EQ(Targets.back(), "queue laser");
   EXPECT_FALSE(Printing);
   EXPECT_TRUE(ui.Messages().empty());
+}
+
+// DWPRINT to the file chosen for an earlier print replaces it only after a Yes.
+TEST_F(PrintTest, DwPrintAsksBeforeOverwritingTheFileChosenEarlier) {
+  SetRawPrintTargetFactory(nullptr);
+  const auto file = Dir / "chosen.pdf";
+  LastPrintDestination = PrintDestination{"", file};
+  EXPECT_TRUE(DwPrintCommand());  // not there yet: nothing to ask
+  EXPECT_TRUE(ui.Record.empty());
+  const auto first = ReadFileBytes(file);
+  ASSERT_TRUE(first);
+
+  PageRows.SetDot(5, 5, true);
+  ui.Answers = {Answer::No};
+  EXPECT_FALSE(DwPrintCommand());
+  EXPECT_TRUE(ErrorFlag);
+  EXPECT_EQ(ui.Record, (std::vector<std::string>{"ask: " + OverwriteQuestion(file) + " -> No",
+                                                  "message: Printing failed: chosen.pdf exists and was kept"}));
+  EXPECT_EQ(ReadFileBytes(file), first);
+
+  ui.Clear();
+  ui.Answers = {Answer::Yes};
+  EXPECT_TRUE(DwPrintCommand());
+  EXPECT_EQ(ReadFileBytes(file), "\x1B" "E" + Pcl() + "\x1B" "E");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"chosen.pdf"}));
 }
 
 TEST_F(PrintTest, EachRawFailureCancelsTheJobAndFailsTheStatement) {

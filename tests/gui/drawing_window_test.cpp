@@ -1,11 +1,14 @@
 #include <QAction>
 #include <QApplication>
+#include <QPushButton>
 #include <QImage>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
+#include "data/worksheet.h"
+#include "graphics/blocks.h"
 #include "graphics/drawing_dialogs.h"
 #include "graphics/drawing_window.h"
 #include "graphics/page.h"
@@ -13,6 +16,8 @@
 #include "graphics/text_engine.h"
 #include "gui/graphics/drawing_window.h"
 #include "gui_fixture.h"
+#include "shell/batch_window.h"
+#include "shell/main_bar.h"
 
 namespace zk::gui {
 namespace {
@@ -33,7 +38,7 @@ class DrawingView : public ProgramWindows {
     ASSERT_NE(window, nullptr);
     window->resize(900, 700);
     window->show();
-    window->activateWindow();
+    BringToFront(window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     pb = window->findChild<QWidget*>("PB1");
     sb = window->findChild<QScrollArea*>("SB");
@@ -79,27 +84,64 @@ TEST_F(DrawingView, ThePaintBoxShowsTheScreenImageExactly) {
   EXPECT_EQ(Grab(pb), Expected());
 }
 
-TEST_F(DrawingView, F5ZoomsOutToTheReducedImageKeepingEveryBlackDot) {
-  QTest::keyClick(sb, Qt::Key_F5);
-  QApplication::processEvents();
-  ASSERT_TRUE(ZoomedOut);
-  const PixelRect r = DrFrm->ZoomRect();
-  EXPECT_EQ(pb->size(), QSize(r.Right, r.Bottom));
-  const QImage reduced =
-      WrapMonoImage(ReduceKeepingBlack(DrawDoc.CurrentScreen(), r.Right, r.Bottom)).convertToFormat(QImage::Format_RGB32);
-  EXPECT_EQ(Grab(pb), reduced);
-  EXPECT_FALSE(window->findChild<QAction*>("File1")->isEnabled());
-  QTest::keyClick(sb, Qt::Key_F5);
-  EXPECT_FALSE(ZoomedOut);
+// F5 shows the page as high as the scroll box within 650..999 pixels and as
+// wide as the orientation's factor makes it, reduced or enlarged.
+TEST_F(DrawingView, F5ZoomsOutToTheSizeOfTheScrollBox) {
+  const struct {
+    int scrollBox;
+    bool landscape;
+    QSize shown;
+  } cases[] = {{500, false, {536, 650}}, {800, false, {658, 799}}, {1200, false, {823, 999}},
+               {800, true, {968, 799}},  {1200, true, {1211, 999}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scrollBox);
+    if (c.landscape != (Landscape != 0)) DrFrm->SetLandscape1Click();
+    window->resize(1400, window->height() + c.scrollBox - sb->height());
+    QApplication::processEvents();
+    ASSERT_EQ(sb->height(), c.scrollBox);
+    QTest::keyClick(sb, Qt::Key_F5);
+    QApplication::processEvents();
+    ASSERT_TRUE(ZoomedOut);
+    EXPECT_EQ(pb->size(), c.shown);
+    const QImage stretched =
+        WrapMonoImage(StretchKeepingBlack(DrawDoc.CurrentScreen(), c.shown.width(), c.shown.height()))
+            .convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(Grab(pb), stretched);
+    EXPECT_FALSE(window->findChild<QAction*>("File1")->isEnabled());
+    QTest::keyClick(sb, Qt::Key_F5);
+    EXPECT_FALSE(ZoomedOut);
+    EXPECT_EQ(pb->size(), Landscape ? QSize(1000, 800) : QSize(800, 1000));
+  }
 }
 
-TEST_F(DrawingView, ClicksMoveAAndShiftClicksB) {
+// Only Shift alone with the left button moves B; any other modifier with it
+// moves A.
+TEST_F(DrawingView, ClicksMoveAAndOnlyShiftClicksB) {
   QTest::mouseClick(pb, Qt::LeftButton, Qt::NoModifier, QPoint(123, 456));
   EXPECT_NEAR(CursorA.x, 1.25, 1e-9);
   EXPECT_NEAR(CursorA.y, 5.45, 1e-9);
-  QTest::mouseClick(pb, Qt::LeftButton, Qt::ShiftModifier, QPoint(400, 300));
-  EXPECT_NEAR(CursorB.x, 4, 1e-9);
-  EXPECT_NEAR(CursorB.y, 7, 1e-9);
+  const struct {
+    Qt::KeyboardModifiers mods;
+    bool movesB;
+  } cases[] = {{Qt::ShiftModifier, true},
+               {Qt::ShiftModifier | Qt::KeypadModifier, true},
+               {Qt::ShiftModifier | Qt::ControlModifier, false},
+               {Qt::ControlModifier, false},
+               {Qt::ShiftModifier | Qt::AltModifier, false},
+               {Qt::NoModifier, false}};
+  int x = 100;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mods));
+    CursorA = {1, 1};
+    CursorB = {6, 8};
+    x += 20;
+    QTest::mouseClick(pb, Qt::LeftButton, c.mods, QPoint(x, 300));
+    const InchPoint& moved = c.movesB ? CursorB : CursorA;
+    const InchPoint& kept = c.movesB ? CursorA : CursorB;
+    EXPECT_NEAR(moved.x, x / 100.0, 1e-9);
+    EXPECT_NEAR(moved.y, 7, 1e-9);
+    EXPECT_EQ(kept.x, c.movesB ? 1 : 6);
+  }
 }
 
 TEST_F(DrawingView, CursorKeysInTheScrollAreaMoveAWithoutScrolling) {
@@ -135,6 +177,94 @@ TEST_F(DrawingView, ThePromptLeavesTheKeyboardWithTheWindow) {
   prompt->findChild<QWidget*>("Button2")->setFocus();
   OKFrm->Button2Click();
   EXPECT_FALSE(prompt->isVisible());
+}
+
+// While a block command's boxes are up every item works but another block
+// command (refused with a beep); after each way out the items and F5..F8 work.
+TEST_F(DrawingView, ItemsAndKeysWorkDuringAndAfterABlockCommand) {
+  const auto action = [this](const char* name) {
+    auto* a = window->findChild<QAction*>(name);
+    EXPECT_NE(a, nullptr) << name;
+    return a;
+  };
+  const auto allEnabled = [this] {
+    for (QAction* a : window->findChildren<QAction*>())
+      if (!a->objectName().isEmpty()) EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+  };
+  const auto click = [](const char* box, const char* button) {
+    QWidget* w = Window(box);
+    ASSERT_NE(w, nullptr) << box;
+    w->findChild<QPushButton*>(button)->click();
+  };
+  enum class Way { CopyOk, PlaceCancel, SelectCancel, BadBlock };
+  for (Way way : {Way::CopyOk, Way::PlaceCancel, Way::SelectCancel, Way::BadBlock}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    ui.Clear();
+    action("Copyblock1")->trigger();
+    ASSERT_TRUE(BlockCommandActive());
+    allEnabled();
+
+    // The cursors placed by number, a mode key, a second block command.
+    ui.DialogAnswers.push_back([](Dialog& d) {
+      auto& move = static_cast<TMovNumFrm&>(d);
+      move.Edit1 = "2";
+      move.Edit2 = "3";
+      return true;
+    });
+    action("Acursor1")->trigger();
+    EXPECT_NEAR(CursorA.x, 2, 1e-9);
+    EXPECT_NEAR(CursorA.y, 3, 1e-9);
+    QTest::keyClick(sb, Qt::Key_V);
+    EXPECT_TRUE(VernierMode);
+    QTest::keyClick(sb, Qt::Key_Escape);
+    EXPECT_FALSE(VernierMode);
+    ui.Clear();
+    action("Moveblock1")->trigger();
+    EXPECT_EQ(ui.Record, std::vector<std::string>{"beep"});
+    EXPECT_EQ(BlockMoveMode, 0);
+
+    CursorA = {1, 1};
+    CursorB = way == Way::BadBlock ? InchPoint{0.5, 2} : InchPoint{2, 2};
+    switch (way) {
+      case Way::CopyOk:
+      case Way::PlaceCancel:
+        click("BlkBox1", "Button1");
+        ASSERT_TRUE(BlockPlacing);
+        allEnabled();
+        click("BlkBox2", way == Way::CopyOk ? "Button1" : "Button2");
+        break;
+      case Way::SelectCancel:
+        click("BlkBox1", "Button2");
+        break;
+      case Way::BadBlock:
+        click("BlkBox1", "Button1");
+        EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Bad block definition"});
+        break;
+    }
+    QApplication::processEvents();
+    ASSERT_FALSE(BlockCommandActive());
+    allEnabled();
+
+    QTest::keyClick(sb, Qt::Key_F5);
+    EXPECT_TRUE(ZoomedOut);
+    QTest::keyClick(sb, Qt::Key_F5);
+    EXPECT_FALSE(ZoomedOut);
+    QTest::keyClick(sb, Qt::Key_F7);
+    ASSERT_NE(BatFrm, nullptr);
+    EXPECT_TRUE(BatFrm->Visible());
+    BatFrm->Hide();
+    ui.Clear();
+    QTest::keyClick(sb, Qt::Key_F8);
+    EXPECT_FALSE(ui.Record.empty());  // the run-immediate list was asked for
+    BringToFront(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(sb, Qt::Key_F6);
+    EXPECT_FALSE(DrFrm->Visible());
+    EXPECT_TRUE(WkFrm->Visible());
+    SwitchToDrawing();
+    BringToFront(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  }
 }
 
 TEST_F(DrawingView, PaintingAfterACloseShowsOnlyTheBackground) {

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "gui/form_view.h"
 #include "gui/qt_application.h"
 #include "platform/scripted_ui.h"
 #include "shell/startup.h"

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPrintDialog>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +15,8 @@
 #include <QWidget>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <unistd.h>
@@ -124,67 +130,144 @@ TEST_F(PrintFormsTest, DotsPerInchDialogShowsAndReturnsItsTexts) {
   EXPECT_EQ(form.Edit2, "18x");
 }
 
-// A frame on the page's edges and noise inside, so a rendering is checked
-// dot for dot and its offset found.
+// A frame four dots wide on the page's edges and noise inside, so a rendering
+// is measured and checked dot for dot.
 void MarkPage() {
-  PageRows.FillRowSpan(0, 0, 2399, true);
-  PageRows.FillRowSpan(2999, 0, 2399, true);
-  for (int r = 0; r < 3000; ++r) {
-    PageRows.SetDot(0, r, true);
-    PageRows.SetDot(2399, r, true);
+  for (int k = 0; k < 4; ++k) {
+    PageRows.FillRowSpan(k, 0, 2399, true);
+    PageRows.FillRowSpan(2999 - k, 0, 2399, true);
+    for (int r = 0; r < 3000; ++r) {
+      PageRows.SetDot(k, r, true);
+      PageRows.SetDot(2399 - k, r, true);
+    }
   }
   std::mt19937 rng(17);
   for (int r = 1000; r < 1200; ++r)
     for (int b = 100; b < 200; ++b) PageRows[r][b] = static_cast<std::uint8_t>(rng());
 }
 
-TEST_F(PrintFormsTest, WindowsModeToPdfIsOneOneBitImageAtTrueSize) {
-  MarkPage();
-  const auto pdf = Dir / "page.pdf";
-  std::string error;
-  ASSERT_TRUE(ThePagePrinter().PrintBitmap(PageRows, {"", pdf}, 600, 600, error)) << error;
-  std::vector<std::string> files;
-  for (const auto& e : std::filesystem::directory_iterator(Dir)) files.push_back(e.path().filename().string());
-  EXPECT_EQ(files, std::vector<std::string>{"page.pdf"});
-  const auto bytes = ReadFileBytes(pdf);
-  ASSERT_TRUE(bytes);
-  EXPECT_EQ(bytes->substr(0, 5), "%PDF-");
-  EXPECT_NE(bytes->find("/Width 2400"), std::string::npos);
-  EXPECT_NE(bytes->find("/Height 3000"), std::string::npos);
-  EXPECT_NE(bytes->find("/BitsPerComponent 1"), std::string::npos);
+// The PDF's first page as Ghostscript renders it at 600 dots per inch.
+std::optional<test::Pnm> Rasterise(const std::filesystem::path& pdf) {
+  const auto pbm = pdf.parent_path() / "page.pbm";
+  const std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pbmraw -r600 -sOutputFile='" + pbm.string() +
+                              "' '" + pdf.string() + "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return std::nullopt;
+  const auto raw = ReadFileBytes(pbm);
+  return raw ? test::ReadPnm(*raw) : std::nullopt;
+}
 
+// Windows mode covers 8 x PrintDpiX by 10 x PrintDpiY of the printer's own
+// dots, a PDF's being 1200 to the inch: at 600 dpi the frame is 4 x dpiX by
+// 5 x dpiY pixels, and with 600 x 600 the page shows dot for dot.
+TEST_F(PrintFormsTest, WindowsModeCoversThePrinterDotsTheSettingGives) {
   if (std::system("command -v gs >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "gs is not installed (tools/install-deps.sh --tests)";
-  const auto pbm = Dir / "page.pbm";
-  ASSERT_EQ(std::system(("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pbmraw -r300 -sOutputFile='" + pbm.string() +
-                         "' '" + pdf.string() + "' >/dev/null 2>&1")
-                            .c_str()),
-            0);
-  const auto raw = ReadFileBytes(pbm);
-  ASSERT_TRUE(raw);
-  const auto image = test::ReadPnm(*raw);
-  ASSERT_TRUE(image);
-  const int width = image->Width, height = image->Height;
-  const auto black = [&](int x, int y) {
-    return x >= 0 && y >= 0 && x < width && y < height && image->Black[static_cast<std::size_t>(y) * width + x];
-  };
-  // The printable origin: the first black dot.
-  int ox = -1, oy = -1;
-  for (int y = 0; y < height && oy < 0; ++y)
-    for (int x = 0; x < width; ++x)
-      if (black(x, y)) {
-        ox = x;
-        oy = y;
-        break;
-      }
-  ASSERT_GE(ox, 0);
-  int mismatches = 0;
-  for (int r = 0; r < 3000; ++r)
-    for (int c = 0; c < 2400; ++c) mismatches += black(ox + c, oy + r) != PageRows.IsBlack(c, r);
-  EXPECT_EQ(mismatches, 0);
-  // Nothing beyond the page's 8 x 10 in.
-  EXPECT_FALSE(black(ox + 2400, oy + 10));
-  EXPECT_FALSE(black(ox + 10, oy + 3000));
+  MarkPage();
+  for (const auto& [dpiX, dpiY] : {std::pair{300, 300}, std::pair{600, 600}, std::pair{360, 180}}) {
+    SCOPED_TRACE(std::to_string(dpiX) + " x " + std::to_string(dpiY));
+    const auto pdf = Dir / "page.pdf";
+    std::string error;
+    ASSERT_TRUE(ThePagePrinter().PrintBitmap(PageRows, {"", pdf}, dpiX, dpiY, error)) << error;
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(Dir)) files.push_back(e.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"page.pdf"});
+    const auto bytes = ReadFileBytes(pdf);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->substr(0, 5), "%PDF-");
+    // One 1-bit image of the whole page, whatever the scale.
+    EXPECT_NE(bytes->find("/Width 2400"), std::string::npos);
+    EXPECT_NE(bytes->find("/Height 3000"), std::string::npos);
+    EXPECT_NE(bytes->find("/BitsPerComponent 1"), std::string::npos);
+
+    const auto image = Rasterise(pdf);
+    ASSERT_TRUE(image);
+    std::filesystem::remove(Dir / "page.pbm");
+    const int width = image->Width, height = image->Height;
+    const auto black = [&](int x, int y) {
+      return x >= 0 && y >= 0 && x < width && y < height && image->Black[static_cast<std::size_t>(y) * width + x];
+    };
+    int left = width, top = height, right = -1, bottom = -1;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (black(x, y)) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    ASSERT_GE(right, 0);
+    EXPECT_NEAR(right - left + 1, 4 * dpiX, 1);
+    EXPECT_NEAR(bottom - top + 1, 5 * dpiY, 1);
+    if (dpiX == 600 && dpiY == 600) {
+      int mismatches = 0;
+      for (int r = 0; r < 3000; ++r)
+        for (int c = 0; c < 2400; ++c) mismatches += black(left + c, top + r) != PageRows.IsBlack(c, r);
+      EXPECT_EQ(mismatches, 0);
+    }
+    std::filesystem::remove(pdf);
+  }
+}
+
+// Runs `action` on the next modal widget of class T once it is up.
+template <class T>
+void WhenModalOf(std::function<void(T*)> action, int triesLeft = 200) {
+  QTimer::singleShot(5, [action = std::move(action), triesLeft]() mutable {
+    if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget()))
+      action(w);
+    else if (triesLeft > 0)
+      WhenModalOf<T>(std::move(action), triesLeft - 1);
+  });
+}
+
+// In the print dialog, prints to `file`: the dialog's own question about an
+// existing file is answered `overwrite`; a No leaves the dialog, cancelled then.
+void PrintToFileAnswering(const std::filesystem::path& file, bool overwrite, QString& question) {
+  WhenModalOf<QPrintDialog>([file, overwrite, &question](QPrintDialog* dialog) {
+    // The file entry, never a real printer of the machine.
+    auto* printers = dialog->findChild<QComboBox*>("printers");
+    const int toFile = printers ? printers->findText("PDF", Qt::MatchContains) : -1;
+    auto* name = dialog->findChild<QLineEdit*>("filename");
+    if (toFile < 0 || !name) {
+      ADD_FAILURE() << "the print dialog offers no print to a file";
+      dialog->reject();
+      return;
+    }
+    printers->setCurrentIndex(toFile);
+    name->setText(QString::fromStdString(file.string()));
+    WhenModalOf<QMessageBox>([overwrite, &question, dialog](QMessageBox* box) {
+      question = box->text();
+      box->button(overwrite ? QMessageBox::Yes : QMessageBox::No)->click();
+      if (!overwrite) QTimer::singleShot(0, dialog, &QDialog::reject);
+    });
+    for (auto* buttons : dialog->findChildren<QDialogButtonBox*>())
+      if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) ok->click();
+  });
+}
+
+// A PCL print to a file writes the very name typed in the dialog, which asks
+// before it replaces a file that is there.
+TEST_F(PrintFormsTest, PclPrintToAFileWritesTheNameChosenAfterTheDialogsQuestion) {
+  PageRows.SetDot(10, 10, true);
+  const auto file = Dir / "chosen.pdf";
+  { std::ofstream(file) << "old"; }
+  PCLPrintingMode1Click();
+  QString question;
+  PrintToFileAnswering(file, false, question);
+  zk::Print1Click();
+  EXPECT_TRUE(question.contains("already exists")) << question.toStdString();
+  EXPECT_EQ(ReadFileBytes(file), "old");
+
+  question.clear();
+  PrintToFileAnswering(file, true, question);
+  zk::Print1Click();
+  EXPECT_TRUE(question.contains("already exists"));
+  StringSink pcl;
+  ASSERT_TRUE(EncodePclJob(PageRows, pcl));
+  EXPECT_EQ(ReadFileBytes(file), pcl.Bytes);
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(Dir)) files.push_back(e.path().filename().string());
+  EXPECT_EQ(files, std::vector<std::string>{"chosen.pdf"});
+  EXPECT_TRUE(ui.Messages().empty());
 }
 
 TEST_F(PrintFormsTest, APdfThatCannotBeWrittenFailsAndLeavesNothing) {

@@ -155,7 +155,7 @@ TEST_F(Switching, F6F7AndF8InTheMainBar) {
   Hooks().BatchWindow = &bat;
   Hooks().RunImmediate = [this] { events.push_back("run immediate"); };
   auto* bar = Window("Form1");
-  bar->activateWindow();
+  BringToFront(bar);
   ASSERT_TRUE(QTest::qWaitForWindowActive(bar));
 
   QTest::keyClick(bar, Qt::Key_F6);

@@ -150,28 +150,95 @@ TEST_F(WorksheetWindowTest, EscPutsTheStoredValueBack) {
 }
 
 TEST_F(WorksheetWindowTest, RangeMarkedInTheGridIsErasedOnOK) {
-  for (int c : {2, 3, 4, 5, 6}) {
-    Click(c, 0);
-    TypeAndLeave("1");
-  }
-  Item("Erase1")->trigger();
   auto* group = window->findChild<QGroupBox*>("CSelGroup");
-  EXPECT_TRUE(group->isVisible());
-  EXPECT_EQ(group->title(), "Range of columns to ERASE");
-  EXPECT_EQ(Editor(), nullptr);  // no editing while columns are picked
-
-  Click(2, 5);
-  for (int i = 0; i < 3; ++i) QTest::keyClick(sg1, Qt::Key_Right, Qt::ShiftModifier);
   auto* edit1 = window->findChild<QLineEdit*>("Edit1");
   auto* edit2 = window->findChild<QLineEdit*>("Edit2");
-  EXPECT_EQ(edit1->text().trimmed(), "C");
-  EXPECT_EQ(edit2->text().trimmed(), "F");
-  window->findChild<QPushButton*>("CSelOK")->click();
-  EXPECT_FALSE(group->isVisible());
-  for (int c = 2; c <= 5; ++c) EXPECT_EQ(ColumnTable[static_cast<std::size_t>(c)].StoreLink, nullptr) << c;
-  EXPECT_NE(ColumnTable[6].StoreLink, nullptr);
-  EXPECT_EQ(Shown(2, 0), "");
-  EXPECT_NE(Editor(), nullptr);
+  // Shift and the arrow keys mark from the clicked cell, either way.
+  for (const auto& [start, key] : {std::pair{2, Qt::Key_Right}, std::pair{5, Qt::Key_Left}}) {
+    SCOPED_TRACE(start);
+    for (int c : {2, 3, 4, 5, 6}) {
+      Click(c, 0);
+      TypeAndLeave("1");
+    }
+    Item("Erase1")->trigger();
+    EXPECT_TRUE(group->isVisible());
+    EXPECT_EQ(group->title(), "Range of columns to ERASE");
+    EXPECT_EQ(Editor(), nullptr);  // no editing while columns are picked
+
+    Click(start, 5);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(sg1, key, Qt::ShiftModifier);
+    EXPECT_EQ(edit1->text().trimmed().toStdString(), "C");
+    EXPECT_EQ(edit2->text().trimmed().toStdString(), "F");
+    window->findChild<QPushButton*>("CSelOK")->click();
+    EXPECT_FALSE(group->isVisible());
+    for (int c = 2; c <= 5; ++c) EXPECT_EQ(ColumnTable[static_cast<std::size_t>(c)].StoreLink, nullptr) << c;
+    EXPECT_NE(ColumnTable[6].StoreLink, nullptr);
+    EXPECT_EQ(Shown(2, 0), "");
+    EXPECT_NE(Editor(), nullptr);
+  }
+}
+
+// A mouse drag over the grid, cell by cell, as the pointer moves.
+void Drag(QTableView* sg1, const std::vector<QModelIndex>& cells) {
+  QWidget* vp = sg1->viewport();
+  sg1->scrollTo(cells.front());
+  QTest::mousePress(vp, Qt::LeftButton, {}, sg1->visualRect(cells.front()).center());
+  for (std::size_t i = 1; i < cells.size(); ++i) QTest::mouseMove(vp, sg1->visualRect(cells[i]).center());
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, sg1->visualRect(cells.back()).center());
+}
+
+// Dragging marks every column it passed, whichever way it went, and OK erases
+// exactly those.
+TEST_F(WorksheetWindowTest, DraggedColumnsAreTheRangeInBothDirections) {
+  struct Case {
+    int from, to;  // columns
+    const char *first, *last;
+  } cases[] = {{0, 1, "A", "B"}, {2, 5, "C", "F"}, {5, 2, "C", "F"}, {1, 0, "A", "B"}};
+  window->resize(1000, 500);  // every column of the drags in sight
+  auto* edit1 = window->findChild<QLineEdit*>("Edit1");
+  auto* edit2 = window->findChild<QLineEdit*>("Edit2");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + ".." + c.last);
+    for (int col = 0; col <= 6; ++col) {
+      Click(col, 3);
+      TypeAndLeave("1");
+    }
+    Item("Erase1")->trigger();
+    std::vector<QModelIndex> path;
+    const int step = c.to > c.from ? 1 : -1;
+    for (int col = c.from;; col += step) {
+      path.push_back(Cell(col, 3 + (col & 1)));  // a little up and down on the way
+      if (col == c.to) break;
+    }
+    Drag(sg1, path);
+    EXPECT_EQ(edit1->text().trimmed().toStdString(), c.first);
+    EXPECT_EQ(edit2->text().trimmed().toStdString(), c.last);
+    window->findChild<QPushButton*>("CSelOK")->click();
+    const int lo = std::min(c.from, c.to), hi = std::max(c.from, c.to);
+    for (int col = 0; col <= 6; ++col)
+      EXPECT_EQ(ColumnTable[static_cast<std::size_t>(col)].StoreLink == nullptr, col >= lo && col <= hi) << col;
+  }
+}
+
+// A drag that runs left past the grid's edge, over the fixed columns, marks up
+// to the first column, the grid scrolling there while the pointer stays outside.
+TEST_F(WorksheetWindowTest, ADragOverTheFixedColumnsMarksToTheFirstColumn) {
+  Item("Erase1")->trigger();
+  sg1->horizontalScrollBar()->setValue(sg1->horizontalHeader()->sectionPosition(Cell(2, 0).column()));
+  ASSERT_EQ(sg1->columnAt(0), Cell(2, 0).column());
+  QWidget* vp = sg1->viewport();
+  const QPoint start = sg1->visualRect(Cell(4, 2)).center();
+  const QPoint outside(-40, start.y());
+  QTest::mousePress(vp, Qt::LeftButton, {}, start);
+  QTest::mouseMove(vp, sg1->visualRect(Cell(2, 2)).center());
+  QTest::mouseMove(vp, outside);
+  auto* edit1 = window->findChild<QLineEdit*>("Edit1");
+  for (int i = 0; i < 100 && edit1->text().trimmed() != "A"; ++i) QTest::qWait(20);
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, outside);
+  EXPECT_EQ(edit1->text().trimmed().toStdString(), "A");
+  EXPECT_EQ(window->findChild<QLineEdit*>("Edit2")->text().trimmed().toStdString(), "E");
+  EXPECT_EQ(sg1->columnAt(0), Cell(0, 0).column());
+  window->findChild<QPushButton*>("CSelCan")->click();
 }
 
 TEST_F(WorksheetWindowTest, ADoubleClickOnAListLinePicksItsColumnAndRunsTheCode) {

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QAction>
 #include <QApplication>
+#include <QBasicTimer>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFont>
@@ -17,6 +18,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -217,6 +219,56 @@ class GridView : public QTableView {
     QTableView::keyPressEvent(event);
   }
 
+  // A drag that leaves the grid (over the fixed columns, say) goes on marking
+  // the cells along that edge, and the grid scrolls a column or a row at a
+  // time toward the pointer while it stays outside. The view's own scrolling
+  // during a drag follows a pointer position of its own and is off meanwhile.
+  void mousePressEvent(QMouseEvent* event) override {
+    dragging_ = event->button() == Qt::LeftButton && selectionMode() == QAbstractItemView::ContiguousSelection;
+    if (dragging_) setAutoScroll(false);
+    QTableView::mousePressEvent(event);
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (!dragging_ || !(event->buttons() & Qt::LeftButton)) {
+      if (dragging_) StopEdgeScroll();  // the release went elsewhere
+      QTableView::mouseMoveEvent(event);
+      return;
+    }
+    const QRect area = viewport()->rect();
+    const QPointF at = event->position();
+    edgeX_ = at.x() < area.left() ? -1 : at.x() > area.right() ? 1 : 0;
+    edgeY_ = at.y() < area.top() ? -1 : at.y() > area.bottom() ? 1 : 0;
+    edgePoint_ = QPointF(std::clamp<qreal>(at.x(), area.left(), area.right()),
+                         std::clamp<qreal>(at.y(), area.top(), area.bottom()));
+    edgeModifiers_ = event->modifiers();
+    if (edgeX_ || edgeY_) {
+      if (!edgeTimer_.isActive()) edgeTimer_.start(kEdgeScrollMs, this);
+    } else {
+      edgeTimer_.stop();
+    }
+    MarkTo(edgePoint_);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    StopEdgeScroll();
+    QTableView::mouseReleaseEvent(event);
+  }
+  void timerEvent(QTimerEvent* event) override {
+    if (event->timerId() != edgeTimer_.timerId()) {
+      QTableView::timerEvent(event);
+      return;
+    }
+    if (!dragging_ || !isVisible() || selectionMode() != QAbstractItemView::ContiguousSelection) {
+      StopEdgeScroll();
+      return;
+    }
+    const int x = horizontalScrollBar()->value(), y = verticalScrollBar()->value();
+    StepScroll(horizontalScrollBar(), horizontalHeader(), edgeX_);
+    StepScroll(verticalScrollBar(), verticalHeader(), edgeY_);
+    MarkTo(edgePoint_);
+    // At the grid's end there is nothing more to scroll to.
+    if (x == horizontalScrollBar()->value() && y == verticalScrollBar()->value()) edgeTimer_.stop();
+  }
+
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
     (void)hint;
@@ -227,6 +279,47 @@ class GridView : public QTableView {
     QTableView::currentChanged(current, previous);
     if (OnCurrentChanged) OnCurrentChanged(current);
   }
+
+ private:
+  static constexpr int kEdgeScrollMs = 60;
+
+  void MarkTo(const QPointF& at) {
+    QMouseEvent move(QEvent::MouseMove, at, viewport()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                     edgeModifiers_);
+    QTableView::mouseMoveEvent(&move);
+  }
+  // One section further toward the pointer: the next column or row boundary.
+  static void StepScroll(QScrollBar* bar, QHeaderView* header, int direction) {
+    if (!direction) return;
+    const int first = header->logicalIndexAt(0);
+    if (first < 0) return;
+    int target = header->sectionPosition(first);
+    if (direction < 0 && target >= bar->value()) {
+      const int previous = header->visualIndex(first) - 1;
+      for (int v = previous; v >= 0; --v) {
+        const int logical = header->logicalIndex(v);
+        if (!header->isSectionHidden(logical)) {
+          target = header->sectionPosition(logical);
+          break;
+        }
+      }
+    } else if (direction > 0) {
+      target = header->sectionPosition(first) + header->sectionSize(first);
+    }
+    bar->setValue(target);
+  }
+  void StopEdgeScroll() {
+    if (dragging_) setAutoScroll(true);
+    dragging_ = false;
+    edgeTimer_.stop();
+    edgeX_ = edgeY_ = 0;
+  }
+
+  bool dragging_ = false;
+  int edgeX_ = 0, edgeY_ = 0;
+  QPointF edgePoint_;
+  Qt::KeyboardModifiers edgeModifiers_;
+  QBasicTimer edgeTimer_;
 };
 
 constexpr const char* kHelpProperty = "helpContext";

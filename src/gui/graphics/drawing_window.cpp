@@ -65,8 +65,8 @@ class PaintBox : public QWidget {
     if (current.Empty()) return;
     if (ZoomedOut) {
       const PixelRect r = form_.ZoomRect();
-      const MonoImage reduced = ReduceKeepingBlack(current, r.Right, r.Bottom);
-      const QImage q = WrapMonoImage(reduced);
+      const MonoImage stretched = StretchKeepingBlack(current, r.Right, r.Bottom);
+      const QImage q = WrapMonoImage(stretched);
       if (!q.isNull()) p.drawImage(exposed.topLeft(), q, exposed);
       return;
     }
@@ -81,9 +81,11 @@ class PaintBox : public QWidget {
   }
   void mousePressEvent(QMouseEvent* e) override {
     const MouseButton b = ButtonOf(e->button());
-    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    // B only for Shift alone with the left button alone: Ctrl+Shift moves A.
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+    const bool shiftOnly = mods == Qt::ShiftModifier && e->buttons() == Qt::LeftButton;
     const QPoint at = e->position().toPoint();
-    RunGuarded([&] { form_.PB1MouseDown(b, shift, at.x(), at.y()); });
+    RunGuarded([&] { form_.PB1MouseDown(b, shiftOnly, at.x(), at.y()); });
   }
   void mouseMoveEvent(QMouseEvent* e) override {
     const bool left = e->buttons() & Qt::LeftButton;
@@ -243,7 +245,7 @@ class DrawingWindow : public QtFormView, public DrawingView {
   }
   void TakeKeyboard() override {
     if (!window_) return;
-    window_->activateWindow();
+    BringToFront(window_);
     sb_->setFocus();
   }
 
@@ -251,7 +253,7 @@ class DrawingWindow : public QtFormView, public DrawingView {
 
  protected:
   void FitPaintBox() {
-    form_.ViewportHeight = sb_->viewport()->height();
+    form_.ScrollBoxHeight = sb_->height();
     const QSize size(std::max(1, form_.PaintBoxWidth()), std::max(1, form_.PaintBoxHeight()));
     if (pb_->size() != size) pb_->setFixedSize(size);
   }

@@ -86,12 +86,14 @@ bool QtPagePrinter::PrintBitmap(const PageRaster& page, const PrintDestination& 
     if (temp) std::filesystem::remove(*temp, ec);
   };
 
-  const auto rect = PrintDeviceRect(dpiX, dpiY, printer.logicalDpiX(), printer.logicalDpiY());
-  if (!rect) {
+  if (dpiX <= 0 || dpiY <= 0) {
     dropTemp();
     error = "the printer dots per inch must be 1 or more";
     return false;
   }
+  // In the printer's own dots: a setting that is not its resolution prints the
+  // page larger or smaller than 8 x 10 inches.
+  const PrintRectangle rect = PrintRect(dpiX, dpiY);
   const QImage image = PageImage(page);
   QPainter painter;
   if (!painter.begin(&printer)) {
@@ -100,7 +102,7 @@ bool QtPagePrinter::PrintBitmap(const PageRaster& page, const PrintDestination& 
     return false;
   }
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter.drawImage(QRect(0, 0, rect->Width, rect->Height), image);
+  painter.drawImage(QRect(0, 0, rect.Width, rect.Height), image);
   const bool ended = painter.end();
   if (!ended || printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted) {
     dropTemp();

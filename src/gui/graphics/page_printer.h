@@ -9,9 +9,9 @@ namespace zk::gui {
 class QtPagePrinter : public PagePrinter {
  public:
   std::optional<PrintDestination> ShowPrintDialog() override;
-  // The page at its true size (Round(8 x dpiX) by Round(10 x dpiY) printer dots
-  // of 1/dpiX by 1/dpiY in each) from the printable origin, portrait. A PDF is
-  // written beside its name and renamed over it once complete.
+  // The page over 8 x dpiX by 10 x dpiY of the printer's own dots (its
+  // resolution; a PDF's is 1200 dots per inch) from the printable origin,
+  // portrait. A PDF is written beside its name and renamed over it once complete.
   bool PrintBitmap(const PageRaster& page, const PrintDestination& destination, int dpiX, int dpiY,
                    std::string& error) override;
 };

@@ -1,0 +1,350 @@
+// The window a command shows ends in front under a real window manager, after
+// the dialogs that led to it have gone: what the manager reports as the active
+// window (_NET_ACTIVE_WINDOW, through xdotool) and its stacking order
+// (_NET_CLIENT_LIST_STACKING, through xprop).
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QBasicTimer>
+#include <QDialog>
+#include <QPointer>
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QWindow>
+#include <algorithm>
+#include <string_view>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "data/worksheet_columns.h"
+#include "data/series_store.h"
+#include "data/worksheet.h"
+#include "graphics/drawing_window.h"
+#include "graphics/graph_defs.h"
+#include "graphics/graph_window.h"
+#include "graphics/page.h"
+#include "gui/gui_fixture.h"
+#include "gui/modal_driver.h"
+#include "gui/qt_ui.h"
+#include "shell/main_bar.h"
+
+namespace zk::gui {
+namespace {
+
+std::string Output(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.start(program, args);
+  if (!p.waitForFinished(5000)) return {};
+  return p.readAllStandardOutput().trimmed().toStdString();
+}
+
+WId ActiveWindow() { return static_cast<WId>(std::stoull("0" + Output("xdotool", {"getactivewindow"}))); }
+
+std::string NameOf(WId id) { return Output("xdotool", {"getwindowname", QString::number(id)}); }
+
+// Bottom first.
+std::vector<WId> Stacking() {
+  const std::string line = Output("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+  std::vector<WId> ids;
+  const auto hash = line.find('#');
+  if (hash == std::string::npos) return ids;
+  std::istringstream in(line.substr(hash + 1));
+  std::string word;
+  while (in >> word) {
+    if (!word.empty() && word.back() == ',') word.pop_back();
+    ids.push_back(static_cast<WId>(std::stoull(word, nullptr, 16)));
+  }
+  return ids;
+}
+
+std::string Describe() {
+  std::string s = "active: " + NameOf(ActiveWindow()) + "; stacking from the bottom:";
+  for (WId id : Stacking()) s += " [" + NameOf(id) + "]";
+  return s;
+}
+
+// Input through the X server, as a person's: the window manager sees it.
+void PointerClick(QWidget* widget, QPoint at) {
+  const QPoint global = widget->mapToGlobal(at);
+  Output("xdotool", {"mousemove", QString::number(global.x()), QString::number(global.y()), "click", "1"});
+}
+void PointerClick(QWidget* widget) { PointerClick(widget, widget->rect().center()); }
+void PressKeys(const char* keys) { Output("xdotool", {"key", keys}); }
+// The window manager activates a window, as a click on its frame would.
+void ActivateThroughManager(QWidget* window) {
+  Output("xdotool", {"windowactivate", "--sync", QString::number(window->winId())});
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms = 4000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    QTest::qWait(25);
+  }
+  return done();
+}
+
+// A modal dialog that no step of a test answers would wait for ever: it is
+// reported and closed.
+class StrayDialogs : public QObject {
+ public:
+  StrayDialogs() { timer_.start(500, this); }
+
+ protected:
+  void timerEvent(QTimerEvent*) override {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != seen_) {
+      seen_ = modal;
+      ticks_ = 0;
+      return;
+    }
+    if (modal && ++ticks_ > 20) {
+      ADD_FAILURE() << "a dialog nobody answered: " << modal->windowTitle().toStdString();
+      if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
+      ticks_ = 0;
+    }
+  }
+
+ private:
+  QBasicTimer timer_;
+  QPointer<QWidget> seen_;
+  int ticks_ = 0;
+};
+
+// True once done() has held for `stableMs` on end.
+bool WaitForSteady(const std::function<bool()>& done, int stableMs, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  auto since = std::chrono::steady_clock::time_point::max();
+  while (std::chrono::steady_clock::now() < end) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!done())
+      since = std::chrono::steady_clock::time_point::max();
+    else if (since == std::chrono::steady_clock::time_point::max())
+      since = now;
+    else if (now - since >= std::chrono::milliseconds(stableMs))
+      return true;
+    QTest::qWait(50);
+  }
+  return false;
+}
+
+class WindowOrder : public ProgramWindows {
+ protected:
+  void SetUp() override {
+    ProgramWindows::SetUp();
+    // Every window the start shows is on the screen before a test begins.
+    ASSERT_TRUE(WaitFor([] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && (!w->windowHandle() || !w->windowHandle()->isExposed())) return false;
+      return true;
+    }));
+  }
+
+  // Active, and above every other main window of ours (the windows that stay
+  // on top are above all by their kind).
+  static bool InFront(QWidget* window) {
+    if (!window || ActiveWindow() != window->winId()) return false;
+    const std::vector<WId> order = Stacking();
+    const auto at = [&order](WId id) { return std::find(order.begin(), order.end(), id) - order.begin(); };
+    const auto mine = at(window->winId());
+    if (mine == static_cast<std::ptrdiff_t>(order.size())) return false;
+    for (QWidget* other : QApplication::topLevelWidgets()) {
+      if (other == window || !other->isVisible() || (other->windowFlags() & Qt::WindowStaysOnTopHint)) continue;
+      if (other->windowType() != Qt::Window) continue;
+      if (at(other->winId()) > mine) return false;
+    }
+    return true;
+  }
+
+  // In front, and still so a moment later: what the window manager settles on.
+  static void ExpectInFront(const char* name) {
+    QWidget* window = Window(name);
+    ASSERT_NE(window, nullptr) << name;
+    EXPECT_TRUE(WaitForSteady([window] { return InFront(window); }, 400, 5000))
+        << name << " is not in front; " << Describe();
+  }
+
+  // Answers the next modal dialog of that name with keys once the window
+  // manager has given it the focus.
+  // A menu item by its keys: Alt and the menu's letter, then the item's.
+  static void ChooseFromMenu(const char* menuKeys, const char* itemKey) {
+    PressKeys(menuKeys);
+    ASSERT_TRUE(WaitFor([] { return QApplication::activePopupWidget() != nullptr; })) << menuKeys;
+    PressKeys(itemKey);
+  }
+
+  static void AnswerWithKeys(const char* name, const char* keys) {
+    WhenModal(name, [keys](QWidget* dialog) {
+      EXPECT_TRUE(WaitFor([dialog] { return ActiveWindow() == dialog->winId(); })) << Describe();
+      PressKeys(keys);
+    });
+  }
+
+  QtUi qt;
+  ScopedUi qtScope{qt};
+  StrayDialogs strays;
+};
+
+// The switches of the main bar (its keys) and of the navigation bar (its
+// buttons).
+TEST_F(WindowOrder, EachSwitchPutsTheChosenWindowInFront) {
+  QWidget* bar = Window("Form1");
+  QWidget* nav = Window("NavFrm");
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(nav, nullptr);
+  const struct {
+    const char* item;    // the main bar's menu item's letter, or its key
+    const char* button;  // or the navigation bar's button
+    const char* shown;
+  } steps[] = {
+      {"F6", nullptr, "WkFrm"},   {"d", nullptr, "DrFrm"},  {"g", nullptr, "GrFrm"},
+      {nullptr, "apWk", "WkFrm"}, {nullptr, "apDr", "DrFrm"}, {nullptr, "apGr", "GrFrm"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.shown);
+    if (step.item) {
+      ActivateThroughManager(bar);  // the main bar takes the keys
+      ASSERT_TRUE(WaitFor([bar] { return ActiveWindow() == bar->winId(); })) << Describe();
+      if (std::string_view(step.item) == "F6")
+        PressKeys(step.item);
+      else
+        ChooseFromMenu("alt+w", step.item);
+    } else {
+      PointerClick(nav->findChild<QPushButton*>(step.button));
+    }
+    ExpectInFront(step.shown);
+    EXPECT_TRUE(Window(step.shown)->windowState() & Qt::WindowMaximized);
+  }
+}
+
+// NewCurve: the worksheet picks Y and X, the range and style dialogs (opened
+// over the worksheet) are answered, and the Graph definitions window shows the
+// new curve in front of the worksheet.
+TEST_F(WindowOrder, ACurveDefinitionEndsWithTheGraphDefinitionsInFront) {
+  for (int c = 0; c < 2; ++c) {
+    ColumnRecord& r = ColumnTable[static_cast<std::size_t>(c)];
+    NewSeries(r, "");
+    for (int i = 0; i <= 20; ++i) PUTVAL(r, static_cast<std::int16_t>(i), c == 0 ? i : i * i);
+  }
+  SwitchToGraphDefinitions();
+  ExpectInFront("GrFrm");
+  ChooseFromMenu("alt+c", "n");  // CurveAttr, NewCurve
+  ExpectInFront("WkFrm");
+
+  QWidget* wk = Window("WkFrm");
+  auto* grid = wk->findChild<QTableView*>("SG1");
+  auto* edit1 = wk->findChild<QLineEdit*>("Edit1");
+  const auto pick = [&](int column) {
+    const QModelIndex cell = grid->model()->index(WkFrm->GridRowOf(0) - 1, column + 2);
+    PointerClick(grid->viewport(), grid->visualRect(cell).center());
+    ASSERT_TRUE(WaitFor([&] { return edit1->text().trimmed() == ColumnLetters(column).substr(0, 1).c_str(); }));
+    PointerClick(wk->findChild<QPushButton*>("CSelOK"));
+  };
+  pick(1);
+  ASSERT_TRUE(WaitFor([] { return WkFrm->CSelGroupCaption == "Y is B , specify X :"; }));
+  AnswerWithKeys("RngDlg", "Return");
+  AnswerWithKeys("CurvS", "Return");
+  pick(0);
+  ASSERT_TRUE(WaitFor([] { return GraphDefs.CurveCount == 1; }));
+  ExpectInFront("GrFrm");
+}
+
+// A failed step shows its message over the worksheet; the Graph definitions
+// window comes back in front once it is answered.
+TEST_F(WindowOrder, AFailedCurveDefinitionReturnsToTheGraphDefinitions) {
+  SwitchToGraphDefinitions();
+  ExpectInFront("GrFrm");
+  ChooseFromMenu("alt+c", "n");
+  ExpectInFront("WkFrm");
+  QString message;
+  WhenModal("", [&message](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr);
+    message = box->text();
+    EXPECT_TRUE(WaitFor([box] { return ActiveWindow() == box->winId(); })) << Describe();
+    PressKeys("Return");
+  });
+  PointerClick(Window("WkFrm")->findChild<QPushButton*>("CSelOK"));  // column A holds no series
+  ASSERT_TRUE(WaitFor([] { return GrFrm->CurveDefMode == 0; }));
+  EXPECT_EQ(message, "Y variable not defined");
+  ExpectInFront("GrFrm");
+}
+
+// "Blank drawing and draw new graph" shows the Drawing window with the graph.
+TEST_F(WindowOrder, DrawingTheGraphPutsTheDrawingWindowInFront) {
+  for (int c = 0; c < 2; ++c) {
+    ColumnRecord& r = ColumnTable[static_cast<std::size_t>(c)];
+    NewSeries(r, "");
+    for (int i = 0; i <= 20; ++i) PUTVAL(r, static_cast<std::int16_t>(i), c == 0 ? i : i * i);
+  }
+  ColumnTable[1].XSeries = &ColumnTable[0];
+  GraphDefs.CurveCount = 1;
+  CurveDef& curve = GraphDefs.Curve(1);
+  curve.XColumn = 0;
+  curve.YColumn = 1;
+  curve.FirstIndex = 0;
+  curve.LastIndex = 20;
+  SwitchToGraphDefinitions();
+  ExpectInFront("GrFrm");
+  ChooseFromMenu("alt+d", "b");  // Drawing prep etc, Blank drawing and draw new graph
+  ASSERT_TRUE(WaitFor([] { return PageRows.Allocated() && PageRows.CountBlack() > 1000u; }));
+  ExpectInFront("DrFrm");
+}
+
+// The program started with a script (no windows of this test are up): the
+// Drawing window it shows last is in front of the windows the start showed
+// after it.
+TEST(WindowOrderOfAProgram, AStartWithAScriptEndsWithItsDrawingInFront) {
+  const auto dir = std::filesystem::temp_directory_path() / ("zk_wm_start_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(std::filesystem::path(ZK_EXAMPLES) / "SinASQ.ZKS", dir / "SinASQ.ZKS");
+  QProcess program;
+  program.setWorkingDirectory(QString::fromStdString(dir.string()));
+  program.start(ZK_ZKVOR, {"SinASQ"});
+  ASSERT_TRUE(program.waitForStarted(5000));
+  const auto drawingInFront = [] {
+    const std::string active = NameOf(ActiveWindow());
+    if (active.rfind("Drawing", 0) != 0) return false;
+    // Above the Graph definitions and the Worksheet of that program.
+    const std::vector<WId> order = Stacking();
+    std::ptrdiff_t drawing = -1, graphDefinitions = -1, worksheet = -1;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const std::string name = NameOf(order[i]);
+      const auto at = static_cast<std::ptrdiff_t>(i);
+      if (name.rfind("Drawing", 0) == 0) drawing = at;
+      if (name.rfind("Current Graph Definitions", 0) == 0) graphDefinitions = at;
+      if (name == "Worksheet") worksheet = at;
+    }
+    return graphDefinitions >= 0 && worksheet >= 0 && drawing > graphDefinitions && drawing > worksheet;
+  };
+  const bool front = WaitForSteady(drawingInFront, 1000, 10000);
+  std::string seen = Describe();
+  if (!front) {  // what became of each window of the program
+    std::istringstream ids(Output("xdotool", {"search", "--pid", QString::number(program.processId())}));
+    for (std::string id; ids >> id;) {
+      const QString x = QString::fromStdString(id);
+      seen += "\n" + NameOf(std::stoull(id)) + ": " + Output("xprop", {"-id", x, "WM_STATE"}) + "; " +
+              Output("sh", {"-c", "xwininfo -id " + x + " | grep 'Map State'"});
+    }
+  }
+  program.kill();
+  program.waitForFinished(5000);
+  std::filesystem::remove_all(dir);
+  EXPECT_TRUE(front) << seen;
+}
+
+}  // namespace
+}  // namespace zk::gui
