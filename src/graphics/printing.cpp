@@ -141,14 +141,14 @@ bool PrintPagePCLTo(const PrintDestination& destination) {
 }
 
 std::string OverwriteQuestion(const std::filesystem::path& file) {
-  return NameFromPath(file) + " already exists.\nDo you want to overwrite it?";
+  return ShownPath(file) + " already exists.\nDo you want to overwrite it?";
 }
 
 bool PrintPagePCL() {
   const PrintDestination destination = LastPrintDestination.value_or(PrintDestination{});
   // The file was named for an earlier print: it is not replaced unasked.
   if (destination.ToFile() && FileExists(destination.File) && !AskYesNo(OverwriteQuestion(destination.File))) {
-    PrintFailed(NameFromPath(destination.File.filename()) + " exists and was kept");
+    PrintFailed(ShownPath(destination.File.filename()) + " exists and was kept");
     return false;
   }
   return PrintPagePCLTo(destination);
