@@ -146,10 +146,10 @@ void MarkPage() {
     for (int b = 100; b < 200; ++b) PageRows[r][b] = static_cast<std::uint8_t>(rng());
 }
 
-// The PDF's first page as Ghostscript renders it at 600 dots per inch.
+// The PDF's first page as Ghostscript renders it at 300 dots per inch.
 std::optional<test::Pnm> Rasterise(const std::filesystem::path& pdf) {
   const auto pbm = pdf.parent_path() / "page.pbm";
-  const std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pbmraw -r600 -sOutputFile='" + pbm.string() +
+  const std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pbmraw -r300 -sOutputFile='" + pbm.string() +
                               "' '" + pdf.string() + "' >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) return std::nullopt;
   const auto raw = ReadFileBytes(pbm);
@@ -157,8 +157,9 @@ std::optional<test::Pnm> Rasterise(const std::filesystem::path& pdf) {
 }
 
 // Windows mode covers 8 x PrintDpiX by 10 x PrintDpiY of the printer's own
-// dots, a PDF's being 1200 to the inch: at 600 dpi the frame is 4 x dpiX by
-// 5 x dpiY pixels, and with 600 x 600 the page shows dot for dot.
+// dots, a PDF's being 600 to the inch: rendered at 300 dpi the frame is 4 x dpiX
+// by 5 x dpiY pixels, and with 600 x 600 (8 x 10 inches) the page shows dot for
+// dot.
 TEST_F(PrintFormsTest, WindowsModeCoversThePrinterDotsTheSettingGives) {
   if (std::system("command -v gs >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "gs is not installed (tools/install-deps.sh --tests)";

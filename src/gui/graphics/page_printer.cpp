@@ -78,6 +78,9 @@ bool QtPagePrinter::PrintBitmap(const PageRaster& page, const PrintDestination& 
     }
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QtPath(*temp));
+    // A PDF has no dots of its own: it takes those of the laser printer that the
+    // dots setting starts at, so the usual 600 x 600 prints 8 x 10 inches.
+    printer.setResolution(600);
   } else if (!destination.Printer.empty()) {
     printer.setPrinterName(QString::fromStdString(destination.Printer));
   }
