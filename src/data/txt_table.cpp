@@ -135,6 +135,9 @@ bool ReadTXTPath(const std::filesystem::path& path, int startColumn) {
     }
     ++rows;
   }
+  // A first row with too few numbers (a column that starts later than the others)
+  // leaves nothing to read.
+  if (n > 0 && rows == 0 && shortLine) return Fail("Not enough numbers in a line ");
   if (n == 0 || rows == 0) {
     ShowPlainMessage("No Data in Txt file");
     ErrorFlag = true;
@@ -185,14 +188,15 @@ bool WriteTXTPath(const std::filesystem::path& path, bool withHeaders, int first
   std::string out;
   if (withHeaders)
     for (const Written& w : columns) out.append("*    ").append(w.Record->StoreLink->SeriesPath).append("\r\n");
-  // A row outside a column's values is written as the missing value: blanks would
-  // shift the later numbers into the wrong columns when the table is read back.
-  const std::string missing = " " + FormatExpNumber(13, MissingValue);
+  // A row outside a column's values is a blank field, so that programs that read
+  // fixed fields, and every plotter, see no number there. Such a table does not
+  // read back past its first short line.
+  constexpr std::string_view kBlankField = "              ";
   out.reserve(out.size() + static_cast<std::size_t>(std::max(RowUseHigh - RowUseLow + 1, 0)) * (columns.size() * 14 + 2));
   for (int i = RowUseLow; i <= RowUseHigh; ++i) {
     for (const Written& w : columns) {
       if (i < w.Bounds.First || i > w.Bounds.Last) {
-        out += missing;
+        out += kBlankField;
       } else {
         out += ' ';
         AppendNumber(out, 13, kScientificSpec, GETVAL(*w.Record, static_cast<std::int16_t>(i)));
