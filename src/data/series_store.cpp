@@ -299,10 +299,11 @@ void PUTVAL(ColumnRecord& record, std::int16_t index, double x) {
     ErrorFlag = true;
     return;
   }
+  const float stored = StoredValue(x);
+  // The change test below compares with x itself, not its single.
   if (std::fabs(x) < TinyValueLimit) x = 0;
   if (!std::isfinite(x) || std::fabs(x) > static_cast<double>(std::numeric_limits<float>::max()))
     x = static_cast<double>(MissingValue);
-  const float stored = static_cast<float>(x);
 
   SeriesHeader& h = *record.Header;
   if (h.FirstSlot < 0) {
@@ -347,6 +348,21 @@ void PUTVAL(ColumnRecord& record, std::int16_t index, double x) {
     record.Modified = true;
   }
   record.Chunks.At(d) = stored;
+}
+
+void NewSeriesWithValues(ColumnRecord& record, std::string_view description, std::int16_t first, int count,
+                         SeriesChunks chunks) {
+  const std::size_t used = static_cast<std::size_t>(count + kChunkSlots - 1) / kChunkSlots;
+  chunks.resize(used);
+  for (SeriesChunk& c : chunks) c.RecordHead = {};
+  SeriesChunk& lastChunk = chunks.back();
+  std::fill(lastChunk.Values.begin() + (count - 1) % kChunkSlots + 1, lastChunk.Values.end(), MissingValue);
+  NewSeries(record, description, std::move(chunks));
+  SeriesHeader& h = *record.Header;
+  h.BaseIndex = first;
+  h.HighestIndex = static_cast<std::int16_t>(first + count - 1);
+  h.FirstSlot = 0;
+  record.Modified = true;
 }
 
 bool CanStoreRows(const ColumnRecord& record, int low, int high, int firstStored) {

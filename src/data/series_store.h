@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -203,11 +204,28 @@ inline float GETVAL(const ColumnRecord& record, std::int16_t index) {
   return GetValOutOfRange(record, index);
 }
 
+// The single that PUTVAL stores for x: below 1.2E-38 in magnitude 0; non-finite
+// or beyond the largest single MissingValue.
+inline float StoredValue(double x) {
+  if (x < TinyValueLimit && x > -TinyValueLimit) return 0;
+  if (!(x >= -static_cast<double>(std::numeric_limits<float>::max()) && x <= static_cast<double>(std::numeric_limits<float>::max())))
+    return MissingValue;
+  return static_cast<float>(x);
+}
+
 // Stores a value (rounded to single; below 1.2E-38 as 0; non-finite or beyond the
 // largest single as MissingValue), growing the chain at either end. Leaves ErrorFlag
 // as it is, except that a column without a series, or an index too far from
 // BaseIndex for 16-bit indices, stores nothing and sets ErrorFlag.
 void PUTVAL(ColumnRecord& record, std::int16_t index, double x);
+// Gives the column a new series holding `count` (>= 1) values from index `first`
+// (first + count - 1 <= 32767), which the caller has stored (see StoredValue)
+// in the first `count` slots of `chunks`, (count + 30) / 31 chunks; the rest of
+// the last chunk is made missing here. The same series as NewSeries and a PUTVAL
+// of each index in turn, made without a check a value.
+void NewSeriesWithValues(ColumnRecord& record, std::string_view description, std::int16_t first, int count,
+                         SeriesChunks chunks);
+
 // Whether PUTVAL would store every row of low..high beside the record's values
 // when the first store goes to row firstStored (it sets an empty series' base).
 // Lets an operation refuse before it writes anything.

@@ -11,6 +11,11 @@ namespace zk {
 // optional leading blanks, optional sign, digits with an optional decimal point
 // and fraction, an optional exponent; nothing may follow.
 std::optional<double> ParseNumber(std::string_view text);
+// The same reading for a number that begins at p (no leading blanks) and ends
+// where its form ends: p is moved past it. nullopt when no number begins there
+// (p then stands where the reading stopped). What follows is the caller's to
+// judge: ParseNumber takes the number only when nothing follows.
+std::optional<double> ReadNumber(const char*& p, const char* end);
 
 // Round: nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
 // Relies on the default floating-point rounding mode, which nothing changes.
