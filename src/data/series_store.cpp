@@ -294,7 +294,7 @@ float GetValOutOfRange(const ColumnRecord& record, std::int16_t index) {
   return MissingValue;
 }
 
-void PUTVAL(ColumnRecord& record, std::int16_t index, double x) {
+void PutValOutsideChain(ColumnRecord& record, std::int16_t index, double x) {
   if (!record.StoreLink || !record.Header) {
     ErrorFlag = true;
     return;

@@ -6,7 +6,6 @@
 #include <bit>
 #include <cstdint>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "data/wks_file.h"
 #include "exchange_fixture.h"
 #include "exchange_reference.h"
+#include "store_state.h"
 
 namespace zk {
 namespace {
@@ -59,24 +59,7 @@ class ExchangeDifferentialTest : public ExchangeTest {
     }
   }
 
-  // Everything a read or a write may change, chains slot by slot.
-  static std::string State() {
-    std::ostringstream s;
-    s << RowUseLow << ".." << RowUseHigh << " E" << ErrorFlag << " list";
-    for (ColumnRecord* r = UsedListHead; r; r = r->Next) s << ' ' << ColumnIndexOf(*r);
-    for (int c = 0; c < kColumnCount; ++c) {
-      const ColumnRecord& r = Col(c);
-      if (!r.StoreLink) continue;
-      const SeriesHeader& h = *r.Header;
-      s << "\n" << c << " '" << r.StoreLink->SeriesPath << "' '" << h.Description << "' m" << r.Modified << " b"
-        << h.BaseIndex << " h" << h.HighestIndex << " f" << int{h.FirstSlot} << " n" << r.Chunks.Count() << ':';
-      for (std::size_t k = 0; k < r.Chunks.Count(); ++k) {
-        for (std::uint8_t b : r.Chunks[k].RecordHead) s << ' ' << int{b};
-        for (float v : r.Chunks.Values(k)) s << ' ' << std::bit_cast<std::uint32_t>(v);
-      }
-    }
-    return s.str();
-  }
+  static std::string State() { return StoreState(); }
 
   std::string Messages() const {
     std::string all;
