@@ -1,5 +1,5 @@
 // TXT and WKS files of 32 columns over the worksheet's full 12,401 rows, beside
-// a plain write of as many bytes.
+// a plain write and read of the same bytes.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -84,5 +84,20 @@ void BM_PlainWriteOfWksBytes(benchmark::State& state) {
   for (auto _ : state) zk::WriteFileAtomically(s.path, bytes);
 }
 BENCHMARK(BM_PlainWriteOfWksBytes)->Unit(benchmark::kMillisecond);
+
+// Reading the same files whole, as both readers begin.
+void BM_PlainReadOfTxtFile(benchmark::State& state) {
+  Sheet s;
+  zk::WriteTXTPath(s.path, true, 0, kColumns - 1);
+  for (auto _ : state) benchmark::DoNotOptimize(zk::ReadFileBytes(s.path));
+}
+BENCHMARK(BM_PlainReadOfTxtFile)->Unit(benchmark::kMillisecond);
+
+void BM_PlainReadOfWksFile(benchmark::State& state) {
+  Sheet s;
+  zk::WriteWKSPath(s.path);
+  for (auto _ : state) benchmark::DoNotOptimize(zk::ReadFileBytes(s.path));
+}
+BENCHMARK(BM_PlainReadOfWksFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -126,8 +126,8 @@ char* FastExpLayout(char* buf, double x, int exponentDigits) {
 }
 
 // Sign character, d.ddd with `fraction` digits, "E" and the exponent (see
-// WriteExponent). Written at buf, which has room for fraction + 9 characters and
-// at least 134; returns the length.
+// WriteExponent). Written at buf, which has room for fraction + 9 characters, the
+// longest such text; returns the length.
 int ExpLayout(char* buf, double x, int fraction, int exponentDigits) {
   char* end = nullptr;
   switch (fraction) {

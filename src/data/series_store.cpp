@@ -299,11 +299,10 @@ void PutValOutsideChain(ColumnRecord& record, std::int16_t index, double x) {
     ErrorFlag = true;
     return;
   }
-  const float stored = StoredValue(x);
-  // The change test below compares with x itself, not its single.
   if (std::fabs(x) < TinyValueLimit) x = 0;
   if (!std::isfinite(x) || std::fabs(x) > static_cast<double>(std::numeric_limits<float>::max()))
     x = static_cast<double>(MissingValue);
+  const float stored = static_cast<float>(x);
 
   SeriesHeader& h = *record.Header;
   if (h.FirstSlot < 0) {

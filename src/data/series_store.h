@@ -251,7 +251,7 @@ inline void PUTVAL(ColumnRecord& record, std::int16_t index, double x) {
 // (first + count - 1 <= 32767), which the caller has stored (see StoredValue)
 // in the first `count` slots of `chunks`, (count + 30) / 31 chunks; the rest of
 // the last chunk is made missing here. The same series as NewSeries and a PUTVAL
-// of each index in turn, made without a check a value.
+// of each index in turn, made without a check for each value.
 void NewSeriesWithValues(ColumnRecord& record, std::string_view description, std::int16_t first, int count,
                          SeriesChunks chunks);
 

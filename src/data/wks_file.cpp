@@ -95,7 +95,10 @@ std::string BuildHeader() {
 }
 
 unsigned Get16(std::string_view b, std::size_t at) {
-  return static_cast<unsigned char>(b[at]) | (static_cast<unsigned>(static_cast<unsigned char>(b[at + 1])) << 8);
+  std::uint16_t v;
+  std::memcpy(&v, b.data() + at, 2);
+  if constexpr (std::endian::native == std::endian::big) v = static_cast<std::uint16_t>(v << 8 | v >> 8);
+  return v;
 }
 double GetDouble(std::string_view b, std::size_t at) {
   std::uint64_t bits;
@@ -103,13 +106,6 @@ double GetDouble(std::string_view b, std::size_t at) {
   if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap64(bits);
   return std::bit_cast<double>(bits);
 }
-
-// A value cell in file order, as PUTVAL would store it.
-struct Cell {
-  std::uint16_t Column;
-  std::int16_t Index;
-  float Value;
-};
 
 struct ReadColumn {
   bool Seen = false;
@@ -207,36 +203,46 @@ bool ReadWKSPath(const std::filesystem::path& path) {
   // A worksheet file begins with its BOF record.
   if (b.size() < 6 || Get16(b, 0) != kBof || Get16(b, 2) != 2) return FileError();
 
+  // The cell records that land in the worksheet, in file order, to `cell`
+  // (opcode, data, column, index); false for a damaged file.
+  bool skipped = false;
+  auto walk = [&](auto&& cell) {
+    std::size_t at = 0;
+    while (at < b.size()) {
+      if (b.size() - at < 4) return false;
+      const unsigned opcode = Get16(b, at), length = Get16(b, at + 2);
+      if (opcode == kEnd) break;
+      if (b.size() - at - 4 < length) return false;
+      const std::string_view data(b.data() + at + 4, length);
+      at += 4 + length;
+      if (opcode < kInteger || opcode > kFormula) continue;
+      const std::size_t need = opcode == kInteger ? 7 : opcode == kLabel ? 6 : 13;
+      if (data.size() < need) return false;
+      const int col = static_cast<int>(Get16(data, 1));
+      const int index = static_cast<int>(Get16(data, 3)) + 1;
+      if (col >= kColumnCount || (opcode != kLabel && index > kHighestRow)) {
+        skipped = true;
+        continue;
+      }
+      cell(opcode, data, col, index);
+    }
+    return true;
+  };
+  auto valueOf = [](unsigned opcode, std::string_view data) {
+    return StoredValue(opcode == kInteger ? static_cast<std::int16_t>(Get16(data, 5)) : GetDouble(data, 5));
+  };
+
+  // The file is checked, and its columns' names and extents found, before the
+  // worksheet changes; the values go straight into the chains in a second pass.
   std::vector<ReadColumn> columns(kColumnCount);
   std::vector<int> firstSeen;  // series are created in the order the file first names their columns
-  std::vector<Cell> cells;
-  cells.reserve(b.size() / 11 + 1);  // a value cell takes at least 11 bytes
-  bool skipped = false;
-  std::size_t at = 0;
-  while (at < b.size()) {
-    if (b.size() - at < 4) return FileError();
-    const unsigned opcode = Get16(b, at), length = Get16(b, at + 2);
-    if (opcode == kEnd) break;
-    if (b.size() - at - 4 < length) return FileError();
-    const std::string_view data = b.substr(at + 4, length);
-    at += 4 + length;
-    if (opcode < kInteger || opcode > kFormula) continue;
-    const std::size_t need = opcode == kInteger ? 7 : opcode == kLabel ? 6 : 13;
-    if (data.size() < need) return FileError();
-    const int col = static_cast<int>(Get16(data, 1));
-    const int index = static_cast<int>(Get16(data, 3)) + 1;
-    if (col >= kColumnCount || (opcode != kLabel && index > kHighestRow)) {
-      skipped = true;
-      continue;
-    }
+  const bool sound = walk([&](unsigned opcode, std::string_view data, int col, int index) {
     ReadColumn& rc = columns[static_cast<std::size_t>(col)];
     if (!rc.Seen) {
       rc.Seen = true;
       firstSeen.push_back(col);
     }
     if (opcode != kLabel) {
-      const double value = opcode == kInteger ? static_cast<std::int16_t>(Get16(data, 5)) : GetDouble(data, 5);
-      cells.push_back({static_cast<std::uint16_t>(col), static_cast<std::int16_t>(index), StoredValue(value)});
       if (rc.Cells++ == 0) {
         rc.First = rc.Low = rc.High = index;
       } else {
@@ -250,7 +256,8 @@ bool ReadWKSPath(const std::filesystem::path& path) {
       std::replace(label.begin(), label.end(), ' ', '_');
       rc.Name = std::move(label);
     }
-  }
+  });
+  if (!sound) return FileError();
 
   for (int c = 0; c < kColumnCount; ++c) {
     ColumnRecord& r = ColumnTable[static_cast<std::size_t>(c)];
@@ -276,8 +283,11 @@ bool ReadWKSPath(const std::filesystem::path& path) {
     h.FirstSlot = static_cast<std::int8_t>(rc.Low - b0);
     if (rc.Name) r.StoreLink->SeriesPath = *rc.Name;
   }
-  for (const Cell& cell : cells)
-    ColumnTable[cell.Column].Chunks.At(cell.Index - base[cell.Column]) = cell.Value;
+  walk([&](unsigned opcode, std::string_view data, int col, int index) {
+    if (opcode == kLabel) return;
+    const auto c = static_cast<std::size_t>(col);
+    ColumnTable[c].Chunks.At(index - base[c]) = valueOf(opcode, data);
+  });
   for (int c : firstSeen) {
     if (columns[static_cast<std::size_t>(c)].Cells == 0) continue;
     ColumnTable[static_cast<std::size_t>(c)].Modified = false;

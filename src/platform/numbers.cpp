@@ -98,11 +98,36 @@ long long LeadingDigitExponent(std::string_view body) {
   return negative ? -value : value;
 }
 
+// The form the TXT writer gives every number, d.ddddddE+dd, read at p (at least
+// 12 bytes): false when the text there is not exactly that.
+[[gnu::always_inline]] inline bool ReadTxtField(const char*& p, const char* end, double& value) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  // Digit, point, six digits: the point's byte made a digit for the test.
+  const std::uint64_t w = v ^ (std::uint64_t{'.' ^ '0'} << 8);
+  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0, kThrees = 0x3030303030303030;
+  if ((((w & kHigh) ^ kThrees) | (((w + 0x0606060606060606) & kHigh) ^ kThrees)) != 0 || p[1] != '.') return false;
+  if ((p[8] != 'E' && p[8] != 'e') || (p[9] != '+' && p[9] != '-') || !IsDigit(p[10]) || !IsDigit(p[11])) return false;
+  if (end - p > 12 && IsDigit(p[12])) return false;
+  // The seven digits as one number: a leading 0, the first digit where the point
+  // stood, then the six.
+  const std::uint64_t x = w - kThrees;
+  const std::uint64_t mantissa = EightDigits((x & ~std::uint64_t{0xFFFF}) | ((x & 0xFF) << 8));
+  const int exponent = (p[9] == '-' ? -1 : 1) * ((p[10] - '0') * 10 + (p[11] - '0')) - 6;
+  if (exponent < -22 || exponent > 22) return false;
+  value = exponent < 0 ? static_cast<double>(mantissa) / kExactPowersOfTen[-exponent]
+                       : static_cast<double>(mantissa) * kExactPowersOfTen[exponent];
+  p += 12;
+  return true;
+}
+
 // ReadNumber on a local cursor.
 [[gnu::always_inline]] inline std::optional<double> ReadNumberFrom(const char*& p, const char* end) {
   const char* const start = p;
   const bool negative = p < end && *p == '-';
   if (p < end && (*p == '+' || *p == '-')) ++p;
+  if (double value; end - p >= 12 && ReadTxtField(p, end, value)) return negative ? -value : value;
   std::uint64_t mantissa = 0;
   int count = 0;
   const std::size_t intDigits = DigitRun<false>(p, end, mantissa, count);
