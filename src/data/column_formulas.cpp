@@ -4,6 +4,7 @@
 #include <climits>
 #include <limits>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -328,14 +329,11 @@ class BlockEvaluator {
   }
 
   // The operand's value for each row that reads it (want; nullptr: the running
-  // rows), in `into` unless it is a temporary, whose own values come back. A
-  // column read may fail its row.
+  // rows), in `into` unless it is a temporary, whose own values come back, or a
+  // constant (nullptr: see Rows). A column read may fail its row.
   const double* Fetch(const FormulaOperand& o, int r0, int n, const std::uint8_t* want, double* into) {
     if (o.OperandKind == FormulaOperand::Temporary) return Temp(o.Index);
-    if (o.OperandKind == FormulaOperand::Constant) {
-      std::fill_n(into, n, static_cast<double>(o.Value));
-      return into;
-    }
+    if (o.OperandKind == FormulaOperand::Constant) return nullptr;
     const ColumnRecord& record = ColumnTable[static_cast<std::size_t>(o.Index)];
     const SeriesHeader* h = record.Header.get();
     const bool anyHeld = record.StoreLink && h && h->FirstSlot >= 0;
@@ -349,9 +347,11 @@ class BlockEvaluator {
       } else if (row < heldFirst || row > heldLast) {
         effect_[i] = kReadUnheld;
         unheld_[i] = o.Index;
+        anyUnheld_ = true;
         Fail(i, kFailedMissing);
       } else {
         effect_[i] = kReadHeld;
+        anyHeld_ = true;
         const double v = record.Chunks.At(row - h->BaseIndex);
         if (v == M) Fail(i, kFailedMissing);
         into[i] = v;
@@ -376,26 +376,68 @@ class BlockEvaluator {
     for (int i = iHigh + 1; i < n; ++i)
       if (wanted(i)) readOne(i, row0 + i);
     int d = row0 + iLow - h->BaseIndex;
+    int missing = 0;
     for (int i = iLow; i <= iHigh;) {
-      const float* chunk = record.Chunks.Values(static_cast<std::size_t>(d) / kChunkSlots).data();
-      const int slot = d % kChunkSlots;
-      const int count = std::min(kChunkSlots - slot, iHigh - i + 1);
-      for (int k = 0; k < count; ++k) into[i + k] = chunk[slot + k];
+      const float* chunk = record.Chunks.Values(static_cast<std::size_t>(d) / kChunkSlots).data() + d % kChunkSlots;
+      const int count = std::min(kChunkSlots - d % kChunkSlots, iHigh - i + 1);
+      for (int k = 0; k < count; ++k) {
+        missing += chunk[k] == MissingValue;
+        into[i + k] = chunk[k];
+      }
       i += count;
       d += count;
     }
     if (!want && running_ == n) {
+      anyHeld_ = true;
       std::fill(effect_.begin() + iLow, effect_.begin() + iHigh + 1, kReadHeld);
-      for (int i = iLow; i <= iHigh; ++i)
-        if (into[i] == M) Fail(i, kFailedMissing);
+      if (missing == iHigh - iLow + 1) {
+        std::fill(status_.begin() + iLow, status_.begin() + iHigh + 1, kFailedMissing);
+        running_ -= missing;
+      } else if (missing > 0) {
+        for (int i = iLow; i <= iHigh; ++i)
+          if (into[i] == M) Fail(i, kFailedMissing);
+      }
     } else {
       for (int i = iLow; i <= iHigh; ++i) {
         if (!wanted(i)) continue;
         effect_[i] = kReadHeld;
+        anyHeld_ = true;
         if (into[i] == M) Fail(i, kFailedMissing);
       }
     }
     return into;
+  }
+
+  // A fetched operand row by row: a constant spread over `into`.
+  static const double* Rows(const FormulaOperand& o, const double* fetched, double* into, int n) {
+    if (fetched) return fetched;
+    std::fill_n(into, n, static_cast<double>(o.Value));
+    return into;
+  }
+
+  // t := f(a, b) for every row; a constant operand (nullptr) is taken as it is.
+  // A whole block goes with a fixed count, which the compiler unrolls.
+  template <bool ConstantA, bool ConstantB, class F>
+  static void CombineRows(int n, double* __restrict t, const double* __restrict a, double ca, const double* __restrict b,
+                          double cb, F f) {
+    auto row = [&](int i) { return f(ConstantA ? ca : a[i], ConstantB ? cb : b[i]); };
+    if (n == kBlockRows)
+      for (int i = 0; i < kBlockRows; ++i) t[i] = row(i);
+    else
+      for (int i = 0; i < n; ++i) t[i] = row(i);
+  }
+  template <class F>
+  static void Combine(int n, double* t, const FormulaOperand& oa, const double* a, const FormulaOperand& ob,
+                      const double* b, F f) {
+    const double ca = oa.Value, cb = ob.Value;
+    if (a && b)
+      CombineRows<false, false>(n, t, a, ca, b, cb, f);
+    else if (a)
+      CombineRows<false, true>(n, t, a, ca, b, cb, f);
+    else if (b)
+      CombineRows<true, false>(n, t, a, ca, b, cb, f);
+    else
+      CombineRows<true, true>(n, t, a, ca, b, cb, f);
   }
 
   // The formula's value for rows r0..r0+n-1 (where they have not failed).
@@ -403,7 +445,8 @@ class BlockEvaluator {
     std::fill_n(status_.begin(), n, kRunning);
     std::fill_n(effect_.begin(), n, kNoRead);
     running_ = n;
-    if (OpCount == 0) return Fetch(SingleOperand, r0, n, nullptr, a_.data());
+    anyHeld_ = anyUnheld_ = false;
+    if (OpCount == 0) return Rows(SingleOperand, Fetch(SingleOperand, r0, n, nullptr, a_.data()), a_.data(), n);
     // Once every row has failed, nothing is read any more.
     for (int k = 0; k < OpCount && running_ > 0; ++k) {
       const FormulaOp& op = FormulaOps[static_cast<std::size_t>(k)];
@@ -411,12 +454,24 @@ class BlockEvaluator {
       if (op.Opcode == kDivide) {
         // The divisor first, then its size, then the dividend.
         const double* b = Fetch(op.B, r0, n, nullptr, b_.data());
-        FailWhere(n, [&](int i) { return !(std::fabs(b[i]) >= 1E-300); });
+        const double* divisor = Rows(op.B, b, b_.data(), n);
+        FailWhere(n, [&](int i) { return !(std::fabs(divisor[i]) >= 1E-300); });
         const double* a = Fetch(op.A, r0, n, nullptr, a_.data());
-        for (int i = 0; i < n; ++i) t[i] = a[i] / b[i];
+        Combine(n, t, op.A, a, op.B, b, [](double x, double y) { return x / y; });
         continue;
       }
       const double* a = Fetch(op.A, r0, n, nullptr, a_.data());
+      if (op.Opcode == kTimes || op.Opcode == kPlus || op.Opcode == kMinus) {
+        const double* b = Fetch(op.B, r0, n, nullptr, b_.data());
+        if (op.Opcode == kTimes)
+          Combine(n, t, op.A, a, op.B, b, [](double x, double y) { return x * y; });
+        else if (op.Opcode == kPlus)
+          Combine(n, t, op.A, a, op.B, b, [](double x, double y) { return x + y; });
+        else
+          Combine(n, t, op.A, a, op.B, b, [](double x, double y) { return x - y; });
+        continue;
+      }
+      a = Rows(op.A, a, a_.data(), n);
       switch (op.Opcode) {
         case kNegate:
           for (int i = 0; i < n; ++i) t[i] = -a[i];
@@ -440,7 +495,7 @@ class BlockEvaluator {
           FailWhere(n, [&](int i) { return a[i] < 0; });
           std::uint8_t* want = want_.data();
           for (int i = 0; i < n; ++i) want[i] = status_[i] == kRunning && a[i] != 0;
-          const double* b = Fetch(op.B, r0, n, want, b_.data());
+          const double* b = Rows(op.B, Fetch(op.B, r0, n, want, b_.data()), b_.data(), n);
           for (int i = 0; i < n; ++i) {
             if (status_[i] != kRunning) continue;
             if (a[i] == 0) {
@@ -453,18 +508,6 @@ class BlockEvaluator {
             else
               t[i] = std::exp(e);
           }
-          break;
-        }
-        case kTimes:
-        case kPlus:
-        case kMinus: {
-          const double* b = Fetch(op.B, r0, n, nullptr, b_.data());
-          if (op.Opcode == kTimes)
-            for (int i = 0; i < n; ++i) t[i] = a[i] * b[i];
-          else if (op.Opcode == kPlus)
-            for (int i = 0; i < n; ++i) t[i] = a[i] + b[i];
-          else
-            for (int i = 0; i < n; ++i) t[i] = a[i] - b[i];
           break;
         }
         default:
@@ -482,7 +525,7 @@ class BlockEvaluator {
     FormulaFailed = status_[static_cast<std::size_t>(n - 1)] != kRunning;
     OperandOutOfRange = status_[static_cast<std::size_t>(n - 1)] == kFailedKeep;
     int i = 0;
-    if (std::find(effect_.begin(), effect_.begin() + n, kReadUnheld) == effect_.begin() + n) {
+    if (!anyUnheld_) {
       // A series without values takes its base from its first store.
       const SeriesHeader* h = record.Header.get();
       if (h && h->FirstSlot < 0)
@@ -532,24 +575,45 @@ class BlockEvaluator {
         record.Modified = true;
       }
     }
-    if (std::find(effect_.begin() + from, effect_.begin() + to, kReadHeld) != effect_.begin() + to) ErrorFlag = false;
+    if (from == 0 ? anyHeld_ : std::find(effect_.begin() + from, effect_.begin() + to, kReadHeld) != effect_.begin() + to)
+      ErrorFlag = false;
     // What PUTVAL makes of a row's value: a value kept as it is is at most 3.4E38,
     // so below the largest single, and only the tiny ones change (to 0). PUTVAL
     // judges a change against that value, not its single.
     bool modified = false;
     int lowest = -1;
+    // Rows all running (the usual case) or all missing need no test of each row.
+    const bool allRunning = from == 0 && running_ == to;
+    const bool allMissing = from == 0 && running_ == 0 &&
+                            std::all_of(status_.begin(), status_.begin() + to, [](std::uint8_t st) { return st == kFailedMissing; });
     int d = d0;
     for (int i = from; i < to;) {
       float* chunk = record.Chunks.Values(static_cast<std::size_t>(d) / kChunkSlots).data() + d % kChunkSlots;
       const int count = std::min(kChunkSlots - d % kChunkSlots, to - i);
-      for (int k = 0; k < count; ++k) {
-        const int row = i + k;
-        if (status_[row] == kFailedKeep) continue;
-        double x = status_[row] == kRunning && std::fabs(value[row]) <= 3.4E38 ? value[row] : M;
-        if (x < TinyValueLimit && x > -TinyValueLimit) x = 0;
-        modified = modified || static_cast<double>(chunk[k]) != x;
-        chunk[k] = static_cast<float>(x);
-        if (lowest < 0) lowest = row;
+      const double* v = value + i;
+      if (allRunning) {
+        for (int k = 0; k < count; ++k) {
+          double x = std::fabs(v[k]) <= 3.4E38 ? v[k] : M;
+          if (x < TinyValueLimit && x > -TinyValueLimit) x = 0;
+          modified |= static_cast<double>(chunk[k]) != x;
+          chunk[k] = static_cast<float>(x);
+        }
+        if (lowest < 0) lowest = i;
+      } else if (allMissing) {
+        const float* missing = EmptyChunkTemplate.Values.data();
+        modified |= std::memcmp(chunk, missing, sizeof(float) * static_cast<std::size_t>(count)) != 0;
+        std::memcpy(chunk, missing, sizeof(float) * static_cast<std::size_t>(count));
+        if (lowest < 0) lowest = i;
+      } else {
+        for (int k = 0; k < count; ++k) {
+          const int row = i + k;
+          if (status_[row] == kFailedKeep) continue;
+          double x = status_[row] == kRunning && std::fabs(value[row]) <= 3.4E38 ? value[row] : M;
+          if (x < TinyValueLimit && x > -TinyValueLimit) x = 0;
+          modified |= static_cast<double>(chunk[k]) != x;
+          chunk[k] = static_cast<float>(x);
+          if (lowest < 0) lowest = row;
+        }
       }
       i += count;
       d += count;
@@ -566,6 +630,7 @@ class BlockEvaluator {
   bool readsOwnColumn_ = false;
   bool warned_ = false;
   int running_ = 0;  // rows of the block that have not failed
+  bool anyHeld_ = false, anyUnheld_ = false;  // reads of the block that found a value, and that did not
   std::vector<double> temps_;  // OpCount blocks of rows
   std::array<double, kBlockRows> a_{}, b_{};
   std::array<std::uint8_t, kBlockRows> status_{}, effect_{}, want_{};

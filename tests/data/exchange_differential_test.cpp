@@ -86,10 +86,8 @@ TEST_F(ExchangeDifferentialTest, WritersGiveTheSameBytesAndFlags) {
       out[2] = std::to_string(ok) + std::to_string(okWks) + Messages();
       (pass == 0 ? stateWant : stateGot) = State();
     }
-    ASSERT_EQ(got[0], want[0]) << "round " << round;
-    ASSERT_EQ(got[1], want[1]) << "round " << round;
-    ASSERT_EQ(got[2], want[2]) << "round " << round;
-    ASSERT_EQ(stateGot, stateWant) << "round " << round;
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(got[k] == want[k]) << "round " << round << "\n" << FirstDifference(got[k], want[k]);
+    ASSERT_TRUE(stateGot == stateWant) << "round " << round << "\n" << FirstDifference(stateGot, stateWant);
   }
 }
 
@@ -137,7 +135,7 @@ TEST_F(ExchangeDifferentialTest, TxtReadsGiveTheSameWorksheet) {
       const bool ok = pass == 0 ? reference::ReadTXTPath(Dir / name, start) : ReadTXTPath(Dir / name, start);
       (pass == 0 ? want : got) = std::to_string(ok) + Messages() + State();
     }
-    ASSERT_EQ(got, want) << "round " << round << "\n" << text;
+    ASSERT_TRUE(got == want) << "round " << round << "\n" << text << "\n" << FirstDifference(got, want);
   }
 }
 
@@ -194,7 +192,7 @@ TEST_F(ExchangeDifferentialTest, WksReadsGiveTheSameWorksheet) {
       const bool ok = pass == 0 ? reference::ReadWKSPath(Dir / name) : ReadWKSPath(Dir / name);
       (pass == 0 ? want : got) = std::to_string(ok) + Messages() + State();
     }
-    ASSERT_EQ(got, want) << "round " << round;
+    ASSERT_TRUE(got == want) << "round " << round << "\n" << FirstDifference(got, want);
   }
 }
 

@@ -130,7 +130,7 @@ TEST_F(FormulaDifferentialTest, ComputeColumnAsRowByRow) {
       computed += pass == 1 && o;
       (pass == 0 ? want : got) = Outcome(o) + " " + Messages() + StoreState();
     }
-    ASSERT_EQ(got, want) << "round " << round << ": " << formula;
+    ASSERT_TRUE(got == want) << "round " << round << ": " << formula << "\n" << FirstDifference(got, want);
   }
   EXPECT_GT(computed, 2000);  // most random formulas compile
 }
@@ -149,7 +149,7 @@ TEST_F(FormulaDifferentialTest, RecalcAllAsRowByRow) {
       const FormulaOutcome o = pass == 0 ? reference::RecalcAll() : RecalcAll();
       (pass == 0 ? want : got) = Outcome(o) + " " + Messages() + StoreState();
     }
-    ASSERT_EQ(got, want) << "round " << round;
+    ASSERT_TRUE(got == want) << "round " << round << "\n" << FirstDifference(got, want);
   }
 }
 

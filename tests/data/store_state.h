@@ -29,4 +29,13 @@ inline std::string StoreState() {
   return s.str();
 }
 
+// Where two such texts first differ, with a little on either side: a failed
+// comparison of whole stores would print thousands of values.
+inline std::string FirstDifference(const std::string& got, const std::string& want) {
+  std::size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+  const std::size_t from = at > 80 ? at - 80 : 0;
+  return "at " + std::to_string(at) + ":\n  got  ..." + got.substr(from, 160) + "\n  want ..." + want.substr(from, 160);
+}
+
 }  // namespace zk
