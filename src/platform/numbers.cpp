@@ -12,21 +12,14 @@ namespace zk {
 
 namespace {
 
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+using number_detail::EightDigits;
+using number_detail::IsDigit;
+using number_detail::kExactPowersOfTen;
+
 constexpr std::uint64_t kExactIntPowersOfTen[] = {1,           10,           100,           1000,
                                                   10000,       100000,       1000000,       10000000,
                                                   100000000,   1000000000,   10000000000,   100000000000,
                                                   1000000000000, 10000000000000, 100000000000000, 1000000000000000};
-
-bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
-
-// The value of eight digits, the first in the lowest byte, each 0..9.
-inline std::uint32_t EightDigits(std::uint64_t v) {
-  v = v * 10 + (v >> 8);
-  v = (((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) + (((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
-  return static_cast<std::uint32_t>(v);
-}
 
 // Moves p past the run of digits there and returns its length; the digits are
 // appended to mantissa while `count`, the digits taken so far, stays at most 19
@@ -98,36 +91,11 @@ long long LeadingDigitExponent(std::string_view body) {
   return negative ? -value : value;
 }
 
-// The form the TXT writer gives every number, d.ddddddE+dd, read at p (at least
-// 12 bytes): false when the text there is not exactly that.
-[[gnu::always_inline]] inline bool ReadTxtField(const char*& p, const char* end, double& value) {
-  if constexpr (std::endian::native != std::endian::little) return false;
-  std::uint64_t v;
-  std::memcpy(&v, p, 8);
-  // Digit, point, six digits: the point's byte made a digit for the test.
-  const std::uint64_t w = v ^ (std::uint64_t{'.' ^ '0'} << 8);
-  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0, kThrees = 0x3030303030303030;
-  if ((((w & kHigh) ^ kThrees) | (((w + 0x0606060606060606) & kHigh) ^ kThrees)) != 0 || p[1] != '.') return false;
-  if ((p[8] != 'E' && p[8] != 'e') || (p[9] != '+' && p[9] != '-') || !IsDigit(p[10]) || !IsDigit(p[11])) return false;
-  if (end - p > 12 && IsDigit(p[12])) return false;
-  // The seven digits as one number: a leading 0, the first digit where the point
-  // stood, then the six.
-  const std::uint64_t x = w - kThrees;
-  const std::uint64_t mantissa = EightDigits((x & ~std::uint64_t{0xFFFF}) | ((x & 0xFF) << 8));
-  const int exponent = (p[9] == '-' ? -1 : 1) * ((p[10] - '0') * 10 + (p[11] - '0')) - 6;
-  if (exponent < -22 || exponent > 22) return false;
-  value = exponent < 0 ? static_cast<double>(mantissa) / kExactPowersOfTen[-exponent]
-                       : static_cast<double>(mantissa) * kExactPowersOfTen[exponent];
-  p += 12;
-  return true;
-}
-
 // ReadNumber on a local cursor.
 [[gnu::always_inline]] inline std::optional<double> ReadNumberFrom(const char*& p, const char* end) {
   const char* const start = p;
   const bool negative = p < end && *p == '-';
   if (p < end && (*p == '+' || *p == '-')) ++p;
-  if (double value; end - p >= 12 && ReadTxtField(p, end, value)) return negative ? -value : value;
   std::uint64_t mantissa = 0;
   int count = 0;
   const std::size_t intDigits = DigitRun<false>(p, end, mantissa, count);
@@ -181,7 +149,7 @@ std::optional<double> ParseNumber(std::string_view text) {
   return value;
 }
 
-std::optional<double> ReadNumber(const char*& at, const char* end) {
+std::optional<double> ReadNumberGeneral(const char*& at, const char* end) {
   // A local cursor, handed back once: through the reference every step would be
   // a store.
   const char* p = at;
