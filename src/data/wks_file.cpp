@@ -32,12 +32,12 @@ void PutRecordHead(std::string& out, unsigned opcode, unsigned length) {
   Put16(out, opcode);
   Put16(out, length);
 }
-// A double's 8 bytes, little-endian, at p.
-void StoreDouble(char* p, double v) {
-  auto bits = std::bit_cast<std::uint64_t>(v);
+// 8 bytes, little-endian, at p.
+void StoreLittleEndian64(char* p, std::uint64_t bits) {
   if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap64(bits);
   std::memcpy(p, &bits, 8);
 }
+void StoreDouble(char* p, double v) { StoreLittleEndian64(p, std::bit_cast<std::uint64_t>(v)); }
 
 std::string BuildHeader() {
   std::string h;
@@ -167,14 +167,15 @@ bool WriteWKSPath(const std::filesystem::path& path) {
       ok = ok && file.Write(record);
     }
     const SeriesBounds b = GetSeriesBounds(r);
-    // Every cell record is the same but for its row and value.
-    char cell[kCellRecord] = {kNumber, 0, 13, 0, '\xFF', static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+    // A cell record: opcode, length 13, format byte FF, column, row, value. Its
+    // first eight bytes go as one little-endian word.
+    const std::uint64_t head = kNumber | std::uint64_t{13} << 16 | std::uint64_t{0xFF} << 32 | std::uint64_t(c & 0xFFFF) << 40;
     for (int i = b.First; i <= b.Last; ++i) {
-      const unsigned row = static_cast<unsigned>(i - m + 1);
-      cell[7] = static_cast<char>(row & 0xFF);
-      cell[8] = static_cast<char>((row >> 8) & 0xFF);
-      StoreDouble(cell + 9, r.Chunks.At(i - r.Header->BaseIndex));
-      p = std::copy_n(cell, kCellRecord, p);
+      const auto row = static_cast<std::uint64_t>(i - m + 1) & 0xFFFF;
+      StoreLittleEndian64(p, head | row << 56);
+      p[8] = static_cast<char>(row >> 8);
+      StoreDouble(p + 9, r.Chunks.At(i - r.Header->BaseIndex));
+      p += kCellRecord;
       if (static_cast<std::size_t>(p - begin) >= kBlock) flush();
     }
   }
