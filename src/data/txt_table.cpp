@@ -136,12 +136,12 @@ bool ReadTXTPath(const std::filesystem::path& path, int startColumn) {
         complete = false;
         break;
       }
-      const std::optional<double> v = ReadNumber(p, end);
-      if (!v || (p < end && !IsBlank(*p))) {
+      double v;
+      if (!ReadNumber(p, end, v) || (p < end && !IsBlank(*p))) {
         bad = true;
         while (p < end && !IsBlank(*p)) ++p;
       } else if (store) {
-        chains[c][chunk].Values[slot] = StoredValue(*v);
+        chains[c][chunk].Values[slot] = StoredValue(v);
       }
     }
     if (!complete) {

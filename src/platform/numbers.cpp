@@ -144,18 +144,19 @@ std::optional<double> ParseNumber(std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p < end && *p == ' ') ++p;
-  const std::optional<double> value = ReadNumber(p, end);
-  if (p != end) return std::nullopt;
+  double value;
+  if (!ReadNumber(p, end, value) || p != end) return std::nullopt;
   return value;
 }
 
-std::optional<double> ReadNumberGeneral(const char*& at, const char* end) {
+bool ReadNumberGeneral(const char*& at, const char* end, double& value) {
   // A local cursor, handed back once: through the reference every step would be
   // a store.
   const char* p = at;
-  const std::optional<double> value = ReadNumberFrom(p, end);
+  const std::optional<double> v = ReadNumberFrom(p, end);
   at = p;
-  return value;
+  if (v) value = *v;
+  return v.has_value();
 }
 
 std::optional<int> RoundToInt(double x) {

@@ -15,12 +15,14 @@ namespace zk {
 // and fraction, an optional exponent; nothing may follow.
 std::optional<double> ParseNumber(std::string_view text);
 // The same reading for a number that begins at p (no leading blanks) and ends
-// where its form ends: p is moved past it. nullopt when no number begins there
-// (p then stands where the reading stopped). What follows is the caller's to
-// judge: ParseNumber takes the number only when nothing follows.
-inline std::optional<double> ReadNumber(const char*& p, const char* end);
+// where its form ends: p is moved past it and value set. False when no number
+// begins there (p then stands where the reading stopped). What follows is the
+// caller's to judge: ParseNumber takes the number only when nothing follows.
+// (A bool and a double, not an optional: a table reader's hot loop would copy
+// the optional through memory.)
+inline bool ReadNumber(const char*& p, const char* end, double& value);
 // ReadNumber for every form but the one it reads inline.
-std::optional<double> ReadNumberGeneral(const char*& p, const char* end);
+bool ReadNumberGeneral(const char*& p, const char* end, double& value);
 
 namespace number_detail {
 
@@ -65,15 +67,15 @@ inline bool ReadTxtForm(const char* p, const char* end, double& value) {
 }  // namespace number_detail
 
 // Inline for the TXT writer's form: a table holds hundreds of thousands.
-inline std::optional<double> ReadNumber(const char*& p, const char* end) {
+inline bool ReadNumber(const char*& p, const char* end, double& value) {
   const bool sign = p < end && (*p == '-' || *p == '+');
   const char* const q = p + sign;
-  if (double value; end - q >= 12 && number_detail::ReadTxtForm(q, end, value)) {
-    const bool negative = sign && *p == '-';
+  if (end - q >= 12 && number_detail::ReadTxtForm(q, end, value)) {
+    if (sign && *p == '-') value = -value;
     p = q + 12;
-    return negative ? -value : value;
+    return true;
   }
-  return ReadNumberGeneral(p, end);
+  return ReadNumberGeneral(p, end, value);
 }
 
 // Round: nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
