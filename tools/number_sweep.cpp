@@ -1,7 +1,8 @@
-// Every finite single through the TXT writer's field (FormatExpNumber(13, x)) and
-// back through ParseNumber, against the plain to_chars/from_chars reference kept
-// with the tests. Run by hand: number_sweep [threads] (all 2^32 patterns take a
-// few minutes on four threads). Prints the first mismatches and a count.
+// Every finite single through the TXT writer's field (WriteExpNumber and
+// FormatExpNumber at width 13) and back through ParseNumber, against the plain
+// to_chars/from_chars reference kept with the tests. Run by hand:
+// number_sweep [threads] (all 2^32 patterns take a few minutes on four
+// threads). Prints the first mismatches and a count.
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -28,10 +29,12 @@ int main(int argc, char** argv) {
       if (!std::isfinite(f)) continue;
       const std::string text = zk::FormatExpNumber(13, f);
       const std::string want = zk::reference::FormatNumber(13, -1, f);
+      char field[32];
+      const std::string written(field, zk::WriteExpNumber(field, 13, f));
       const auto read = zk::ParseNumber(text);
       const auto wantRead = zk::reference::ParseNumber(want);
       ++done;
-      if (text != want || !read || std::bit_cast<std::uint64_t>(*read) != std::bit_cast<std::uint64_t>(*wantRead)) {
+      if (text != want || written != want || !read || std::bit_cast<std::uint64_t>(*read) != std::bit_cast<std::uint64_t>(*wantRead)) {
         if (++bad <= 5) {
           std::lock_guard lock(printing);
           std::printf("mismatch at %08llx: \"%s\" against \"%s\"\n", static_cast<unsigned long long>(b), text.c_str(),

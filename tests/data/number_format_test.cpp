@@ -107,7 +107,10 @@ TEST(NumberFormat, TheTxtFieldOfEverySingleKindAsToChars) {
   for (int k = 0; k < 300000; ++k) {
     float f;
     do f = std::bit_cast<float>(static_cast<std::uint32_t>(random())); while (!std::isfinite(f));
-    ASSERT_EQ(FormatExpNumber(13, f), reference::FormatNumber(13, -1, f)) << f;
+    const std::string want = reference::FormatNumber(13, -1, f);
+    ASSERT_EQ(FormatExpNumber(13, f), want) << f;
+    char field[32];
+    ASSERT_EQ(std::string(field, WriteExpNumber(field, 13, f)), want) << f;
   }
 }
 
