@@ -200,6 +200,22 @@ TEST_F(TxtTest, UnusableFilesLeaveTheWorksheetAsItWas) {
   EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Too many rows in Txt file"});
   EXPECT_TRUE(Snapshot() == before);
 
+  // Above row 12000 (a range taken from a series) the rows end at the last
+  // 16-bit index instead of wrapping round to negative ones.
+  RowUseLow = 32000;
+  WriteBytes("high.txt", many.substr(0, 2 * 768));
+  ui.Clear();
+  EXPECT_TRUE(ReadTXTFile(File("high.txt"), 5));
+  EXPECT_EQ(RowUseHigh, 32767);
+  WriteBytes("higher.txt", many.substr(0, 2 * 769));
+  ui.Clear();
+  const std::string full = Snapshot();
+  EXPECT_FALSE(ReadTXTFile(File("higher.txt"), 5));
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Too many rows in Txt file"});
+  EXPECT_TRUE(Snapshot() == full);
+  RowUseLow = 0;
+  RowUseHigh = 4;
+
   ui.Clear();
   EXPECT_FALSE(WriteTXTFile((Dir / "no" / "such" / "dir.txt").string(), true, 0, 0));
   EXPECT_TRUE(ErrorFlag);
