@@ -1,4 +1,5 @@
-// TXT and WKS files of 32 columns over the worksheet's full 12,401 rows.
+// TXT and WKS files of 32 columns over the worksheet's full 12,401 rows, beside
+// a plain write and read of the same bytes.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include "data/series_store.h"
 #include "data/txt_table.h"
 #include "data/wks_file.h"
+#include "platform/file_services.h"
 #include "platform/scripted_ui.h"
 
 namespace {
@@ -64,5 +66,38 @@ void BM_ReadWks(benchmark::State& state) {
   for (auto _ : state) zk::ReadWKSPath(s.path);
 }
 BENCHMARK(BM_ReadWks)->Unit(benchmark::kMillisecond);
+
+// The file machinery alone, for comparison: the bytes of the same files written
+// to a temporary, flushed to the disk and renamed over, as the writers do.
+void BM_PlainWriteOfTxtBytes(benchmark::State& state) {
+  Sheet s;
+  zk::WriteTXTPath(s.path, true, 0, kColumns - 1);
+  const std::string bytes = zk::ReadFileBytes(s.path).value_or("");
+  for (auto _ : state) zk::WriteFileAtomically(s.path, bytes);
+}
+BENCHMARK(BM_PlainWriteOfTxtBytes)->Unit(benchmark::kMillisecond);
+
+void BM_PlainWriteOfWksBytes(benchmark::State& state) {
+  Sheet s;
+  zk::WriteWKSPath(s.path);
+  const std::string bytes = zk::ReadFileBytes(s.path).value_or("");
+  for (auto _ : state) zk::WriteFileAtomically(s.path, bytes);
+}
+BENCHMARK(BM_PlainWriteOfWksBytes)->Unit(benchmark::kMillisecond);
+
+// Reading the same files whole, as both readers begin.
+void BM_PlainReadOfTxtFile(benchmark::State& state) {
+  Sheet s;
+  zk::WriteTXTPath(s.path, true, 0, kColumns - 1);
+  for (auto _ : state) benchmark::DoNotOptimize(zk::ReadFileBytes(s.path));
+}
+BENCHMARK(BM_PlainReadOfTxtFile)->Unit(benchmark::kMillisecond);
+
+void BM_PlainReadOfWksFile(benchmark::State& state) {
+  Sheet s;
+  zk::WriteWKSPath(s.path);
+  for (auto _ : state) benchmark::DoNotOptimize(zk::ReadFileBytes(s.path));
+}
+BENCHMARK(BM_PlainReadOfWksFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "data/column_formulas.h"
 
 #include <algorithm>
+#include <climits>
+#include <limits>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -270,117 +273,368 @@ std::optional<Parsed> Compiler::Group(int p) {
   return Parsed{current.Op, current.End - 1};
 }
 
-// Does GETVAL find a value there (and so show no warning)?
-inline bool HoldsValueAt(const ColumnRecord& record, int index) {
-  const SeriesHeader* h = record.Header.get();
-  return record.StoreLink && h && h->FirstSlot >= 0 && index <= h->HighestIndex && index - h->BaseIndex >= h->FirstSlot;
-}
+// The formula is evaluated a block of rows at a time, each operation over the
+// whole block, with what the rules make of each row kept beside it: whether it
+// has failed and how, and what its reads did to ErrorFlag and the warning. The
+// results then go to the column row by row, in order. A formula that reads its
+// own column depends on the rows it has just written, so it goes a row at a time.
+constexpr int kBlockRows = 256;
 
-// One row's evaluation.
-class Evaluator {
+enum RowStatus : std::uint8_t {
+  kRunning = 0,
+  kFailedMissing = 1,  // the row gets MissingValue
+  kFailedKeep = 2,     // a column reference outside its range: the row keeps its value
+};
+
+enum FetchEffect : std::uint8_t {
+  kNoRead = 0,
+  kReadHeld = 1,    // the last read found a value: ErrorFlag false
+  kReadUnheld = 2,  // GETVAL's warning (once a computation), ErrorFlag true; it ends the row
+};
+
+class BlockEvaluator {
  public:
-  explicit Evaluator(int column) : column_(column) {}
-
-  // The row's value; nullopt when the row failed (OutOfRange tells how).
-  std::optional<double> Row(int r) {
-    failed_ = false;
-    outOfRange_ = false;
-    if (OpCount == 0) {
-      const double v = Fetch(SingleOperand, r);
-      if (failed_) return std::nullopt;
-      return v;
-    }
+  explicit BlockEvaluator(int column) : column_(column) {
+    temps_.resize(static_cast<std::size_t>(std::max(OpCount, 1)) * kBlockRows);
+    auto own = [&](const FormulaOperand& o) { return o.OperandKind == FormulaOperand::ColumnRef && o.Index == column; };
+    readsOwnColumn_ = OpCount == 0 && own(SingleOperand);
     for (int k = 0; k < OpCount; ++k) {
       const FormulaOp& op = FormulaOps[static_cast<std::size_t>(k)];
-      double v = 0;
-      const double a = op.Opcode == kDivide ? 0 : Fetch(op.A, r);
-      if (failed_) return std::nullopt;
-      switch (op.Opcode) {
-        case kNegate: v = -a; break;
-        case kLn:
-          if (!(a > 0)) return std::nullopt;
-          v = std::log(a);
-          break;
-        case kExp:
-          if (a > 690) return std::nullopt;
-          v = std::exp(a);
-          break;
-        case kSin: v = std::sin(a); break;
-        case kCos: v = std::cos(a); break;
-        case kPower: {
-          if (a < 0) return std::nullopt;
-          if (a == 0) {
-            v = 0;
-            break;
-          }
-          const double b = Fetch(op.B, r);
-          if (failed_) return std::nullopt;
-          const double t = b * std::log(a);
-          if (t > 690) return std::nullopt;
-          v = std::exp(t);
-          break;
-        }
-        case kTimes:
-        case kPlus:
-        case kMinus: {
-          const double b = Fetch(op.B, r);
-          if (failed_) return std::nullopt;
-          v = op.Opcode == kTimes ? a * b : op.Opcode == kPlus ? a + b : a - b;
-          break;
-        }
-        case kDivide: {
-          const double b = Fetch(op.B, r);
-          if (failed_) return std::nullopt;
-          if (!(std::fabs(b) >= 1E-300)) return std::nullopt;
-          const double x = Fetch(op.A, r);
-          if (failed_) return std::nullopt;
-          v = x / b;
-          break;
-        }
-        default: return std::nullopt;
-      }
-      temps_[static_cast<std::size_t>(op.Result)] = v;
+      readsOwnColumn_ = readsOwnColumn_ || own(op.A) || (op.Opcode >= kPower && own(op.B));
     }
-    return temps_[static_cast<std::size_t>(FormulaOps[static_cast<std::size_t>(OpCount - 1)].Result)];
   }
 
-  bool OutOfRange() const { return outOfRange_; }
-  bool Failed() const { return failed_; }
+  void Run(ColumnRecord& record) {
+    const int step = readsOwnColumn_ ? 1 : kBlockRows;
+    for (int r0 = RowUseLow; r0 <= RowUseHigh; r0 += step) {
+      const int n = std::min(step, RowUseHigh - r0 + 1);
+      const double* value = Evaluate(r0, n);
+      Store(record, r0, n, value);
+    }
+  }
 
  private:
-  double Fetch(const FormulaOperand& o, int r) {
-    if (o.OperandKind == FormulaOperand::Constant) return o.Value;
-    if (o.OperandKind == FormulaOperand::Temporary) return temps_[static_cast<std::size_t>(o.Index)];
-    const int row = o.Relative ? r + o.Row : o.Row;
-    const bool ownBackward = o.Relative && o.Row < 0 && o.Index == column_;
-    if ((!ownBackward && (row < o.First || row > o.Last)) || row < INT16_MIN || row > INT16_MAX) {
-      outOfRange_ = true;
-      failed_ = true;
-      return M;
-    }
-    outOfRange_ = false;
+  double* Temp(int k) { return temps_.data() + static_cast<std::size_t>(k) * kBlockRows; }
+
+  // Fails a running row.
+  void Fail(int i, RowStatus how) {
+    status_[i] = how;
+    --running_;
+  }
+  // Fails the running rows where `fails` holds.
+  template <class F>
+  void FailWhere(int n, F fails) {
+    for (int i = 0; i < n; ++i)
+      if (status_[i] == kRunning && fails(i)) Fail(i, kFailedMissing);
+  }
+
+  // The operand's value for each row that reads it (want; nullptr: the running
+  // rows), in `into` unless it is a temporary, whose own values come back, or a
+  // constant (nullptr: see Rows). A column read may fail its row.
+  const double* Fetch(const FormulaOperand& o, int r0, int n, const std::uint8_t* want, double* into) {
+    if (o.OperandKind == FormulaOperand::Temporary) return Temp(o.Index);
+    if (o.OperandKind == FormulaOperand::Constant) return nullptr;
     const ColumnRecord& record = ColumnTable[static_cast<std::size_t>(o.Index)];
-    double v;
-    if (HoldsValueAt(record, row)) {
-      ErrorFlag = false;
-      v = record.Chunks.At(row - record.Header->BaseIndex);
-    } else if (!warned_) {
-      // Reads of the own column ahead of its values would warn once a row.
-      warned_ = true;
-      v = GETVAL(record, static_cast<std::int16_t>(row));
-    } else {
-      ErrorFlag = true;
-      v = M;
+    const SeriesHeader* h = record.Header.get();
+    const bool anyHeld = record.StoreLink && h && h->FirstSlot >= 0;
+    const int heldFirst = anyHeld ? h->BaseIndex + h->FirstSlot : 0, heldLast = anyHeld ? h->HighestIndex : -1;
+    const bool ownBackward = o.Relative && o.Row < 0 && o.Index == column_;
+    auto wanted = [&](int i) { return want ? want[i] != 0 : status_[i] == kRunning; };
+    // One row's read, by the rules.
+    auto readOne = [&](int i, int row) {
+      if ((!ownBackward && (row < o.First || row > o.Last)) || row < INT16_MIN || row > INT16_MAX) {
+        Fail(i, kFailedKeep);
+      } else if (row < heldFirst || row > heldLast) {
+        effect_[i] = kReadUnheld;
+        unheld_[i] = o.Index;
+        anyUnheld_ = true;
+        Fail(i, kFailedMissing);
+      } else {
+        effect_[i] = kReadHeld;
+        anyHeld_ = true;
+        const double v = record.Chunks.At(row - h->BaseIndex);
+        if (v == M) Fail(i, kFailedMissing);
+        into[i] = v;
+      }
+    };
+    const int row0 = o.Relative ? r0 + o.Row : 0;
+    int low = std::max(heldFirst, INT16_MIN), high = std::min(heldLast, INT16_MAX);
+    if (!ownBackward) {
+      low = std::max<int>(low, o.First);
+      high = std::min<int>(high, o.Last);
     }
-    if (v == M) failed_ = true;
-    return v;
+    const int iLow = std::max(0, low - row0), iHigh = std::min(n - 1, high - row0);
+    if (!o.Relative || iLow > iHigh) {
+      for (int i = 0; i < n; ++i)
+        if (wanted(i)) readOne(i, o.Relative ? row0 + i : o.Row);
+      return into;
+    }
+    // The rows whose read is a plain one (in range, held) lie together: those are
+    // copied from the chain a chunk at a time, the others read one by one.
+    for (int i = 0; i < iLow; ++i)
+      if (wanted(i)) readOne(i, row0 + i);
+    for (int i = iHigh + 1; i < n; ++i)
+      if (wanted(i)) readOne(i, row0 + i);
+    int d = row0 + iLow - h->BaseIndex;
+    int missing = 0;
+    for (int i = iLow; i <= iHigh;) {
+      const float* chunk = record.Chunks.Values(static_cast<std::size_t>(d) / kChunkSlots).data() + d % kChunkSlots;
+      const int count = std::min(kChunkSlots - d % kChunkSlots, iHigh - i + 1);
+      for (int k = 0; k < count; ++k) {
+        missing += chunk[k] == MissingValue;
+        into[i + k] = chunk[k];
+      }
+      i += count;
+      d += count;
+    }
+    if (!want && running_ == n) {
+      anyHeld_ = true;
+      std::fill(effect_.begin() + iLow, effect_.begin() + iHigh + 1, kReadHeld);
+      if (missing == iHigh - iLow + 1) {
+        std::fill(status_.begin() + iLow, status_.begin() + iHigh + 1, kFailedMissing);
+        running_ -= missing;
+      } else if (missing > 0) {
+        for (int i = iLow; i <= iHigh; ++i)
+          if (into[i] == M) Fail(i, kFailedMissing);
+      }
+    } else {
+      for (int i = iLow; i <= iHigh; ++i) {
+        if (!wanted(i)) continue;
+        effect_[i] = kReadHeld;
+        anyHeld_ = true;
+        if (into[i] == M) Fail(i, kFailedMissing);
+      }
+    }
+    return into;
+  }
+
+  // A fetched operand row by row: a constant spread over `into`.
+  static const double* Rows(const FormulaOperand& o, const double* fetched, double* into, int n) {
+    if (fetched) return fetched;
+    std::fill_n(into, n, static_cast<double>(o.Value));
+    return into;
+  }
+
+  // t := f(a, b) for every row; a constant operand (nullptr) is taken as it is.
+  // A whole block goes with a fixed count, which the compiler unrolls.
+  template <bool ConstantA, bool ConstantB, class F>
+  static void CombineRows(int n, double* __restrict t, const double* __restrict a, double ca, const double* __restrict b,
+                          double cb, F f) {
+    auto row = [&](int i) { return f(ConstantA ? ca : a[i], ConstantB ? cb : b[i]); };
+    if (n == kBlockRows)
+      for (int i = 0; i < kBlockRows; ++i) t[i] = row(i);
+    else
+      for (int i = 0; i < n; ++i) t[i] = row(i);
+  }
+  template <class F>
+  static void Combine(int n, double* t, const FormulaOperand& oa, const double* a, const FormulaOperand& ob,
+                      const double* b, F f) {
+    const double ca = oa.Value, cb = ob.Value;
+    if (a && b)
+      CombineRows<false, false>(n, t, a, ca, b, cb, f);
+    else if (a)
+      CombineRows<false, true>(n, t, a, ca, b, cb, f);
+    else if (b)
+      CombineRows<true, false>(n, t, a, ca, b, cb, f);
+    else
+      CombineRows<true, true>(n, t, a, ca, b, cb, f);
+  }
+
+  // The formula's value for rows r0..r0+n-1 (where they have not failed).
+  const double* Evaluate(int r0, int n) {
+    std::fill_n(status_.begin(), n, kRunning);
+    std::fill_n(effect_.begin(), n, kNoRead);
+    running_ = n;
+    anyHeld_ = anyUnheld_ = false;
+    if (OpCount == 0) return Rows(SingleOperand, Fetch(SingleOperand, r0, n, nullptr, a_.data()), a_.data(), n);
+    // Once every row has failed, nothing is read any more.
+    for (int k = 0; k < OpCount && running_ > 0; ++k) {
+      const FormulaOp& op = FormulaOps[static_cast<std::size_t>(k)];
+      double* t = Temp(op.Result);
+      if (op.Opcode == kDivide) {
+        // The divisor first, then its size, then the dividend.
+        const double* b = Fetch(op.B, r0, n, nullptr, b_.data());
+        const double* divisor = Rows(op.B, b, b_.data(), n);
+        FailWhere(n, [&](int i) { return !(std::fabs(divisor[i]) >= 1E-300); });
+        const double* a = Fetch(op.A, r0, n, nullptr, a_.data());
+        Combine(n, t, op.A, a, op.B, b, [](double x, double y) { return x / y; });
+        continue;
+      }
+      const double* a = Fetch(op.A, r0, n, nullptr, a_.data());
+      if (op.Opcode == kTimes || op.Opcode == kPlus || op.Opcode == kMinus) {
+        const double* b = Fetch(op.B, r0, n, nullptr, b_.data());
+        if (op.Opcode == kTimes)
+          Combine(n, t, op.A, a, op.B, b, [](double x, double y) { return x * y; });
+        else if (op.Opcode == kPlus)
+          Combine(n, t, op.A, a, op.B, b, [](double x, double y) { return x + y; });
+        else
+          Combine(n, t, op.A, a, op.B, b, [](double x, double y) { return x - y; });
+        continue;
+      }
+      a = Rows(op.A, a, a_.data(), n);
+      switch (op.Opcode) {
+        case kNegate:
+          for (int i = 0; i < n; ++i) t[i] = -a[i];
+          break;
+        case kLn:
+          FailWhere(n, [&](int i) { return !(a[i] > 0); });
+          for (int i = 0; i < n; ++i) t[i] = status_[i] == kRunning ? std::log(a[i]) : 0;
+          break;
+        case kExp:
+          FailWhere(n, [&](int i) { return a[i] > 690; });
+          for (int i = 0; i < n; ++i) t[i] = status_[i] == kRunning ? std::exp(a[i]) : 0;
+          break;
+        case kSin:
+          for (int i = 0; i < n; ++i) t[i] = status_[i] == kRunning ? std::sin(a[i]) : 0;
+          break;
+        case kCos:
+          for (int i = 0; i < n; ++i) t[i] = status_[i] == kRunning ? std::cos(a[i]) : 0;
+          break;
+        case kPower: {
+          // A base of 0 gives 0 without reading the exponent.
+          FailWhere(n, [&](int i) { return a[i] < 0; });
+          std::uint8_t* want = want_.data();
+          for (int i = 0; i < n; ++i) want[i] = status_[i] == kRunning && a[i] != 0;
+          const double* b = Rows(op.B, Fetch(op.B, r0, n, want, b_.data()), b_.data(), n);
+          for (int i = 0; i < n; ++i) {
+            if (status_[i] != kRunning) continue;
+            if (a[i] == 0) {
+              t[i] = 0;
+              continue;
+            }
+            const double e = b[i] * std::log(a[i]);
+            if (e > 690)
+              Fail(i, kFailedMissing);
+            else
+              t[i] = std::exp(e);
+          }
+          break;
+        }
+        default:
+          for (int i = 0; i < n; ++i)
+            if (status_[i] == kRunning) Fail(i, kFailedMissing);
+          break;
+      }
+    }
+    return Temp(FormulaOps[static_cast<std::size_t>(OpCount - 1)].Result);
+  }
+
+  // Each row in turn as it would have gone alone: its reads' effects, then its
+  // value (PUTVAL, or nothing where the row keeps what it holds).
+  void Store(ColumnRecord& record, int r0, int n, const double* value) {
+    FormulaFailed = status_[static_cast<std::size_t>(n - 1)] != kRunning;
+    OperandOutOfRange = status_[static_cast<std::size_t>(n - 1)] == kFailedKeep;
+    int i = 0;
+    if (!anyUnheld_) {
+      // A series without values takes its base from its first store.
+      const SeriesHeader* h = record.Header.get();
+      if (h && h->FirstSlot < 0)
+        while (i < n && record.Header->FirstSlot < 0) StoreRows(record, r0, value, i, i + 1), ++i;
+      if (i < n && StoreRowsInChain(record, r0, value, i, n)) return;
+    }
+    StoreRows(record, r0, value, i, n);
+  }
+
+  double StoredFor(int i, const double* value) const {
+    return status_[i] == kRunning && std::fabs(value[i]) <= 3.4E38 ? value[i] : M;
+  }
+
+  // Rows from..to-1 one by one.
+  void StoreRows(ColumnRecord& record, int r0, const double* value, int from, int to) {
+    for (int i = from; i < to; ++i) {
+      if (effect_[i] == kReadHeld) {
+        ErrorFlag = false;
+      } else if (effect_[i] == kReadUnheld) {
+        if (!warned_) {
+          // Reads of the own column ahead of its values would warn once a row.
+          warned_ = true;
+          GetValOutOfRange(ColumnTable[static_cast<std::size_t>(unheld_[i])], static_cast<std::int16_t>(r0 + i));
+        } else {
+          ErrorFlag = true;
+        }
+      }
+      if (status_[i] != kFailedKeep) PUTVAL(record, static_cast<std::int16_t>(r0 + i), StoredFor(i, value));
+    }
+  }
+
+  // Rows from..to-1 straight into the chain, when they lie at or above its base
+  // and within 16 bits of it and none read a value that is not there: then only
+  // the last read touches ErrorFlag and no store can fail. The chain grows first
+  // to the last row stored, as PUTVAL would grow it on the way.
+  bool StoreRowsInChain(ColumnRecord& record, int r0, const double* value, int from, int to) {
+    SeriesHeader* h = record.Header.get();
+    if (!record.StoreLink || !h || h->FirstSlot < 0) return false;
+    int last = to - 1;
+    while (last >= from && status_[last] == kFailedKeep) --last;
+    const int d0 = r0 + from - h->BaseIndex;
+    if (d0 < 0 || (last >= from && r0 + last - h->BaseIndex > INT16_MAX)) return false;
+    if (last >= from) {
+      const std::size_t needed = static_cast<std::size_t>(r0 + last - h->BaseIndex) / kChunkSlots + 1;
+      if (needed > record.Chunks.Count()) {
+        record.Chunks.AppendChunks(needed - record.Chunks.Count());
+        record.Modified = true;
+      }
+    }
+    if (from == 0 ? anyHeld_ : std::find(effect_.begin() + from, effect_.begin() + to, kReadHeld) != effect_.begin() + to)
+      ErrorFlag = false;
+    // What PUTVAL makes of a row's value: a value kept as it is is at most 3.4E38,
+    // so below the largest single, and only the tiny ones change (to 0). PUTVAL
+    // judges a change against that value, not its single.
+    bool modified = false;
+    int lowest = -1;
+    // Rows all running (the usual case) or all missing need no test of each row.
+    const bool allRunning = from == 0 && running_ == to;
+    const bool allMissing = from == 0 && running_ == 0 &&
+                            std::all_of(status_.begin(), status_.begin() + to, [](std::uint8_t st) { return st == kFailedMissing; });
+    int d = d0;
+    for (int i = from; i < to;) {
+      float* chunk = record.Chunks.Values(static_cast<std::size_t>(d) / kChunkSlots).data() + d % kChunkSlots;
+      const int count = std::min(kChunkSlots - d % kChunkSlots, to - i);
+      const double* v = value + i;
+      if (allRunning) {
+        for (int k = 0; k < count; ++k) {
+          double x = std::fabs(v[k]) <= 3.4E38 ? v[k] : M;
+          if (x < TinyValueLimit && x > -TinyValueLimit) x = 0;
+          modified |= static_cast<double>(chunk[k]) != x;
+          chunk[k] = static_cast<float>(x);
+        }
+        if (lowest < 0) lowest = i;
+      } else if (allMissing) {
+        const float* missing = EmptyChunkTemplate.Values.data();
+        modified |= std::memcmp(chunk, missing, sizeof(float) * static_cast<std::size_t>(count)) != 0;
+        std::memcpy(chunk, missing, sizeof(float) * static_cast<std::size_t>(count));
+        if (lowest < 0) lowest = i;
+      } else {
+        for (int k = 0; k < count; ++k) {
+          const int row = i + k;
+          if (status_[row] == kFailedKeep) continue;
+          double x = status_[row] == kRunning && std::fabs(value[row]) <= 3.4E38 ? value[row] : M;
+          if (x < TinyValueLimit && x > -TinyValueLimit) x = 0;
+          modified |= static_cast<double>(chunk[k]) != x;
+          chunk[k] = static_cast<float>(x);
+          if (lowest < 0) lowest = row;
+        }
+      }
+      i += count;
+      d += count;
+    }
+    if (modified) record.Modified = true;
+    if (lowest >= 0) {
+      if (r0 + lowest - h->BaseIndex < h->FirstSlot) h->FirstSlot = static_cast<std::int8_t>(r0 + lowest - h->BaseIndex);
+      if (r0 + last > h->HighestIndex) h->HighestIndex = static_cast<std::int16_t>(r0 + last);
+    }
+    return true;
   }
 
   int column_;
-  bool failed_ = false;
-  bool outOfRange_ = false;
+  bool readsOwnColumn_ = false;
   bool warned_ = false;
-  std::array<double, kMaxFormulaOps> temps_{};
+  int running_ = 0;  // rows of the block that have not failed
+  bool anyHeld_ = false, anyUnheld_ = false;  // reads of the block that found a value, and that did not
+  std::vector<double> temps_;  // OpCount blocks of rows
+  std::array<double, kBlockRows> a_{}, b_{};
+  std::array<std::uint8_t, kBlockRows> status_{}, effect_{}, want_{};
+  std::array<std::int16_t, kBlockRows> unheld_{};
 };
 
 }  // namespace
@@ -433,18 +687,7 @@ FormulaOutcome ComputeColumn(int column) {
   if (!compiled) return compiled;
   ColumnRecord& record = ColumnTable[static_cast<std::size_t>(column)];
   if (!record.StoreLink) NewSeries(record, {});
-  Evaluator eval(column);
-  for (int r = RowUseLow; r <= RowUseHigh; ++r) {
-    const std::optional<double> v = eval.Row(r);
-    const auto row = static_cast<std::int16_t>(r);
-    if (v) {
-      PUTVAL(record, row, std::fabs(*v) <= 3.4E38 ? *v : M);
-    } else if (!eval.OutOfRange()) {
-      PUTVAL(record, row, M);
-    }
-    FormulaFailed = !v;
-    OperandOutOfRange = eval.OutOfRange();
-  }
+  BlockEvaluator(column).Run(record);
   CallRefreshColumn(column);
   return compiled;
 }

@@ -27,6 +27,10 @@ std::string FormatExpNumber(int width, double x);
 // characters, take the exponent layout with four exponent digits in `width`.
 std::string FormatFixedNumber(int width, int decimals, double x);
 
+// FormatExpNumber(width, x) written at `out`, which has room for 27 characters;
+// returns the end of the text.
+char* WriteExpNumber(char* out, int width, double x);
+
 // Appends instead of returning: the grid builds thousands of texts a frame.
 void AppendNumber(std::string& out, int width, int spec, double x);
 

@@ -294,7 +294,7 @@ float GetValOutOfRange(const ColumnRecord& record, std::int16_t index) {
   return MissingValue;
 }
 
-void PUTVAL(ColumnRecord& record, std::int16_t index, double x) {
+void PutValOutsideChain(ColumnRecord& record, std::int16_t index, double x) {
   if (!record.StoreLink || !record.Header) {
     ErrorFlag = true;
     return;
@@ -347,6 +347,21 @@ void PUTVAL(ColumnRecord& record, std::int16_t index, double x) {
     record.Modified = true;
   }
   record.Chunks.At(d) = stored;
+}
+
+void NewSeriesWithValues(ColumnRecord& record, std::string_view description, std::int16_t first, int count,
+                         SeriesChunks chunks) {
+  const std::size_t used = static_cast<std::size_t>(count + kChunkSlots - 1) / kChunkSlots;
+  chunks.resize(used);
+  for (SeriesChunk& c : chunks) c.RecordHead = {};
+  SeriesChunk& lastChunk = chunks.back();
+  std::fill(lastChunk.Values.begin() + (count - 1) % kChunkSlots + 1, lastChunk.Values.end(), MissingValue);
+  NewSeries(record, description, std::move(chunks));
+  SeriesHeader& h = *record.Header;
+  h.BaseIndex = first;
+  h.HighestIndex = static_cast<std::int16_t>(first + count - 1);
+  h.FirstSlot = 0;
+  record.Modified = true;
 }
 
 bool CanStoreRows(const ColumnRecord& record, int low, int high, int firstStored) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -203,11 +204,57 @@ inline float GETVAL(const ColumnRecord& record, std::int16_t index) {
   return GetValOutOfRange(record, index);
 }
 
+// The single that PUTVAL stores for x: below 1.2E-38 in magnitude 0; non-finite
+// or beyond the largest single MissingValue.
+inline float StoredValue(double x) {
+  if (x < TinyValueLimit && x > -TinyValueLimit) return 0;
+  if (!(x >= -static_cast<double>(std::numeric_limits<float>::max()) && x <= static_cast<double>(std::numeric_limits<float>::max())))
+    return MissingValue;
+  return static_cast<float>(x);
+}
+
 // Stores a value (rounded to single; below 1.2E-38 as 0; non-finite or beyond the
 // largest single as MissingValue), growing the chain at either end. Leaves ErrorFlag
 // as it is, except that a column without a series, or an index too far from
-// BaseIndex for 16-bit indices, stores nothing and sets ErrorFlag.
-void PUTVAL(ColumnRecord& record, std::int16_t index, double x);
+// BaseIndex for 16-bit indices, stores nothing and sets ErrorFlag. Inline for an
+// index inside the chain: formulas store millions a second.
+inline void PUTVAL(ColumnRecord& record, std::int16_t index, double x);
+// PUTVAL's whole path, for an index outside the chain, a series without values
+// or a column without a series.
+void PutValOutsideChain(ColumnRecord& record, std::int16_t index, double x);
+
+inline void PUTVAL(ColumnRecord& record, std::int16_t index, double x) {
+  SeriesHeader* h = record.Header.get();
+  if (record.StoreLink && h && h->FirstSlot >= 0) {
+    const int d = int{index} - h->BaseIndex;
+    if (d >= 0 && d <= std::numeric_limits<std::int16_t>::max() &&
+        static_cast<std::size_t>(d) / kChunkSlots < record.Chunks.Count()) {
+      const float stored = StoredValue(x);
+      // A change is judged against x itself, not its single.
+      if (x < TinyValueLimit && x > -TinyValueLimit)
+        x = 0;
+      else if (!(x >= -static_cast<double>(std::numeric_limits<float>::max()) &&
+                 x <= static_cast<double>(std::numeric_limits<float>::max())))
+        x = static_cast<double>(MissingValue);
+      if (d < h->FirstSlot) h->FirstSlot = static_cast<std::int8_t>(d);
+      if (index > h->HighestIndex) h->HighestIndex = index;
+      float& slot = record.Chunks.At(d);
+      if (static_cast<double>(slot) != x) record.Modified = true;
+      slot = stored;
+      return;
+    }
+  }
+  PutValOutsideChain(record, index, x);
+}
+
+// Gives the column a new series holding `count` (>= 1) values from index `first`
+// (first + count - 1 <= 32767), which the caller has stored (see StoredValue)
+// in the first `count` slots of `chunks`, (count + 30) / 31 chunks; the rest of
+// the last chunk is made missing here. The same series as NewSeries and a PUTVAL
+// of each index in turn, made without a check for each value.
+void NewSeriesWithValues(ColumnRecord& record, std::string_view description, std::int16_t first, int count,
+                         SeriesChunks chunks);
+
 // Whether PUTVAL would store every row of low..high beside the record's values
 // when the first store goes to row firstStored (it sets an empty series' base).
 // Lets an operation refuse before it writes anything.

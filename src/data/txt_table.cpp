@@ -115,35 +115,59 @@ bool ReadTXTPath(const std::filesystem::path& path, int startColumn) {
     n = tokens.size();
   }
 
-  // Parse every row before any column changes.
-  std::vector<std::vector<double>> values(n);
-  for (auto& v : values) v.reserve(lines.size() - li);
+  // Parse every row before any column changes, each column straight into the
+  // chain it will hold (a table too wide for the worksheet is only checked).
+  const int maxRows = kHighestRow - RowUseLow + 1;
+  const bool fits = startColumn >= 0 && startColumn + static_cast<long long>(n) <= kColumnCount;
+  const std::size_t rowRoom = std::min(lines.size() - li, static_cast<std::size_t>(maxRows > 0 ? maxRows : 32768 - RowUseLow));
+  std::vector<SeriesChunks> chains(fits ? n : 0);
+  for (SeriesChunks& chain : chains) chain.resize(std::max<std::size_t>((rowRoom + kChunkSlots - 1) / kChunkSlots, 1));
+  const int rowLimit = maxRows > 0 ? maxRows : 32768 - RowUseLow;
   int rows = 0;
   bool shortLine = false;
-  const int maxRows = kHighestRow - RowUseLow + 1;
   for (std::size_t k = li; k < lines.size() && n > 0; ++k) {
-    Tokens(lines[k], tokens);
-    if (tokens.size() < n) {
+    // The line's first n numbers, read where they stand. A text that is not a
+    // number counts only once the line is known to hold n of them.
+    const char* p = lines[k].data();
+    const char* const end = p + lines[k].size();
+    const bool store = fits && rows < rowLimit;
+    const std::size_t chunk = static_cast<std::size_t>(rows) / kChunkSlots, slot = static_cast<std::size_t>(rows) % kChunkSlots;
+    bool bad = false, complete = true;
+    for (std::size_t c = 0; c < n; ++c) {
+      while (p < end && IsBlank(*p)) ++p;
+      if (p == end) {
+        complete = false;
+        break;
+      }
+      double v;
+      if (!ReadNumber(p, end, v) || (p < end && !IsBlank(*p))) {
+        bad = true;
+        while (p < end && !IsBlank(*p)) ++p;
+      } else if (store) {
+        chains[c][chunk].Values[slot] = StoredValue(v);
+      }
+    }
+    if (!complete) {
       // The end of the table when nothing but blank lines follows.
       bool restBlank = true;
       for (std::size_t j = k + 1; j < lines.size() && restBlank; ++j) restBlank = BlankLine(lines[j]);
       if (!restBlank) shortLine = true;
       break;
     }
-    if (rows == maxRows) return Fail("Too many rows in Txt file");
-    for (std::size_t c = 0; c < n; ++c) {
-      const std::optional<double> v = ParseNumber(tokens[c]);
-      if (!v) return Fail("Error in input data");
-      values[c].push_back(*v);
-    }
+    // Rows past the last 16-bit index have nowhere to go.
+    if (rows == maxRows || rows >= rowLimit) return Fail("Too many rows in Txt file");
+    if (bad) return Fail("Error in input data");
     ++rows;
   }
+  // A first row with too few numbers (a column that starts later than the others)
+  // leaves nothing to read.
+  if (n > 0 && rows == 0 && shortLine) return Fail("Not enough numbers in a line ");
   if (n == 0 || rows == 0) {
     ShowPlainMessage("No Data in Txt file");
     ErrorFlag = true;
     return false;
   }
-  if (startColumn < 0 || startColumn + static_cast<int>(n) > kColumnCount) return Fail("Too many columns in Txt file");
+  if (!fits) return Fail("Too many columns in Txt file");
   if (shortLine) ReportWarning("Not enough numbers in a line ");
 
   const std::string description = std::string("from file ").append(ShownPath(path)).substr(0, kDescriptionCapacity);
@@ -151,13 +175,8 @@ bool ReadTXTPath(const std::filesystem::path& path, int startColumn) {
     const int column = startColumn + static_cast<int>(c);
     ColumnRecord& record = ColumnTable[static_cast<std::size_t>(column)];
     if (record.StoreLink) CallClearColumnDisplay(column);
-    NewSeries(record, description);
+    NewSeriesWithValues(record, description, RowUseLow, rows, std::move(chains[c]));
     if (!names.empty()) record.StoreLink->SeriesPath = names[c];
-    // The last row first, so the chain is sized once.
-    const std::vector<double>& v = values[c];
-    PUTVAL(record, static_cast<std::int16_t>(RowUseLow), v[0]);
-    PUTVAL(record, static_cast<std::int16_t>(RowUseLow + rows - 1), v[static_cast<std::size_t>(rows - 1)]);
-    for (int r = 1; r < rows - 1; ++r) PUTVAL(record, static_cast<std::int16_t>(RowUseLow + r), v[static_cast<std::size_t>(r)]);
   }
   RowUseHigh = static_cast<std::int16_t>(RowUseLow + rows - 1);
   CallShowRowUseLimits();
@@ -185,28 +204,44 @@ bool WriteTXTPath(const std::filesystem::path& path, bool withHeaders, int first
     const ColumnRecord& r = ColumnTable[static_cast<std::size_t>(c)];
     if (r.StoreLink) columns.push_back({&r, GetSeriesBounds(r)});
   }
-  std::string out;
-  if (withHeaders)
-    for (const Written& w : columns) out.append("*    ").append(w.Record->StoreLink->SeriesPath).append("\r\n");
-  // A row outside a column's values is written as the missing value: blanks would
-  // shift the later numbers into the wrong columns when the table is read back.
-  const std::string missing = " " + FormatExpNumber(13, MissingValue);
-  out.reserve(out.size() + static_cast<std::size_t>(std::max(RowUseHigh - RowUseLow + 1, 0)) * (columns.size() * 14 + 2));
-  for (int i = RowUseLow; i <= RowUseHigh; ++i) {
+  // The text goes to the file in blocks as it is made, so a large table never
+  // sits in memory whole.
+  constexpr std::size_t kBlock = 1 << 18;
+  std::vector<char> block(kBlock + columns.size() * 14 + 2);
+  char* const begin = block.data();
+  char* p = begin;
+  AtomicFileWriter file;
+  bool ok = file.Open(path);
+  auto flushWhenFull = [&](bool always) {
+    if (static_cast<std::size_t>(p - begin) < kBlock && !always) return;
+    if (ok) ok = file.Write(begin, static_cast<std::size_t>(p - begin));
+    p = begin;
+  };
+  if (withHeaders) {
+    std::string headers;
+    for (const Written& w : columns) headers.append("*    ").append(w.Record->StoreLink->SeriesPath).append("\r\n");
+    ok = ok && file.Write(headers);
+  }
+  // A row outside a column's values is a blank field, so that programs that read
+  // fixed fields, and every plotter, see no number there. Such a table does not
+  // read back past its first short line.
+  for (int i = RowUseLow; ok && i <= RowUseHigh; ++i) {
     for (const Written& w : columns) {
+      *p++ = ' ';
       if (i < w.Bounds.First || i > w.Bounds.Last) {
-        out += missing;
+        p = std::fill_n(p, 13, ' ');
       } else {
-        out += ' ';
-        AppendNumber(out, 13, kScientificSpec, GETVAL(*w.Record, static_cast<std::int16_t>(i)));
+        const ColumnRecord& r = *w.Record;
+        p = WriteExpNumber(p, 13, r.Chunks.At(i - r.Header->BaseIndex));
       }
     }
-    out += "\r\n";
+    p = std::copy_n("\r\n", 2, p);
+    flushWhenFull(false);
   }
-  FileProblem problem;
-  if (!WriteFileAtomically(path, out, &problem)) {
+  flushWhenFull(true);
+  if (!ok || !file.Commit()) {
     ReportWarning("File ERR");
-    LogFileProblem(problem);
+    LogFileProblem(file.Problem());
     ErrorFlag = true;
     CallRefreshColumnList();
     return false;

@@ -4,7 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <map>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -33,10 +33,12 @@ void PutRecordHead(std::string& out, unsigned opcode, unsigned length) {
   Put16(out, opcode);
   Put16(out, length);
 }
-void PutDouble(std::string& out, double v) {
-  const auto bits = std::bit_cast<std::uint64_t>(v);
-  for (int k = 0; k < 8; ++k) out += static_cast<char>((bits >> (8 * k)) & 0xFF);
+// 8 bytes, little-endian, at p.
+void StoreLittleEndian64(char* p, std::uint64_t bits) {
+  if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap64(bits);
+  std::memcpy(p, &bits, 8);
 }
+void StoreDouble(char* p, double v) { StoreLittleEndian64(p, std::bit_cast<std::uint64_t>(v)); }
 
 std::string BuildHeader() {
   std::string h;
@@ -94,16 +96,22 @@ std::string BuildHeader() {
 }
 
 unsigned Get16(std::string_view b, std::size_t at) {
-  return static_cast<unsigned char>(b[at]) | (static_cast<unsigned>(static_cast<unsigned char>(b[at + 1])) << 8);
+  std::uint16_t v;
+  std::memcpy(&v, b.data() + at, 2);
+  if constexpr (std::endian::native == std::endian::big) v = static_cast<std::uint16_t>(v << 8 | v >> 8);
+  return v;
 }
 double GetDouble(std::string_view b, std::size_t at) {
-  std::uint64_t bits = 0;
-  for (int k = 0; k < 8; ++k) bits |= static_cast<std::uint64_t>(static_cast<unsigned char>(b[at + k])) << (8 * k);
+  std::uint64_t bits;
+  std::memcpy(&bits, b.data() + at, 8);
+  if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap64(bits);
   return std::bit_cast<double>(bits);
 }
 
 struct ReadColumn {
-  std::vector<std::pair<int, double>> Cells;  // index, value, in file order
+  bool Seen = false;
+  int Cells = 0;
+  int First = 0, Low = 0, High = 0;  // of its value cells: the first stored, the lowest, the highest
   std::optional<std::string> Name;
 };
 
@@ -127,40 +135,56 @@ bool ReadWKSFile(std::string_view name) { return ReadWKSPath(PathFromName(name))
 bool WriteWKSPath(const std::filesystem::path& path) {
   ErrorFlag = false;
   HourglassCursor hourglass;
-  std::string out = WksHeader();
   int m = 32766;
-  std::size_t size = out.size() + 4;
   for (const ColumnRecord& r : ColumnTable) {
     if (!r.StoreLink) continue;
     const SeriesBounds b = GetSeriesBounds(r);
     if (b.First <= b.Last) m = std::min<int>(m, b.First);
-    size += 4 + 6 + kSeriesPathCapacity + 1 + static_cast<std::size_t>(std::max(b.Last - b.First + 1, 0)) * 17;
   }
-  out.reserve(size);
-  for (int c = 0; c < kColumnCount; ++c) {
+  // The records go to the file in blocks as they are made.
+  constexpr std::size_t kBlock = 1 << 18;
+  constexpr std::size_t kCellRecord = 17;
+  std::vector<char> block(kBlock + kCellRecord);
+  char* const begin = block.data();
+  char* p = begin;
+  AtomicFileWriter file;
+  bool ok = file.Open(path) && file.Write(WksHeader());
+  auto flush = [&] {
+    if (ok) ok = file.Write(begin, static_cast<std::size_t>(p - begin));
+    p = begin;
+  };
+  for (int c = 0; ok && c < kColumnCount; ++c) {
     const ColumnRecord& r = ColumnTable[static_cast<std::size_t>(c)];
     if (!r.StoreLink) continue;
     const std::string label = "'" + r.StoreLink->SeriesPath.substr(0, kSeriesPathCapacity);
     if (label != "'" + std::string(kNoNameSeriesPath)) {
-      PutRecordHead(out, kLabel, static_cast<unsigned>(label.size() + 6));
-      out += '\xFF';
-      Put16(out, static_cast<unsigned>(c));
-      Put16(out, 0);
-      out += label;
-      out += '\0';
+      std::string record;
+      PutRecordHead(record, kLabel, static_cast<unsigned>(label.size() + 6));
+      record += '\xFF';
+      Put16(record, static_cast<unsigned>(c));
+      Put16(record, 0);
+      record += label;
+      record += '\0';
+      flush();
+      ok = ok && file.Write(record);
     }
     const SeriesBounds b = GetSeriesBounds(r);
+    // A cell record: opcode, length 13, format byte FF, column, row, value. Its
+    // first eight bytes go as one little-endian word.
+    const std::uint64_t head = kNumber | std::uint64_t{13} << 16 | std::uint64_t{0xFF} << 32 | std::uint64_t(c & 0xFFFF) << 40;
     for (int i = b.First; i <= b.Last; ++i) {
-      PutRecordHead(out, kNumber, 13);
-      out += '\xFF';
-      Put16(out, static_cast<unsigned>(c));
-      Put16(out, static_cast<unsigned>(i - m + 1));
-      PutDouble(out, GETVAL(r, static_cast<std::int16_t>(i)));
+      const auto row = static_cast<std::uint64_t>(i - m + 1) & 0xFFFF;
+      StoreLittleEndian64(p, head | row << 56);
+      p[8] = static_cast<char>(row >> 8);
+      StoreDouble(p + 9, r.Chunks.At(i - r.Header->BaseIndex));
+      p += kCellRecord;
+      if (static_cast<std::size_t>(p - begin) >= kBlock) flush();
     }
   }
-  PutRecordHead(out, kEnd, 0);
-  FileProblem problem;
-  const bool written = WriteFileAtomically(path, out, &problem);
+  flush();
+  std::string end;
+  PutRecordHead(end, kEnd, 0);
+  const bool written = ok && file.Write(end) && file.Commit();
   // The columns count as saved only once the file is complete.
   if (written)
     for (ColumnRecord& r : ColumnTable)
@@ -168,7 +192,7 @@ bool WriteWKSPath(const std::filesystem::path& path) {
   CallRefreshColumnList();
   if (!written) {
     ReportWarning("File ERR");
-    LogFileProblem(problem);
+    LogFileProblem(file.Problem());
     ErrorFlag = true;
   }
   return written;
@@ -184,32 +208,52 @@ bool ReadWKSPath(const std::filesystem::path& path) {
   // A worksheet file begins with its BOF record.
   if (b.size() < 6 || Get16(b, 0) != kBof || Get16(b, 2) != 2) return FileError();
 
-  std::map<int, ReadColumn> columns;
-  std::vector<int> firstSeen;  // series are created in the order the file first names their columns
+  // The cell records that land in the worksheet, in file order, to `cell`
+  // (opcode, data, column, index); false for a damaged file.
   bool skipped = false;
-  std::size_t at = 0;
-  while (at < b.size()) {
-    if (b.size() - at < 4) return FileError();
-    const unsigned opcode = Get16(b, at), length = Get16(b, at + 2);
-    if (opcode == kEnd) break;
-    if (b.size() - at - 4 < length) return FileError();
-    const std::string_view data = b.substr(at + 4, length);
-    at += 4 + length;
-    if (opcode < kInteger || opcode > kFormula) continue;
-    const std::size_t need = opcode == kInteger ? 7 : opcode == kLabel ? 6 : 13;
-    if (data.size() < need) return FileError();
-    const int col = static_cast<int>(Get16(data, 1));
-    const int index = static_cast<int>(Get16(data, 3)) + 1;
-    if (col >= kColumnCount || (opcode != kLabel && index > kHighestRow)) {
-      skipped = true;
-      continue;
+  auto walk = [&](auto&& cell) {
+    std::size_t at = 0;
+    while (at < b.size()) {
+      if (b.size() - at < 4) return false;
+      const unsigned opcode = Get16(b, at), length = Get16(b, at + 2);
+      if (opcode == kEnd) break;
+      if (b.size() - at - 4 < length) return false;
+      const std::string_view data(b.data() + at + 4, length);
+      at += 4 + length;
+      if (opcode < kInteger || opcode > kFormula) continue;
+      const std::size_t need = opcode == kInteger ? 7 : opcode == kLabel ? 6 : 13;
+      if (data.size() < need) return false;
+      const int col = static_cast<int>(Get16(data, 1));
+      const int index = static_cast<int>(Get16(data, 3)) + 1;
+      if (col >= kColumnCount || (opcode != kLabel && index > kHighestRow)) {
+        skipped = true;
+        continue;
+      }
+      cell(opcode, data, col, index);
     }
-    if (!columns.contains(col)) firstSeen.push_back(col);
-    ReadColumn& rc = columns[col];
-    if (opcode == kInteger) {
-      rc.Cells.emplace_back(index, static_cast<std::int16_t>(Get16(data, 5)));
-    } else if (opcode == kNumber || opcode == kFormula) {
-      rc.Cells.emplace_back(index, GetDouble(data, 5));
+    return true;
+  };
+  auto valueOf = [](unsigned opcode, std::string_view data) {
+    return StoredValue(opcode == kInteger ? static_cast<std::int16_t>(Get16(data, 5)) : GetDouble(data, 5));
+  };
+
+  // The file is checked, and its columns' names and extents found, before the
+  // worksheet changes; the values go straight into the chains in a second pass.
+  std::vector<ReadColumn> columns(kColumnCount);
+  std::vector<int> firstSeen;  // series are created in the order the file first names their columns
+  const bool sound = walk([&](unsigned opcode, std::string_view data, int col, int index) {
+    ReadColumn& rc = columns[static_cast<std::size_t>(col)];
+    if (!rc.Seen) {
+      rc.Seen = true;
+      firstSeen.push_back(col);
+    }
+    if (opcode != kLabel) {
+      if (rc.Cells++ == 0) {
+        rc.First = rc.Low = rc.High = index;
+      } else {
+        rc.Low = std::min(rc.Low, index);
+        rc.High = std::max(rc.High, index);
+      }
     } else if (!rc.Name) {
       std::string_view text = data.substr(6);
       text = text.substr(0, std::min(text.find('\0'), kLabelNameCapacity));
@@ -217,7 +261,8 @@ bool ReadWKSPath(const std::filesystem::path& path) {
       std::replace(label.begin(), label.end(), ' ', '_');
       rc.Name = std::move(label);
     }
-  }
+  });
+  if (!sound) return FileError();
 
   for (int c = 0; c < kColumnCount; ++c) {
     ColumnRecord& r = ColumnTable[static_cast<std::size_t>(c)];
@@ -226,14 +271,31 @@ bool ReadWKSPath(const std::filesystem::path& path) {
     FreeSeries(r);
   }
   const std::string description = std::string("from file ").append(ShownPath(path)).substr(0, kDescriptionCapacity);
+  // Each series as NewSeries and a PUTVAL of each of its cells in turn leave it
+  // (the indices lie in 1..12000), with its chain made once: the first store
+  // fixes the base, lower indices move it down in whole chunks.
+  std::array<int, kColumnCount> base{};
   for (int c : firstSeen) {
-    const ReadColumn& rc = columns[c];
-    if (rc.Cells.empty()) continue;  // named by a label only
+    const ReadColumn& rc = columns[static_cast<std::size_t>(c)];
+    if (rc.Cells == 0) continue;  // named by a label only
+    const int b0 = rc.First - kChunkSlots * ((rc.First - rc.Low + kChunkSlots - 1) / kChunkSlots);
+    base[static_cast<std::size_t>(c)] = b0;
     ColumnRecord& r = ColumnTable[static_cast<std::size_t>(c)];
-    NewSeries(r, description);
+    NewSeries(r, description, SeriesChunks(static_cast<std::size_t>((rc.High - b0) / kChunkSlots + 1), EmptyChunkTemplate));
+    SeriesHeader& h = *r.Header;
+    h.BaseIndex = static_cast<std::int16_t>(b0);
+    h.HighestIndex = static_cast<std::int16_t>(rc.High);
+    h.FirstSlot = static_cast<std::int8_t>(rc.Low - b0);
     if (rc.Name) r.StoreLink->SeriesPath = *rc.Name;
-    for (const auto& [index, value] : rc.Cells) PUTVAL(r, static_cast<std::int16_t>(index), value);
-    r.Modified = false;
+  }
+  walk([&](unsigned opcode, std::string_view data, int col, int index) {
+    if (opcode == kLabel) return;
+    const auto c = static_cast<std::size_t>(col);
+    ColumnTable[c].Chunks.At(index - base[c]) = valueOf(opcode, data);
+  });
+  for (int c : firstSeen) {
+    if (columns[static_cast<std::size_t>(c)].Cells == 0) continue;
+    ColumnTable[static_cast<std::size_t>(c)].Modified = false;
     CallRefreshColumn(c);
   }
   CallRefreshColumnList();

@@ -1,7 +1,10 @@
 // Locale-free number reading and the program's rounding rules.
 #pragma once
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -11,6 +14,69 @@ namespace zk {
 // optional leading blanks, optional sign, digits with an optional decimal point
 // and fraction, an optional exponent; nothing may follow.
 std::optional<double> ParseNumber(std::string_view text);
+// The same reading for a number that begins at p (no leading blanks) and ends
+// where its form ends: p is moved past it and value set. False when no number
+// begins there (p then stands where the reading stopped). What follows is the
+// caller's to judge: ParseNumber takes the number only when nothing follows.
+// (A bool and a double, not an optional: a table reader's hot loop would copy
+// the optional through memory.)
+inline bool ReadNumber(const char*& p, const char* end, double& value);
+// ReadNumber for every form but the one it reads inline.
+bool ReadNumberGeneral(const char*& p, const char* end, double& value);
+
+namespace number_detail {
+
+inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The value of eight digits, the first in the lowest byte, each 0..9.
+inline std::uint32_t EightDigits(std::uint64_t v) {
+  v = v * 10 + (v >> 8);
+  v = (((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) + (((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
+  return static_cast<std::uint32_t>(v);
+}
+
+inline bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// |value| of d.ddddddE+dd at p (12 bytes there), the form the TXT writer gives
+// every number, when the text is exactly that and the one rounding of an exact
+// mantissa by an exact power of ten gives it; else false.
+inline bool ReadTxtForm(const char* p, const char* end, double& value) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  // Digit, point, six digits: the point's byte made a digit for the test. A byte
+  // is a digit when its high nibble and that of the byte plus 6 are both 3.
+  const std::uint64_t w = v ^ (std::uint64_t{'.' ^ '0'} << 8);
+  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0, kThrees = 0x3030303030303030;
+  if ((((w & kHigh) ^ kThrees) | (((w + 0x0606060606060606) & kHigh) ^ kThrees)) != 0 || p[1] != '.') return false;
+  if ((p[8] != 'E' && p[8] != 'e') || (p[9] != '+' && p[9] != '-') || !IsDigit(p[10]) || !IsDigit(p[11])) return false;
+  if (end - p > 12 && IsDigit(p[12])) return false;
+  // The seven digits as one number: a leading 0, the first digit where the point
+  // stood, then the six.
+  const std::uint64_t x = w - kThrees;
+  const std::uint64_t mantissa = EightDigits((x & ~std::uint64_t{0xFFFF}) | ((x & 0xFF) << 8));
+  const int exponent = (p[9] == '-' ? -1 : 1) * ((p[10] - '0') * 10 + (p[11] - '0')) - 6;
+  if (exponent < -22 || exponent > 22) return false;
+  value = exponent < 0 ? static_cast<double>(mantissa) / kExactPowersOfTen[-exponent]
+                       : static_cast<double>(mantissa) * kExactPowersOfTen[exponent];
+  return true;
+}
+
+}  // namespace number_detail
+
+// Inline for the TXT writer's form: a table holds hundreds of thousands.
+inline bool ReadNumber(const char*& p, const char* end, double& value) {
+  const bool sign = p < end && (*p == '-' || *p == '+');
+  const char* const q = p + sign;
+  if (end - q >= 12 && number_detail::ReadTxtForm(q, end, value)) {
+    if (sign && *p == '-') value = -value;
+    p = q + 12;
+    return true;
+  }
+  return ReadNumberGeneral(p, end, value);
+}
 
 // Round: nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
 // Relies on the default floating-point rounding mode, which nothing changes.

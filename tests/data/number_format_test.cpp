@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "data/number_format.h"
 #include "data/worksheet_columns.h"
+#include "support/number_reference.h"
 
 namespace zk {
 namespace {
@@ -48,6 +54,64 @@ TEST(NumberFormat, NonFiniteValuesShowAsMissing) {
   for (double x : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                    std::numeric_limits<double>::quiet_NaN()})
     for (int spec : {-2, -1, 0, 5}) EXPECT_EQ(FormatNumber(13, spec, x), "----");
+}
+
+// Every layout the program uses, against the plain to_chars formatter.
+void ExpectSameTexts(double x) {
+  for (int width = 6; width <= 16; ++width) {
+    for (int spec = -2; spec <= 9; ++spec)
+      ASSERT_EQ(FormatNumber(width, spec, x), reference::FormatNumber(width, spec, x)) << width << " " << spec << " " << x;
+    ASSERT_EQ(FormatFixedNumber(width, 3, x), reference::FormatFixedNumber(width, 3, x)) << width << " " << x;
+  }
+  for (int width : {20, 27, 40})
+    ASSERT_EQ(FormatExpNumber(width, x), reference::FormatNumber(width, -1, x)) << width << " " << x;
+}
+
+TEST(NumberFormat, TheSameTextsAsToChars) {
+  std::vector<double> values = {0.0, -0.0, 0.5, 1, -1, 9.9999995, 9.99999949999, 9.9999996, 99999995, 999999950,
+                                1024.0625, 1024.1875, 0.3, 1.0 / 3, 2.0 / 3, 123456.5, 1234567.5, 12345678.5,
+                                1E-50, 1E50, 9.99999949e49, 1.00000005e-50, 1E22, 1E23, 1E-22, 1E-23, 9.5E99, 1E100,
+                                1E-99, 1E-100, 1E300, 1E-300, DBL_MAX, DBL_MIN, DBL_TRUE_MIN, FLT_MAX, FLT_MIN,
+                                static_cast<double>(3.4E38f), 1.2E-38, 1.4E-45};
+  // Exact halves of the last digit shown, which go to the even neighbour.
+  for (std::int64_t n : {10000005LL, 10000015LL, 12345665LL, 99999995LL, 123456785LL, 999999995LL})
+    for (double scale = 1; scale < 1e6; scale *= 10) values.push_back(static_cast<double>(n) * scale);
+  for (int e = -45; e <= 38; ++e) {
+    const float p = std::pow(10.0f, static_cast<float>(e));
+    values.push_back(p);
+    values.push_back(std::nextafter(p, 0.0f));
+    values.push_back(std::nextafter(p, std::numeric_limits<float>::infinity()));
+  }
+  for (double x : values) {
+    ExpectSameTexts(x);
+    ExpectSameTexts(-x);
+  }
+
+  std::mt19937_64 random(20240611);
+  for (int k = 0; k < 5000; ++k) {
+    // Any single (what the store holds), any double, and dyadic fractions, which
+    // end in 5 and so meet exact halves.
+    float f;
+    do f = std::bit_cast<float>(static_cast<std::uint32_t>(random())); while (!std::isfinite(f));
+    ExpectSameTexts(f);
+    double d;
+    do d = std::bit_cast<double>(random()); while (!std::isfinite(d));
+    ExpectSameTexts(d);
+    ExpectSameTexts(std::ldexp(static_cast<double>(random() % 100000000), -static_cast<int>(random() % 30)));
+  }
+}
+
+// The TXT field, on many more singles.
+TEST(NumberFormat, TheTxtFieldOfEverySingleKindAsToChars) {
+  std::mt19937 random(7);
+  for (int k = 0; k < 300000; ++k) {
+    float f;
+    do f = std::bit_cast<float>(static_cast<std::uint32_t>(random())); while (!std::isfinite(f));
+    const std::string want = reference::FormatNumber(13, -1, f);
+    ASSERT_EQ(FormatExpNumber(13, f), want) << f;
+    char field[32];
+    ASSERT_EQ(std::string(field, WriteExpNumber(field, 13, f)), want) << f;
+  }
 }
 
 TEST(ColumnLetters, BothWaysAndTheClampingReader) {

@@ -17,15 +17,19 @@ TEST_F(TxtTest, WritesFieldsOfFourteenCharactersWithHeaders) {
   RowUseHigh = 1;
   NewNamedSeriesAt(0, ".S.A", {1.5, -2.25});
   MakeSeries(2, 1, {3});  // unnamed, row 0 outside its values
-  ASSERT_TRUE(WriteTXTFile(File("t.txt"), true, 0, 2));
+  NewNamedSeriesAt(3, ".S.D", {M}, 1);
+  NewNamedSeriesAt(4, ".S.E", {});  // a series without values
+  ASSERT_TRUE(WriteTXTFile(File("t.txt"), true, 0, 4));
   EXPECT_FALSE(ErrorFlag);
   EXPECT_EQ(ReadBytes("t.txt"),
             "*    .S.A\r\n"
             "*    ***noname***\r\n"
-            "  1.500000E+00  3.400000E+38\r\n"
-            " -2.250000E+00  3.000000E+00\r\n");
+            "*    .S.D\r\n"
+            "*    .S.E\r\n"
+            "  1.500000E+00                                          \r\n"
+            " -2.250000E+00  3.000000E+00  3.400000E+38              \r\n");
   ASSERT_TRUE(WriteTXTFile(File("p.txt"), false, 0, 2));
-  EXPECT_EQ(ReadBytes("p.txt"), "  1.500000E+00  3.400000E+38\r\n -2.250000E+00  3.000000E+00\r\n");
+  EXPECT_EQ(ReadBytes("p.txt"), "  1.500000E+00              \r\n -2.250000E+00  3.000000E+00\r\n");
   EXPECT_TRUE(ui.Messages().empty());
 }
 
@@ -33,7 +37,7 @@ TEST_F(TxtTest, RoundTripRestoresNamesValuesAndMissingValues) {
   RowUseLow = -2;
   RowUseHigh = 3;
   NewNamedSeriesAt(0, ".S.A", {1, M, 3, -4e-5, 5e30, 6}, -2);
-  NewNamedSeriesAt(1, ".S.B", {7, 8, 9, 10, 11, 12}, 0);
+  NewNamedSeriesAt(1, ".S.B", {7, 8, 9, 10, 11, 12, M, 14}, -2);
   ASSERT_TRUE(WriteTXTFile(File("t.txt"), true, 0, 1));
   // Rows 4 and 5 of B lie outside the rows written: B still counts as unsaved.
   EXPECT_FALSE(Col(0).Modified);
@@ -62,8 +66,53 @@ TEST_F(TxtTest, RoundTripRestoresNamesValuesAndMissingValues) {
   const std::vector<double> a = Values(Col(10), -2, 3);
   const std::vector<double> want = {1, M, 3, -4e-5, 5e30, 6};
   for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(a[i], want[i], std::fabs(want[i]) * 1e-6) << i;
-  EXPECT_EQ(Values(Col(11), -2, 3), (std::vector<double>{M, M, 7, 8, 9, 10}));
+  EXPECT_EQ(Values(Col(11), -2, 3), (std::vector<double>{7, 8, 9, 10, 11, 12}));
   EXPECT_FALSE(Col(10).Modified);
+}
+
+// Blank fields leave too few numbers on their lines: the table reads up to the
+// first such line that is not at the end.
+TEST_F(TxtTest, ColumnsOfDifferentLengthsReadBackOnlyToTheFirstShortLine) {
+  const struct {
+    int AFirst, ALast, BFirst, BLast;
+    const char* Message;  // empty: none
+    int RowsRead;         // -1: refused, the worksheet as it was
+  } cases[] = {
+      {0, 3, 0, 1, "Not enough numbers in a line ", 2},
+      {0, 1, 0, 3, "Not enough numbers in a line ", 2},
+      {0, 3, 0, 2, "", 3},  // only the last line is short
+      {0, 3, 2, 3, "Not enough numbers in a line ", -1},
+      {0, 3, 0, -1, "Not enough numbers in a line ", -1},  // B holds no value
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "A " << c.AFirst << ".." << c.ALast << ", B " << c.BFirst << ".." << c.BLast);
+    ResetSeriesStore();
+    ui.Clear();
+    RowUseLow = 0;
+    RowUseHigh = 3;
+    auto fill = [](int column, int first, int last) {
+      std::vector<double> v;
+      for (int i = first; i <= last; ++i) v.push_back(10 * column + i);
+      NewNamedSeriesAt(column, column == 0 ? ".A" : ".B", v, first);
+    };
+    fill(0, c.AFirst, c.ALast);
+    fill(1, c.BFirst, c.BLast);
+    ASSERT_TRUE(WriteTXTFile(File("d.txt"), true, 0, 1));
+    const std::string before = Snapshot();
+
+    const bool read = ReadTXTFile(File("d.txt"), 0);
+    EXPECT_EQ(read, c.RowsRead >= 0);
+    EXPECT_EQ(ErrorFlag, *c.Message != '\0');
+    EXPECT_EQ(ui.Messages(), *c.Message ? std::vector<std::string>{c.Message} : std::vector<std::string>{});
+    if (c.RowsRead < 0) {
+      EXPECT_TRUE(Snapshot() == before);
+      continue;
+    }
+    EXPECT_EQ(RowUseHigh, c.RowsRead - 1);
+    EXPECT_EQ(GetSeriesBounds(Col(0)).Last, c.RowsRead - 1);
+    const std::vector<double> b = {10, 11, 12};
+    EXPECT_EQ(Values(Col(1), 0, c.RowsRead - 1), std::vector<double>(b.begin(), b.begin() + c.RowsRead));
+  }
 }
 
 TEST_F(TxtTest, ReadsHeadersAndTellsThemFromDataLines) {
@@ -150,6 +199,22 @@ TEST_F(TxtTest, UnusableFilesLeaveTheWorksheetAsItWas) {
   EXPECT_FALSE(ReadTXTFile(File("many.txt"), 0));
   EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Too many rows in Txt file"});
   EXPECT_TRUE(Snapshot() == before);
+
+  // Above row 12000 (a range taken from a series) the rows end at the last
+  // 16-bit index instead of wrapping round to negative ones.
+  RowUseLow = 32000;
+  WriteBytes("high.txt", many.substr(0, 2 * 768));
+  ui.Clear();
+  EXPECT_TRUE(ReadTXTFile(File("high.txt"), 5));
+  EXPECT_EQ(RowUseHigh, 32767);
+  WriteBytes("higher.txt", many.substr(0, 2 * 769));
+  ui.Clear();
+  const std::string full = Snapshot();
+  EXPECT_FALSE(ReadTXTFile(File("higher.txt"), 5));
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Too many rows in Txt file"});
+  EXPECT_TRUE(Snapshot() == full);
+  RowUseLow = 0;
+  RowUseHigh = 4;
 
   ui.Clear();
   EXPECT_FALSE(WriteTXTFile((Dir / "no" / "such" / "dir.txt").string(), true, 0, 0));

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +24,7 @@
 #include "platform/scripted_ui.h"
 #include "platform/text.h"
 #include "support/child_process.h"
+#include "support/number_reference.h"
 
 namespace zk {
 namespace {
@@ -53,6 +57,55 @@ TEST(ParseNumber, OutOfRangeGoesByTheMagnitudeNotTheExponentSign) {
     auto v = ParseNumber(c.text);
     ASSERT_TRUE(v.has_value()) << c.text;
     EXPECT_DOUBLE_EQ(*v, c.value) << c.text;
+  }
+}
+
+// Bit for bit what from_chars reads, refusals included.
+void ExpectSameReading(const std::string& text) {
+  const std::optional<double> got = ParseNumber(text), want = reference::ParseNumber(text);
+  ASSERT_EQ(got.has_value(), want.has_value()) << '"' << text << '"';
+  if (got) {
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(*got), std::bit_cast<std::uint64_t>(*want)) << '"' << text << '"';
+  }
+}
+
+TEST(ParseNumber, ReadsBitForBitAsFromChars) {
+  for (const char* text :
+       {"0", "-0", "+0.0", "-.0e5", "0e999999", "1.000000E+00", " 3.400000E+38", "-3.402823E+38", "1.175494E-38",
+        "9007199254740993", "9007199254740992.5", "123456789012345", "1234567890123456", "0.1", "0.30000000000000004",
+        "1e22", "1e23", "123456789012345e22", "12345678901234e23", "1e-22", "1e-23", "4.9e-324", "2.4e-324",
+        "1.7976931348623157e308", "1.7976931348623159e308", "00000000000000000000001.5", "1.50000000000000000000000",
+        "1.234567E+03", "-9.999999e-09", "1.234567E+031", "1.234567E+0", "1.234567E+03x", "1.234567E+03.",
+        "1.23456E+030", "1.2345678E+03", "1,234567E+03", "1.234567E+23", "1.234567E-17", "1.234567E-16",
+        "+0.000000E+00", "1.23a567E+03", "1.234567F+03", "1.234567E*03",
+        "0.000000000000000000000000000000000000001", "1e0000000000000000000000000001", "1e-", "+", "1.e5", "1.5e+-3"})
+    ExpectSameReading(text);
+
+  std::mt19937_64 random(99);
+  auto digits = [&](int n) {
+    std::string s;
+    for (int k = 0; k < n; ++k) s += static_cast<char>('0' + random() % 10);
+    return s;
+  };
+  for (int k = 0; k < 200000; ++k) {
+    std::string t(random() % 3, ' ');
+    if (random() % 3 == 0) t += random() % 2 ? '-' : '+';
+    t += digits(static_cast<int>(random() % 12));
+    if (random() % 2) t += '.' + digits(static_cast<int>(random() % 12));
+    if (random() % 2) {
+      t += random() % 2 ? 'E' : 'e';
+      if (random() % 2) t += random() % 2 ? '-' : '+';
+      t += std::to_string(random() % (random() % 4 == 0 ? 400 : 40));
+    }
+    if (random() % 50 == 0) t.insert(random() % (t.size() + 1), 1, "x.e+- "[random() % 6]);
+    ExpectSameReading(t);
+  }
+  // The texts the TXT writer and the grid give back.
+  for (int k = 0; k < 100000; ++k) {
+    float f;
+    do f = std::bit_cast<float>(static_cast<std::uint32_t>(random())); while (!std::isfinite(f));
+    for (int spec : {-1, -2, 3})
+      ExpectSameReading(reference::FormatNumber(13, spec, f));
   }
 }
 
