@@ -276,9 +276,12 @@ Buttons AddButtons(QDialog* d, QBoxLayout* layout, int helpContext, std::functio
   return b;
 }
 
+// The dialog goes at once, as the dialogs on the stack elsewhere do: left for
+// later, it may still be the active window when the next dialog opens, become
+// that dialog's parent and take it along when it is finally deleted.
 bool Exec(QDialog* d) {
   const bool ok = d->exec() == QDialog::Accepted;
-  d->deleteLater();
+  delete d;
   return ok;
 }
 
