@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
+#include <new>
 
 #include "graphics/line_dots.h"
 
@@ -24,17 +26,35 @@ std::size_t CountSetBits(const std::uint8_t* p, std::size_t n) {
 
 }  // namespace
 
-void PageRaster::Allocate() { bits_.assign(static_cast<std::size_t>(kPageDotsY) * kPageBytesPerRow, 0); }
+constexpr std::size_t kPageBytes = static_cast<std::size_t>(kPageDotsY) * kPageBytesPerRow;
 
-void PageRaster::Free() {
-  bits_.clear();
-  bits_.shrink_to_fit();
+void PageRaster::FreeBlock::operator()(std::uint8_t* p) const { std::free(p); }
+
+std::uint8_t* PageRaster::Materialise() const {
+  // A block this large comes straight from the kernel, zeroed: no page of it
+  // is touched until a row is written.
+  auto* p = static_cast<std::uint8_t*>(std::calloc(kPageBytes, 1));
+  if (!p) throw std::bad_alloc();
+  bits_.reset(p);
+  return p;
 }
 
-void PageRaster::Clear() { std::fill(bits_.begin(), bits_.end(), std::uint8_t{0}); }
+void PageRaster::Allocate() {
+  bits_.reset();
+  allocated_ = true;
+}
+
+void PageRaster::Free() {
+  bits_.reset();
+  allocated_ = false;
+}
+
+// Fresh zeroed memory on the next use is cheaper than blanking every row.
+void PageRaster::Clear() { bits_.reset(); }
 
 bool PageRaster::IsBlack(int column, int row) const {
-  if (!Allocated() || column < 0 || row < 0 || column >= kPageDotsX || row >= kPageDotsY) return false;
+  if (!Allocated() || !bits_ || column < 0 || row < 0 || column >= kPageDotsX || row >= kPageDotsY)
+    return false;
   return ((*this)[row][column >> 3] & DotMasks[column & 7]) != 0;
 }
 
@@ -43,13 +63,21 @@ void PageRaster::FillRowSpan(int row, int a, int b, bool black) {
   FillDotSpan((*this)[row], a, b, black);
 }
 
-std::size_t PageRaster::CountBlack() const { return CountSetBits(bits_.data(), bits_.size()); }
+std::size_t PageRaster::CountBlack() const {
+  return allocated_ && bits_ ? CountSetBits(bits_.get(), kPageBytes) : 0;
+}
+
+std::uint8_t* MonoImage::Materialise() const {
+  bits_.assign(static_cast<std::size_t>(stride_) * height_, 0xFF);
+  return bits_.data();
+}
 
 void MonoImage::Create(int width, int height) {
   width_ = std::max(width, 0);
   height_ = std::max(height, 0);
   stride_ = (width_ + 7) / 8;
-  bits_.assign(static_cast<std::size_t>(stride_) * height_, 0xFF);
+  bits_.clear();
+  bits_.shrink_to_fit();
   PenBlack = true;
   PenWidth = 1;
 }
@@ -68,7 +96,12 @@ void MonoImage::FillRowSpan(int y, int x0, int x1, bool black) {
   FillDotSpan(Row(y), x0, x1, !black);  // black is a clear bit
 }
 
-void MonoImage::FillAll(bool black) { std::fill(bits_.begin(), bits_.end(), black ? 0x00 : 0xFF); }
+void MonoImage::FillAll(bool black) {
+  if (Empty()) return;
+  if (bits_.empty() && !black) return;  // still white
+  Materialise();
+  std::fill(bits_.begin(), bits_.end(), black ? 0x00 : 0xFF);
+}
 
 std::size_t MonoImage::CountBlack() const {
   std::size_t black = 0;
