@@ -47,9 +47,9 @@ def main():
             "zkvor, three statements": {"argv": [zkvor, "three"], "env": env, "cwd": work},
         }
         results = whole_process.alternate(programs, args.pairs)
-        limits = {"zkvor, no script": (1.5, 2.0), "zkvor, three statements": (1.5, 2.0)}
         print(f"{args.pairs} turns, medians\n")
-        ok = whole_process.report(results, "trivial C++", limits)
+        ok = whole_process.report(results, [("zkvor, no script", "trivial C++", 1.5, 2.0),
+                                            ("zkvor, three statements", "trivial C++", 1.5, 2.0)])
     return 0 if ok else 1
 
 

@@ -54,22 +54,20 @@ def medians(runs):
     return tuple(statistics.median(r[i] for r in runs) for i in range(3))
 
 
-def report(results, reference, limits):
-    """Medians of every program, and each program's median of its per-turn
-    ratios to the reference (wall, cpu, faults), checked against limits:
-    name -> (wall limit, faults limit), either None."""
-    ref = results[reference]
+def report(results, comparisons):
+    """Medians of every program, then for each comparison (program, against,
+    wall limit, fault limit; a limit may be None) the median of the per-turn
+    ratios of wall time, CPU time and faults, checked against the limits.
+    True when every limit holds."""
     print(f"{'program':<28} {'wall ms':>9} {'cpu ms':>9} {'faults':>8}")
     for name, runs in results.items():
         w, c, f = medians(runs)
         print(f"{name:<28} {w * 1e3:9.2f} {c * 1e3:9.2f} {f:8.0f}")
     ok = True
     print()
-    for name, runs in results.items():
-        if name == reference:
-            continue
+    for name, against, wall_limit, fault_limit in comparisons:
+        runs, ref = results[name], results[against]
         ratio = [statistics.median(r[i] / max(q[i], 1e-9) for r, q in zip(runs, ref)) for i in range(3)]
-        wall_limit, fault_limit = limits.get(name, (None, None))
         verdict = []
         if wall_limit is not None:
             good = ratio[0] <= wall_limit
@@ -79,6 +77,6 @@ def report(results, reference, limits):
             good = ratio[2] <= fault_limit
             ok &= good
             verdict.append(f"faults {'within' if good else 'OVER'} {fault_limit}x")
-        print(f"{name} / {reference}: wall {ratio[0]:.2f}x, cpu {ratio[1]:.2f}x, faults {ratio[2]:.2f}x"
+        print(f"{name} / {against}: wall {ratio[0]:.3f}x, cpu {ratio[1]:.3f}x, faults {ratio[2]:.2f}x"
               + (f"  ({', '.join(verdict)})" if verdict else ""))
     return ok

@@ -234,6 +234,21 @@ AxisDataRange ScanAxisData(std::uint8_t axisIsY, std::uint8_t logarithmic) {
       return range;
     }
     const ColumnRecord& record = ColumnTable[static_cast<std::size_t>(column)];
+    if (!logarithmic && c.FirstIndex <= c.LastIndex && PlotValuesHeld(record, c.FirstIndex, c.LastIndex)) {
+      // No read can fail: the values in order, leaving what the reads leave.
+      double lo = range.Lo, hi = range.Hi, v = 0;
+      ForEachPlotValue(record, c.FirstIndex, c.LastIndex, [&](double value) {
+        v = value;
+        if (IsMissing(v)) return;
+        if (v < lo) lo = v;
+        if (v > hi) hi = v;
+      });
+      range.Lo = lo;
+      range.Hi = hi;
+      PlotValueMissing = IsMissing(v) ? 1 : 0;
+      ErrorFlag = false;
+      continue;
+    }
     for (int i = c.FirstIndex; i <= c.LastIndex; ++i) {
       const double v = GetPlotValue(record, static_cast<std::int16_t>(i), logarithmic);
       // One failed read fails the axis: later curves must not hide it.

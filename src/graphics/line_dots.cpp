@@ -1,6 +1,8 @@
 #include "graphics/line_dots.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -67,8 +69,16 @@ struct PageTarget {
 // The nominal width in whole dots, corrected for diagonals: the spans of a
 // diagonal line are measured along the minor axis, so thin ones get one dot more
 // and thick ones are never narrowed.
+Dot CorrectedWidth(Dot n, double major, double minor) {
+  if (n == 2 && 1.376 * minor > major) n = 3;
+  else if (n == 3 && 1.664 * minor > major) n = 4;
+  else if (n > 3) n = 2048;
+  return n;
+}
+Dot UncorrectedWidth(double w) { return RoundDot(Trunc(std::min(w, 8.0))); }
+
 Dot NominalWidth(double w, double major, double minor) {
-  Dot n = RoundDot(Trunc(std::min(w, 8.0)));
+  Dot n = UncorrectedWidth(w);
   if (n == 2 && 1.376 * minor > major) n = 3;
   else if (n == 3 && 1.664 * minor > major) n = 4;
   else if (n > 3) n = 2048;
@@ -84,6 +94,26 @@ void SteepRows(const PageTarget& t, double c1, double r1, double r2, double m, d
   if (last >= t.RowLast) last = t.RowLast - 1;
   if (first > last) return;
   const Dot maxCol = t.Page.Width - 1;
+
+  if (m == 0) {
+    // A vertical line: every row has the same centre, so the same span, and
+    // neither end loses dots.
+    const double centre = (static_cast<double>(first) - r1) * m + c1;
+    const Dot k = Round(centre);
+    Dot a = Round(centre - h), b = Round(centre + h);
+    if (b - a > n) {
+      if (a + b < 2 * k) ++a; else --b;
+    }
+    a = std::max<Dot>(a, 0);
+    b = std::min(b, maxCol);
+    for (Dot j = 1; b - a - 2 * j >= 0 && first - j >= t.RowFirst; ++j)
+      FillDotSpan(t.Row(first - j), a + j, b - j, t.Pen);
+    for (Dot row = first; row <= last; ++row) FillDotSpan(t.Row(row), a, b, t.Pen);
+    if (last != first)
+      for (Dot j = 1; b - a - 2 * j >= 0 && last + j < t.RowLast; ++j)
+        FillDotSpan(t.Row(last + j), a + j, b - j, t.Pen);
+    return;
+  }
 
   for (Dot row = first; row <= last; ++row) {
     const double centre = (static_cast<double>(row) - r1) * m + c1;
@@ -143,6 +173,26 @@ void ShallowColumns(const PageTarget& t, double c1, double r1, double c2, double
   Dot last = RoundDot(c2);
   if (last >= width) last = width - 1;
   if (first > last) return;
+
+  if (m == 0) {
+    // A horizontal line: every column has the same span and neither end
+    // loses dots, so it is filled row by row: a row of the span reaches as
+    // far into the caps as their tapering lets it.
+    const double centre = (static_cast<double>(first) - c1) * m + r1;
+    const Dot k = Round(centre);
+    Dot a = Round(centre - h), b = Round(centre + h);
+    if (b - a > n) {
+      if (a + b < 2 * k) ++a; else --b;
+    }
+    const Dot top = std::max(a, t.RowFirst), bottom = std::min(b, t.RowLast - 1);
+    for (Dot row = top; row <= bottom; ++row) {
+      const Dot cap = std::min(row - a, b - row);
+      const Dot left = std::min(cap, first);
+      const Dot right = last != first ? std::min(cap, width - 1 - last) : 0;
+      FillDotSpan(t.Row(row), first - left, last + right, t.Pen);
+    }
+    return;
+  }
 
   for (Dot col = first; col <= last; ++col) {
     const double centre = (static_cast<double>(col) - c1) * m + r1;
@@ -215,6 +265,248 @@ void RasterizeDots(const DotRowsView& page, int rowFirst, int rowLast, bool pen,
     SteepLine(target, c1, r1, c2, r2, w, NominalWidth(w, ady, adx));
   else
     ShallowLine(target, c1, r1, c2, r2, w, NominalWidth(w, adx, ady));
+}
+
+// Ends this near the page keep every sum of the short road far inside the
+// range where RoundNearDot equals RoundDot, and need no clipping.
+constexpr double kShortRoadLimit = kOldColumnLimit;
+constexpr double kShortRoadMaxWidth = 1000;
+// Lines over more rows than this take SteepLine.
+constexpr Dot kShortRows = 8;
+
+DotLineRun::DotLineRun(const DotRowsView& page, int rowFirst, int rowLast, bool pen, double w)
+    : page_(page),
+      rowFirstArg_(rowFirst),
+      rowLastArg_(rowLast),
+      rowFirst_(std::clamp<Dot>(rowFirst, 0, page.Height)),
+      rowLast_(std::clamp<Dot>(rowLast, 0, page.Height)),
+      pen_(pen),
+      w_(w),
+      shortRoad_(page.Bits && page.Width > 0 && w >= 0 && w <= kShortRoadMaxWidth),
+      width0_(shortRoad_ ? UncorrectedWidth(w) : 0),
+      aboveLimit_(static_cast<double>(rowFirst_) - w),
+      belowLimit_(static_cast<double>(rowLast_) + w) {}
+
+// The span a..b of the row at p and its cap, which tapers by a dot on each
+// side a row towards smaller rows (step < 0) or larger ones, over at most
+// capRows rows: as SteepRows fills them.
+void FillCappedSpan(std::uint8_t* p, Dot a, Dot b, bool pen, std::ptrdiff_t step, Dot capRows) {
+  FillDotSpan(p, a, b, pen);
+  for (Dot j = 1; b - a - 2 * j >= 0 && j <= capRows; ++j) FillDotSpan(p + j * step, a + j, b - j, pen);
+}
+
+// Dots o .. o + length - 1 of 16, the first in bit 15 (length 0..7).
+constexpr auto kShortSpanMasks = [] {
+  std::array<std::array<std::uint16_t, 8>, 8> masks{};
+  for (unsigned o = 0; o < 8; ++o)
+    for (unsigned length = 1; length < 8; ++length)
+      masks[o][length] = static_cast<std::uint16_t>(((1u << length) - 1) << (16 - o - length));
+  return masks;
+}();
+
+// The same for the short lines of a curve. A span of at most seven dots
+// lies in the 16 dots from a's byte on, and its cap is at most three rows:
+// with those rows writable and the second byte in the row, all four rows are
+// combined with their two bytes at once (the bytes a row leaves clear change
+// nothing).
+[[gnu::always_inline]] inline void FillShortCappedSpan(std::uint8_t* row, Dot a, Dot b, bool pen,
+                                                       std::ptrdiff_t bytesPerRow, std::ptrdiff_t step,
+                                                       Dot capRows) {
+  // An empty span (b = a - 1) goes the short way too, and changes nothing.
+  const Dot length = b - a + 1;
+  if (length < 0 || length > 7 || capRows < 3 || (a >> 3) + 1 >= bytesPerRow) {
+    FillCappedSpan(row, a, b, pen, step, capRows);
+    return;
+  }
+  std::uint8_t* p = row + (a >> 3);
+  const unsigned m0 = kShortSpanMasks[a & 7][length];  // leftmost dot in bit 15
+  const unsigned m1 = m0 & (m0 << 1) & (m0 >> 1);                       // a dot less on each side
+  const unsigned m2 = m1 & (m1 << 1) & (m1 >> 1);
+  const unsigned m3 = m2 & (m2 << 1) & (m2 >> 1);
+  std::uint8_t* q = p + step;
+  std::uint8_t* r = q + step;
+  std::uint8_t* s = r + step;
+  if (pen) {
+    p[0] |= static_cast<std::uint8_t>(m0 >> 8);
+    p[1] |= static_cast<std::uint8_t>(m0);
+    q[0] |= static_cast<std::uint8_t>(m1 >> 8);
+    q[1] |= static_cast<std::uint8_t>(m1);
+    r[0] |= static_cast<std::uint8_t>(m2 >> 8);
+    r[1] |= static_cast<std::uint8_t>(m2);
+    s[0] |= static_cast<std::uint8_t>(m3 >> 8);
+    s[1] |= static_cast<std::uint8_t>(m3);
+  } else {
+    p[0] &= static_cast<std::uint8_t>(~(m0 >> 8));
+    p[1] &= static_cast<std::uint8_t>(~m0);
+    q[0] &= static_cast<std::uint8_t>(~(m1 >> 8));
+    q[1] &= static_cast<std::uint8_t>(~m1);
+    r[0] &= static_cast<std::uint8_t>(~(m2 >> 8));
+    r[1] &= static_cast<std::uint8_t>(~m2);
+    s[0] &= static_cast<std::uint8_t>(~(m3 >> 8));
+    s[1] &= static_cast<std::uint8_t>(~m3);
+  }
+}
+
+// SteepRows for a line over a few rows, first..last as SteepRows clamps them:
+// the first row with its cap above, the last with its cap below.
+void DotLineRun::ShortSteep(double c1, double r1, double c2, double r2, Dot first, Dot last, Dot n) {
+  const double m = r2 - r1 > 0 ? (c2 - c1) / (r2 - r1) : 0;
+  const double h = 0.5 * w_ * std::sqrt(m * m + 1);
+  const Dot maxCol = page_.Width - 1;
+  const std::ptrdiff_t stride = page_.BytesPerRow;
+  // The ends lose dots on the side the line leans to (left1 only at the first row).
+  const Dot right = m > 0.14, left1 = m < -0.13, left2 = m < -0.14;
+  const auto span = [&](Dot row, Dot& a, Dot& b) {
+    const double centre = (static_cast<double>(row) - r1) * m + c1;
+    const Dot k = RoundNearDot(centre);
+    a = RoundNearDot(centre - h);
+    b = RoundNearDot(centre + h);
+    const Dot narrow = b - a > n, fromLeft = a + b < 2 * k;
+    a += narrow & fromLeft;
+    b -= narrow & (fromLeft ^ 1);
+    a = std::max<Dot>(a, 0);
+    b = std::min(b, maxCol);
+  };
+  Dot a, b;
+  span(first, a, b);
+  const Dot d1 = b - a > 1, d3 = b - a > 3;
+  a += right * (d1 + d3);
+  b -= left1 * d1 + left2 * d3;
+  FillShortCappedSpan(page_.Bits + first * stride, a, b, pen_, stride, -stride, first - rowFirst_);
+  if (last == first) return;
+  for (Dot row = first + 1; row < last; ++row) {
+    span(row, a, b);
+    FillDotSpan(page_.Bits + row * stride, a, b, pen_);
+  }
+  span(last, a, b);
+  const Dot e1 = b - a > 1, e3 = b - a > 3;
+  b -= right * (e1 + e3);
+  a += left2 * (e1 + e3);
+  FillShortCappedSpan(page_.Bits + last * stride, a, b, pen_, stride, stride, rowLast_ - 1 - last);
+}
+
+// ShallowLine for a line over one or two columns (first, last as
+// ShallowColumns clamps them), the caps to the left and the right.
+void DotLineRun::ShortShallow(double c1, double r1, double c2, double r2, Dot first, Dot last, Dot n) {
+  const double m = r2 != r1 ? (r2 - r1) / (c2 - c1) : 0;
+  const double h = 0.5 * w_ * std::sqrt(m * m + 1);
+  const PageTarget t{page_, rowFirst_, rowLast_, pen_};
+  const auto span = [&](Dot col, Dot& a, Dot& b) {
+    const double centre = (static_cast<double>(col) - c1) * m + r1;
+    const Dot k = RoundNearDot(centre);
+    a = RoundNearDot(centre - h);
+    b = RoundNearDot(centre + h);
+    if (b - a > n) {
+      if (a + b < 2 * k) ++a; else --b;
+    }
+  };
+  Dot a, b;
+  span(first, a, b);
+  Dot d = b - a;
+  if (d > 1) {
+    if (m > 0.14) ++a; else if (m < -0.14) --b;
+  }
+  if (d > 3) {
+    if (m > 0.14) ++a; else if (m < -0.14) --b;
+  }
+  for (Dot j = 1; b - a - 2 * j >= 0 && first - j >= 0; ++j) t.FillColumn(first - j, a + j, b - j);
+  t.FillColumn(first, a, b);
+  if (last == first) return;
+  span(last, a, b);
+  d = b - a;
+  if (d > 1) {
+    if (m > 0.14) --b; else if (m < -0.14) ++a;
+  }
+  if (d > 3) {
+    if (m > 0.14) --b; else if (m < -0.14) ++a;
+  }
+  for (Dot j = 1; b - a - 2 * j >= 0 && last + j < page_.Width; ++j) t.FillColumn(last + j, a + j, b - j);
+  t.FillColumn(last, a, b);
+}
+
+void DotLineRun::Line(double c1, double r1, double c2, double r2) {
+  // The short road takes what RasterizeDots would neither refuse nor clip.
+  if (!shortRoad_ || !(std::fabs(c1) <= kShortRoadLimit && std::fabs(c2) <= kShortRoadLimit &&
+                       std::fabs(r1) <= kShortRoadLimit && std::fabs(r2) <= kShortRoadLimit)) {
+    RasterizeDots(page_, rowFirstArg_, rowLastArg_, pen_, c1, r1, c2, r2, w_);
+    return;
+  }
+  if (r1 < aboveLimit_ && r2 < aboveLimit_) return;
+  if (r1 > belowLimit_ && r2 > belowLimit_) return;
+  const double adx = std::fabs(c2 - c1), ady = std::fabs(r2 - r1);
+  if (ady >= adx) {
+    const Dot n = CorrectedWidth(width0_, ady, adx);
+    if (r2 < r1) {
+      std::swap(c1, c2);
+      std::swap(r1, r2);
+    }
+    const Dot first = std::max(RoundNearDot(r1), rowFirst_);
+    const Dot last = std::min(RoundNearDot(r2), rowLast_ - 1);
+    if (first > last) return;
+    if (last - first <= kShortRows)
+      ShortSteep(c1, r1, c2, r2, first, last, n);
+    else
+      SteepLine(PageTarget{page_, rowFirst_, rowLast_, pen_}, c1, r1, c2, r2, w_, n);
+  } else {
+    const Dot n = CorrectedWidth(width0_, adx, ady);
+    if (c2 < c1) {
+      std::swap(c1, c2);
+      std::swap(r1, r2);
+    }
+    const Dot first = std::max<Dot>(RoundNearDot(c1), 0);
+    const Dot last = std::min<Dot>(RoundNearDot(c2), page_.Width - 1);
+    if (first > last) return;
+    if (last - first <= 1)
+      ShortShallow(c1, r1, c2, r2, first, last, n);
+    else
+      ShallowLine(PageTarget{page_, rowFirst_, rowLast_, pen_}, c1, r1, c2, r2, w_, n);
+  }
+}
+
+ScreenLineRun::ScreenLineRun(const DotRowsView& image, bool black, int penWidth)
+    : image_(image),
+      black_(black),
+      penWidth_(penWidth),
+      onePixelPen_(image.Bits && image.Width > 0 && image.Height > 0 && std::clamp(penWidth, 1, 8) == 1),
+      maxColumn_(image.Width - 1 + (0.5 - 1e-9)),
+      maxRow_(image.Height - 1 + (0.5 - 1e-9)) {}
+
+void ScreenLineRun::Line(double col1, double row1, double col2, double row2) {
+  if (onePixelPen_) {
+    // Inside the clip box of ClipLineToPixels, which keeps such an end as it
+    // is, and its pixel there.
+    const auto inside = [this](double col, double row) {
+      return col >= -0.5 && col <= maxColumn_ && row >= -0.5 && row <= maxRow_;
+    };
+    const auto pixel = [](double v, int n) { return std::clamp(static_cast<int>(RoundHalfEvenSmall(v)), 0, n - 1); };
+    // A line of a curve starts where the one before it ended.
+    if (std::bit_cast<std::uint64_t>(col1) != endCol_ || std::bit_cast<std::uint64_t>(row1) != endRow_) {
+      endInside_ = inside(col1, row1);
+      if (endInside_) {
+        endX_ = pixel(col1, image_.Width);
+        endY_ = pixel(row1, image_.Height);
+      }
+    }
+    const bool inside1 = endInside_;
+    const int x1 = endX_, y1 = endY_;
+    endCol_ = std::bit_cast<std::uint64_t>(col2);
+    endRow_ = std::bit_cast<std::uint64_t>(row2);
+    endInside_ = inside(col2, row2);
+    if (endInside_) {
+      endX_ = pixel(col2, image_.Width);
+      endY_ = pixel(row2, image_.Height);
+    }
+    // Ends on one pixel or on two neighbours: the line is just those pixels.
+    if (inside1 && endInside_ && std::abs(endX_ - x1) <= 1 && std::abs(endY_ - y1) <= 1) {
+      // The pixel this run drew last is set already.
+      if (x1 != plottedX_ || y1 != plottedY_) Plot(x1, y1);
+      if (endX_ != x1 || endY_ != y1) Plot(endX_, endY_);
+      plottedX_ = endX_;
+      plottedY_ = endY_;
+      return;
+    }
+  }
+  DrawScreenDots(image_, black_, penWidth_, col1, row1, col2, row2);
 }
 
 void DrawScreenDots(const DotRowsView& image, bool black, int penWidth, double col1,

@@ -57,4 +57,58 @@ void RasterizeDots(const DotRowsView& page, int rowFirst, int rowLast, bool pen,
 void DrawScreenDots(const DotRowsView& image, bool black, int penWidth,
                     double col1, double row1, double col2, double row2);
 
+// Thick lines of one pen and width after one another, each drawn exactly as
+// RasterizeDots draws it: the road of a curve's many short segments. What
+// RasterizeDots checks for every line is settled once for the run, and a line
+// whose rounded ends lie on one or two rows (or columns) of dots takes a short
+// road to its spans.
+class DotLineRun {
+ public:
+  DotLineRun(const DotRowsView& page, int rowFirst, int rowLast, bool pen, double w);
+  void Line(double c1, double r1, double c2, double r2);
+
+ private:
+  void ShortSteep(double c1, double r1, double c2, double r2, std::int64_t first, std::int64_t last,
+                  std::int64_t n);
+  void ShortShallow(double c1, double r1, double c2, double r2, std::int64_t first, std::int64_t last,
+                    std::int64_t n);
+
+  DotRowsView page_;
+  int rowFirstArg_, rowLastArg_;
+  std::int64_t rowFirst_, rowLast_;  // the rows that exist and may be written
+  bool pen_;
+  double w_;
+  bool shortRoad_;       // w allows the short road at all
+  std::int64_t width0_;  // the nominal width before the diagonal correction
+  double aboveLimit_, belowLimit_;  // lines wholly beyond these rows draw nothing
+};
+
+// Screen lines of one colour and pen width after one another, each drawn
+// exactly as DrawScreenDots draws it; a line of a 1-pixel pen whose ends round
+// to one pixel or to two neighbours sets those pixels alone.
+class ScreenLineRun {
+ public:
+  ScreenLineRun(const DotRowsView& image, bool black, int penWidth);
+  void Line(double col1, double row1, double col2, double row2);
+
+ private:
+  void Plot(int x, int y) {
+    std::uint8_t& byte = image_.Bits[y * image_.BytesPerRow + (x >> 3)];
+    const auto mask = static_cast<std::uint8_t>(0x80u >> (x & 7));
+    if (black_) byte &= static_cast<std::uint8_t>(~mask); else byte |= mask;
+  }
+
+  DotRowsView image_;
+  bool black_;
+  int penWidth_;
+  bool onePixelPen_;
+  double maxColumn_, maxRow_;  // the far edges of the clip box
+  // The end of the line before: its coordinates' bits (none at first),
+  // whether clipping keeps it, its pixel.
+  std::uint64_t endCol_ = ~std::uint64_t{0}, endRow_ = ~std::uint64_t{0};
+  bool endInside_ = false;
+  int endX_ = 0, endY_ = 0;
+  int plottedX_ = -1, plottedY_ = -1;  // a pixel this run has drawn
+};
+
 }  // namespace zk

@@ -1,5 +1,8 @@
 #include "graphics/page.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -31,11 +34,16 @@ constexpr std::size_t kPageBytes = static_cast<std::size_t>(kPageDotsY) * kPageB
 void PageRaster::FreeBlock::operator()(std::uint8_t* p) const { std::free(p); }
 
 std::uint8_t* PageRaster::Materialise() const {
-  // A block this large comes straight from the kernel, zeroed: no page of it
-  // is touched until a row is written.
+  // A block this large comes straight from the kernel, zeroed. Its pages are
+  // made writable in one call: the rasteriser reads a byte before it writes
+  // it, which would otherwise cost two faults a page.
   auto* p = static_cast<std::uint8_t*>(std::calloc(kPageBytes, 1));
   if (!p) throw std::bad_alloc();
   bits_.reset(p);
+  const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(p) + pageSize - 1) & ~(pageSize - 1);
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + kPageBytes) & ~(pageSize - 1);
+  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);  // a hint
   return p;
 }
 

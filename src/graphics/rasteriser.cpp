@@ -1,6 +1,7 @@
 #include "graphics/rasteriser.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -77,6 +78,42 @@ void DrawLineSegment(std::uint8_t pen, double x1, double y1, double x2, double y
 
 void DrawSegment(const DrawPoint& p1, const DrawPoint& p2) {
   DrawLineSegment(PenDraw, p1.X, p1.Y, p2.X, p2.Y, LineThickness);
+}
+
+SegmentRun::SegmentRun(std::uint8_t pen, double thickness)
+    : pen_(pen),
+      thickness_(thickness),
+      page_(PageView(), RasterRowFirst, RasterRowLast, pen != 0, 300 * thickness),
+      screen_(ImageView(DrawDoc.CurrentScreen()), pen != 0, DrawDoc.CurrentScreen().PenWidth) {}
+
+void SegmentRun::Draw(double x1, double y1, double x2, double y2) {
+  if (lineSegmentTap) {
+    DrawLineSegment(pen_, x1, y1, x2, y2, thickness_);
+    return;
+  }
+  // A segment of a curve starts where the one before it ended: its start is
+  // known in dots and pixels already.
+  if (std::bit_cast<std::uint64_t>(x1) != endX_ || std::bit_cast<std::uint64_t>(y1) != endY_) {
+    endFinite_ = std::isfinite(x1) && std::isfinite(y1);
+    PageDotFromInches(x1, y1, endColumn_, endRow_);
+    ScreenDotFromInches(x1, y1, endScreenColumn_, endScreenRow_);
+  }
+  const bool finite = std::isfinite(x2) && std::isfinite(y2);
+  double c2, r2, s2, t2;
+  PageDotFromInches(x2, y2, c2, r2);
+  ScreenDotFromInches(x2, y2, s2, t2);
+  if (endFinite_ && finite && std::isfinite(thickness_)) {
+    page_.Line(endColumn_, endRow_, c2, r2);
+    screen_.Line(endScreenColumn_, endScreenRow_, s2, t2);
+    DrawingModified = 1;
+  }
+  endX_ = std::bit_cast<std::uint64_t>(x2);
+  endY_ = std::bit_cast<std::uint64_t>(y2);
+  endFinite_ = finite;
+  endColumn_ = c2;
+  endRow_ = r2;
+  endScreenColumn_ = s2;
+  endScreenRow_ = t2;
 }
 
 void PointFromInches(DrawPoint& p, double x, double y) {

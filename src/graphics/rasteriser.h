@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "graphics/drawing_state.h"
+#include "graphics/line_dots.h"
 
 namespace zk {
 
@@ -43,6 +44,29 @@ void DrawScreenLine(double x1, double y1, double x2, double y2);
 
 // DrawLineSegment(PenDraw, p1, p2, LineThickness).
 void DrawSegment(const DrawPoint& p1, const DrawPoint& p2);
+
+// Many DrawLineSegment calls of one pen and thickness after one another, with
+// the same dots and the same screen pixels, for the curves' many short
+// segments. Nothing else may draw while it lives (it remembers what it drew);
+// the orientation, transforms and screen pen are those at its creation.
+class SegmentRun {
+ public:
+  SegmentRun(std::uint8_t pen, double thickness);
+  // DrawLineSegment(pen, x1, y1, x2, y2, thickness).
+  void Draw(double x1, double y1, double x2, double y2);
+  void Draw(const DrawPoint& p1, const DrawPoint& p2) { Draw(p1.X, p1.Y, p2.X, p2.Y); }
+
+ private:
+  std::uint8_t pen_;
+  double thickness_;
+  DotLineRun page_;
+  ScreenLineRun screen_;
+  // The end of the segment before: its inches' bits (none at first), whether
+  // it is finite, and where it lies in page dots and screen pixels.
+  std::uint64_t endX_ = ~std::uint64_t{0}, endY_ = ~std::uint64_t{0};
+  bool endFinite_ = false;
+  double endColumn_ = 0, endRow_ = 0, endScreenColumn_ = 0, endScreenRow_ = 0;
+};
 
 void PointFromInches(DrawPoint& p, double x, double y);
 void PointFromGraph(DrawPoint& p, double gx, double gy);
