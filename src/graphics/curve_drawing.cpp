@@ -306,8 +306,26 @@ void DrawCurve(int n) {
   const bool dotPass = type == CurveTypeDots;
   SelectCurvePen(c);
   if (linePass) {
+    // One polyline through the present points; a piece that leaves the
+    // neighbourhood of the page is drawn clipped, and the line goes on from
+    // its unclipped end.
     SegmentRun run(PenDraw, LineThickness);
-    if (!WalkCurvePieces(c, [&run](const DrawPoint& a, const DrawPoint& b) { run.Draw(a, b); })) return;
+    bool havePrevious = false, previousNear = false;
+    DrawPoint previous;
+    if (!WalkCurvePoints(c, [&](const DrawPoint& p) {
+          const bool near = NearPage(p);
+          if (havePrevious && previousNear && near) {
+            run.LineTo(p.X, p.Y);
+          } else {
+            DrawPoint a, b;
+            if (havePrevious && ClipPiece(previous, p, a, b)) run.Draw(a, b);
+            run.MoveTo(p.X, p.Y);
+          }
+          previous = p;
+          previousNear = near;
+          havePrevious = true;
+        }))
+      return;
   }
   // Symbols come after the line: open symbols clear the line inside them.
   if (symbolPass && !WalkCurvePoints(c, [&](const DrawPoint& p) {

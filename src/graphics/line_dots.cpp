@@ -347,13 +347,36 @@ constexpr auto kShortSpanMasks = [] {
   }
 }
 
+// A span a..b of the row without a cap, two bytes at once when that is all it is.
+[[gnu::always_inline]] inline void FillShortSpan(std::uint8_t* row, Dot a, Dot b, bool pen,
+                                                 std::ptrdiff_t bytesPerRow) {
+  const Dot length = b - a + 1;
+  if (length < 1 || length > 7 || (a >> 3) + 1 >= bytesPerRow) {
+    FillDotSpan(row, a, b, pen);
+    return;
+  }
+  std::uint8_t* p = row + (a >> 3);
+  const unsigned m = kShortSpanMasks[a & 7][length];
+  if (pen) {
+    p[0] |= static_cast<std::uint8_t>(m >> 8);
+    p[1] |= static_cast<std::uint8_t>(m);
+  } else {
+    p[0] &= static_cast<std::uint8_t>(~(m >> 8));
+    p[1] &= static_cast<std::uint8_t>(~m);
+  }
+}
+
 // SteepRows for a line over a few rows, first..last as SteepRows clamps them:
 // the first row with its cap above, the last with its cap below.
 void DotLineRun::ShortSteep(double c1, double r1, double c2, double r2, Dot first, Dot last, Dot n) {
+  // In locals: every byte written could otherwise be this object, for all the
+  // compiler knows, and it would read the members again after each.
+  std::uint8_t* const bits = page_.Bits;
+  const std::ptrdiff_t stride = page_.BytesPerRow;
+  const bool pen = pen_;
+  const Dot maxCol = page_.Width - 1;
   const double m = r2 - r1 > 0 ? (c2 - c1) / (r2 - r1) : 0;
   const double h = 0.5 * w_ * std::sqrt(m * m + 1);
-  const Dot maxCol = page_.Width - 1;
-  const std::ptrdiff_t stride = page_.BytesPerRow;
   // The ends lose dots on the side the line leans to (left1 only at the first row).
   const Dot right = m > 0.14, left1 = m < -0.13, left2 = m < -0.14;
   const auto span = [&](Dot row, Dot& a, Dot& b) {
@@ -367,22 +390,23 @@ void DotLineRun::ShortSteep(double c1, double r1, double c2, double r2, Dot firs
     a = std::max<Dot>(a, 0);
     b = std::min(b, maxCol);
   };
+  const Dot capAbove = first - rowFirst_, capBelow = rowLast_ - 1 - last;
   Dot a, b;
   span(first, a, b);
   const Dot d1 = b - a > 1, d3 = b - a > 3;
   a += right * (d1 + d3);
   b -= left1 * d1 + left2 * d3;
-  FillShortCappedSpan(page_.Bits + first * stride, a, b, pen_, stride, -stride, first - rowFirst_);
+  FillShortCappedSpan(bits + first * stride, a, b, pen, stride, -stride, capAbove);
   if (last == first) return;
   for (Dot row = first + 1; row < last; ++row) {
     span(row, a, b);
-    FillDotSpan(page_.Bits + row * stride, a, b, pen_);
+    FillShortSpan(bits + row * stride, a, b, pen, stride);
   }
   span(last, a, b);
   const Dot e1 = b - a > 1, e3 = b - a > 3;
   b -= right * (e1 + e3);
   a += left2 * (e1 + e3);
-  FillShortCappedSpan(page_.Bits + last * stride, a, b, pen_, stride, stride, rowLast_ - 1 - last);
+  FillShortCappedSpan(bits + last * stride, a, b, pen, stride, stride, capBelow);
 }
 
 // ShallowLine for a line over one or two columns (first, last as
@@ -471,42 +495,33 @@ ScreenLineRun::ScreenLineRun(const DotRowsView& image, bool black, int penWidth)
       maxColumn_(image.Width - 1 + (0.5 - 1e-9)),
       maxRow_(image.Height - 1 + (0.5 - 1e-9)) {}
 
-void ScreenLineRun::Line(double col1, double row1, double col2, double row2) {
-  if (onePixelPen_) {
-    // Inside the clip box of ClipLineToPixels, which keeps such an end as it
-    // is, and its pixel there.
-    const auto inside = [this](double col, double row) {
-      return col >= -0.5 && col <= maxColumn_ && row >= -0.5 && row <= maxRow_;
-    };
-    const auto pixel = [](double v, int n) { return std::clamp(static_cast<int>(RoundHalfEvenSmall(v)), 0, n - 1); };
-    // A line of a curve starts where the one before it ended.
-    if (std::bit_cast<std::uint64_t>(col1) != endCol_ || std::bit_cast<std::uint64_t>(row1) != endRow_) {
-      endInside_ = inside(col1, row1);
-      if (endInside_) {
-        endX_ = pixel(col1, image_.Width);
-        endY_ = pixel(row1, image_.Height);
-      }
-    }
-    const bool inside1 = endInside_;
-    const int x1 = endX_, y1 = endY_;
-    endCol_ = std::bit_cast<std::uint64_t>(col2);
-    endRow_ = std::bit_cast<std::uint64_t>(row2);
-    endInside_ = inside(col2, row2);
-    if (endInside_) {
-      endX_ = pixel(col2, image_.Width);
-      endY_ = pixel(row2, image_.Height);
-    }
-    // Ends on one pixel or on two neighbours: the line is just those pixels.
-    if (inside1 && endInside_ && std::abs(endX_ - x1) <= 1 && std::abs(endY_ - y1) <= 1) {
-      // The pixel this run drew last is set already.
-      if (x1 != plottedX_ || y1 != plottedY_) Plot(x1, y1);
-      if (endX_ != x1 || endY_ != y1) Plot(endX_, endY_);
-      plottedX_ = endX_;
-      plottedY_ = endY_;
-      return;
-    }
+void ScreenLineRun::MoveTo(double col, double row) {
+  endCol_ = col;
+  endRow_ = row;
+  // Inside the clip box of ClipLineToPixels, which keeps such an end as it
+  // is, and its pixel there.
+  endInside_ = onePixelPen_ && col >= -0.5 && col <= maxColumn_ && row >= -0.5 && row <= maxRow_;
+  if (endInside_) {
+    endX_ = std::clamp(static_cast<int>(RoundHalfEvenSmall(col)), 0, image_.Width - 1);
+    endY_ = std::clamp(static_cast<int>(RoundHalfEvenSmall(row)), 0, image_.Height - 1);
   }
-  DrawScreenDots(image_, black_, penWidth_, col1, row1, col2, row2);
+}
+
+void ScreenLineRun::LineTo(double col, double row) {
+  const double col1 = endCol_, row1 = endRow_;
+  const bool inside1 = endInside_;
+  const int x1 = endX_, y1 = endY_;
+  MoveTo(col, row);
+  // Ends on one pixel or on two neighbours: the line is just those pixels.
+  if (inside1 && endInside_ && std::abs(endX_ - x1) <= 1 && std::abs(endY_ - y1) <= 1) {
+    // The pixel this run drew last is set already.
+    if (x1 != plottedX_ || y1 != plottedY_) Plot(x1, y1);
+    if (endX_ != x1 || endY_ != y1) Plot(endX_, endY_);
+    plottedX_ = endX_;
+    plottedY_ = endY_;
+    return;
+  }
+  DrawScreenDots(image_, black_, penWidth_, col1, row1, col, row);
 }
 
 void DrawScreenDots(const DotRowsView& image, bool black, int penWidth, double col1,

@@ -6,9 +6,11 @@
 // where a span allows.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace zk {
 
@@ -89,7 +91,16 @@ class DotLineRun {
 class ScreenLineRun {
  public:
   ScreenLineRun(const DotRowsView& image, bool black, int penWidth);
-  void Line(double col1, double row1, double col2, double row2);
+  void Line(double col1, double row1, double col2, double row2) {
+    if (std::bit_cast<std::uint64_t>(col1) != std::bit_cast<std::uint64_t>(endCol_) ||
+        std::bit_cast<std::uint64_t>(row1) != std::bit_cast<std::uint64_t>(endRow_))
+      MoveTo(col1, row1);
+    LineTo(col2, row2);
+  }
+  // The start of the next LineTo.
+  void MoveTo(double col, double row);
+  // A line from the end of the one before (or the MoveTo) to (col, row).
+  void LineTo(double col, double row);
 
  private:
   void Plot(int x, int y) {
@@ -103,9 +114,9 @@ class ScreenLineRun {
   int penWidth_;
   bool onePixelPen_;
   double maxColumn_, maxRow_;  // the far edges of the clip box
-  // The end of the line before: its coordinates' bits (none at first),
-  // whether clipping keeps it, its pixel.
-  std::uint64_t endCol_ = ~std::uint64_t{0}, endRow_ = ~std::uint64_t{0};
+  // The end of the line before (at first no point at all): whether clipping
+  // keeps it, and its pixel.
+  double endCol_ = std::numeric_limits<double>::quiet_NaN(), endRow_ = endCol_;
   bool endInside_ = false;
   int endX_ = 0, endY_ = 0;
   int plottedX_ = -1, plottedY_ = -1;  // a pixel this run has drawn

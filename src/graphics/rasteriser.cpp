@@ -86,34 +86,40 @@ SegmentRun::SegmentRun(std::uint8_t pen, double thickness)
       page_(PageView(), RasterRowFirst, RasterRowLast, pen != 0, 300 * thickness),
       screen_(ImageView(DrawDoc.CurrentScreen()), pen != 0, DrawDoc.CurrentScreen().PenWidth) {}
 
-void SegmentRun::Draw(double x1, double y1, double x2, double y2) {
+void SegmentRun::MoveTo(double x, double y) {
+  endX_ = x;
+  endY_ = y;
+  endFinite_ = std::isfinite(x) && std::isfinite(y);
+  PageDotFromInches(x, y, endColumn_, endRow_);
+  double column, row;
+  ScreenDotFromInches(x, y, column, row);
+  screen_.MoveTo(column, row);
+}
+
+void SegmentRun::LineTo(double x, double y) {
   if (lineSegmentTap) {
-    DrawLineSegment(pen_, x1, y1, x2, y2, thickness_);
+    DrawLineSegment(pen_, endX_, endY_, x, y, thickness_);
+    MoveTo(x, y);
     return;
   }
-  // A segment of a curve starts where the one before it ended: its start is
-  // known in dots and pixels already.
-  if (std::bit_cast<std::uint64_t>(x1) != endX_ || std::bit_cast<std::uint64_t>(y1) != endY_) {
-    endFinite_ = std::isfinite(x1) && std::isfinite(y1);
-    PageDotFromInches(x1, y1, endColumn_, endRow_);
-    ScreenDotFromInches(x1, y1, endScreenColumn_, endScreenRow_);
-  }
-  const bool finite = std::isfinite(x2) && std::isfinite(y2);
-  double c2, r2, s2, t2;
-  PageDotFromInches(x2, y2, c2, r2);
-  ScreenDotFromInches(x2, y2, s2, t2);
-  if (endFinite_ && finite && std::isfinite(thickness_)) {
-    page_.Line(endColumn_, endRow_, c2, r2);
-    screen_.Line(endScreenColumn_, endScreenRow_, s2, t2);
+  const bool drawn = endFinite_ && std::isfinite(x) && std::isfinite(y) && std::isfinite(thickness_);
+  const double column1 = endColumn_, row1 = endRow_;
+  double column2, row2;
+  PageDotFromInches(x, y, column2, row2);
+  double screenColumn, screenRow;
+  ScreenDotFromInches(x, y, screenColumn, screenRow);
+  if (drawn) {
+    page_.Line(column1, row1, column2, row2);
+    screen_.LineTo(screenColumn, screenRow);
     DrawingModified = 1;
+  } else {
+    screen_.MoveTo(screenColumn, screenRow);
   }
-  endX_ = std::bit_cast<std::uint64_t>(x2);
-  endY_ = std::bit_cast<std::uint64_t>(y2);
-  endFinite_ = finite;
-  endColumn_ = c2;
-  endRow_ = r2;
-  endScreenColumn_ = s2;
-  endScreenRow_ = t2;
+  endX_ = x;
+  endY_ = y;
+  endFinite_ = std::isfinite(x) && std::isfinite(y);
+  endColumn_ = column2;
+  endRow_ = row2;
 }
 
 void PointFromInches(DrawPoint& p, double x, double y) {

@@ -10,8 +10,10 @@
 // closed) nothing is drawn.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <functional>
+#include <limits>
 
 #include "graphics/drawing_state.h"
 #include "graphics/line_dots.h"
@@ -53,19 +55,29 @@ class SegmentRun {
  public:
   SegmentRun(std::uint8_t pen, double thickness);
   // DrawLineSegment(pen, x1, y1, x2, y2, thickness).
-  void Draw(double x1, double y1, double x2, double y2);
+  void Draw(double x1, double y1, double x2, double y2) {
+    if (std::bit_cast<std::uint64_t>(x1) != std::bit_cast<std::uint64_t>(endX_) ||
+        std::bit_cast<std::uint64_t>(y1) != std::bit_cast<std::uint64_t>(endY_))
+      MoveTo(x1, y1);
+    LineTo(x2, y2);
+  }
   void Draw(const DrawPoint& p1, const DrawPoint& p2) { Draw(p1.X, p1.Y, p2.X, p2.Y); }
+  // The start of the next LineTo.
+  void MoveTo(double x, double y);
+  // DrawLineSegment(pen, from the end of the segment before (or the MoveTo)
+  // to (x, y), thickness): a polyline's next segment.
+  void LineTo(double x, double y);
 
  private:
   std::uint8_t pen_;
   double thickness_;
   DotLineRun page_;
   ScreenLineRun screen_;
-  // The end of the segment before: its inches' bits (none at first), whether
-  // it is finite, and where it lies in page dots and screen pixels.
-  std::uint64_t endX_ = ~std::uint64_t{0}, endY_ = ~std::uint64_t{0};
+  // The end of the segment before (at first no point at all): whether it is
+  // finite, and where it lies in page dots.
+  double endX_ = std::numeric_limits<double>::quiet_NaN(), endY_ = endX_;
   bool endFinite_ = false;
-  double endColumn_ = 0, endRow_ = 0, endScreenColumn_ = 0, endScreenRow_ = 0;
+  double endColumn_ = 0, endRow_ = 0;
 };
 
 void PointFromInches(DrawPoint& p, double x, double y);
