@@ -311,17 +311,20 @@ void DrawCurve(int n) {
     // its unclipped end.
     SegmentRun run(PenDraw, LineThickness);
     bool havePrevious = false, previousNear = false;
-    DrawPoint previous;
+    double previousX = 0, previousY = 0;  // the drawing needs only the inches
     if (!WalkCurvePoints(c, [&](const DrawPoint& p) {
           const bool near = NearPage(p);
           if (havePrevious && previousNear && near) {
             run.LineTo(p.X, p.Y);
           } else {
-            DrawPoint a, b;
+            DrawPoint previous, a, b;
+            previous.X = previousX;
+            previous.Y = previousY;
             if (havePrevious && ClipPiece(previous, p, a, b)) run.Draw(a, b);
             run.MoveTo(p.X, p.Y);
           }
-          previous = p;
+          previousX = p.X;
+          previousY = p.Y;
           previousNear = near;
           havePrevious = true;
         }))

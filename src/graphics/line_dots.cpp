@@ -366,17 +366,89 @@ constexpr auto kShortSpanMasks = [] {
   }
 }
 
+// A short shallow line's end column with its cap, row by row: the rows
+// a .. a + 6 of the 16 dots from a byte on, for a column at dot o of them
+// (3..10 with the cap to its left, 0..7 with the cap to its right) and rows
+// a..a+length-1 (1..7). Row i reaches min(i, length - 1 - i) dots into the cap.
+struct ColumnStacks {
+  std::array<std::uint16_t, 7> Rows[2][11][8];
+};
+constexpr ColumnStacks kColumnStacks = [] {
+  ColumnStacks t{};
+  for (int right = 0; right < 2; ++right)
+    for (int o = 0; o < 11; ++o)
+      for (int length = 1; length < 8; ++length)
+        for (int i = 0; i < length; ++i) {
+          const int w = std::min(i, length - 1 - i) + 1;  // dots of the row, the column's included
+          const int leftmost = right ? o : o - w + 1;
+          if (leftmost < 0 || leftmost + w > 16) continue;  // not a window this column uses
+          t.Rows[right][o][length][static_cast<std::size_t>(i)] =
+              static_cast<std::uint16_t>(((1u << w) - 1) << (16 - leftmost - w));
+        }
+  return t;
+}();
+
+// Seven rows of two bytes combined with their masks (the bytes at p, p +
+// stride, ...): set where pen, else cleared.
+[[gnu::always_inline]] inline void CombineSevenRows(std::uint8_t* p, std::ptrdiff_t stride,
+                                                    const std::array<std::uint16_t, 7>& masks, bool pen) {
+  const auto row = [&](int i) -> std::uint8_t* { return p + i * stride; };
+  if (pen) {
+    for (int i = 0; i < 7; ++i) {
+      row(i)[0] |= static_cast<std::uint8_t>(masks[static_cast<std::size_t>(i)] >> 8);
+      row(i)[1] |= static_cast<std::uint8_t>(masks[static_cast<std::size_t>(i)]);
+    }
+  } else {
+    for (int i = 0; i < 7; ++i) {
+      row(i)[0] &= static_cast<std::uint8_t>(~(masks[static_cast<std::size_t>(i)] >> 8));
+      row(i)[1] &= static_cast<std::uint8_t>(~masks[static_cast<std::size_t>(i)]);
+    }
+  }
+}
+
+// Column col's rows a..b and its cap of columns to the left (toRight false) or
+// the right, each a row shorter at both ends, as far as capColumns; the rows
+// kept to rowFirst..rowLast - 1. Row by row: a row reaches into the cap as
+// far as the tapering lets it.
+void FillShallowEndByRows(std::uint8_t* bits, std::ptrdiff_t stride, bool pen, Dot rowFirst, Dot rowLast,
+                          Dot col, Dot a, Dot b, bool toRight, Dot capColumns) {
+  const Dot top = std::max(a, rowFirst), bottom = std::min(b, rowLast - 1);
+  for (Dot row = top; row <= bottom; ++row) {
+    const Dot cap = std::min({row - a, b - row, capColumns});
+    if (toRight)
+      FillShortSpan(bits + row * stride, col, col + cap, pen, stride);
+    else
+      FillShortSpan(bits + row * stride, col - cap, col, pen, stride);
+  }
+}
+
+// The same, the usual case at once: at most seven rows, all writable, a cap
+// of at most three columns that the page has, and the window's second byte
+// in the row. The seven rows are written whole; those the stack leaves clear
+// change nothing.
+[[gnu::always_inline]] inline void FillShallowEnd(std::uint8_t* bits, std::ptrdiff_t stride, bool pen,
+                                                  Dot rowFirst, Dot rowLast, Dot col, Dot a, Dot b,
+                                                  bool toRight, Dot capColumns) {
+  const Dot length = b - a + 1;
+  const Dot window = toRight ? col >> 3 : (col - 3) >> 3;
+  if (length >= 1 && length <= 7 && a >= rowFirst && a + 6 < rowLast && capColumns >= 3 && window + 1 < stride) {
+    CombineSevenRows(bits + a * stride + window, stride, kColumnStacks.Rows[toRight][col - 8 * window][length], pen);
+    return;
+  }
+  FillShallowEndByRows(bits, stride, pen, rowFirst, rowLast, col, a, b, toRight, capColumns);
+}
+
 // SteepRows for a line over a few rows, first..last as SteepRows clamps them:
 // the first row with its cap above, the last with its cap below.
-void DotLineRun::ShortSteep(double c1, double r1, double c2, double r2, Dot first, Dot last, Dot n) {
+void DotLineRun::ShortSteep(const Short& l) {
   // In locals: every byte written could otherwise be this object, for all the
   // compiler knows, and it would read the members again after each.
   std::uint8_t* const bits = page_.Bits;
   const std::ptrdiff_t stride = page_.BytesPerRow;
   const bool pen = pen_;
   const Dot maxCol = page_.Width - 1;
-  const double m = r2 - r1 > 0 ? (c2 - c1) / (r2 - r1) : 0;
-  const double h = 0.5 * w_ * std::sqrt(m * m + 1);
+  const double c1 = l.C1, r1 = l.R1, m = l.M, h = l.H;
+  const Dot first = l.First, last = l.Last, n = l.N;
   // The ends lose dots on the side the line leans to (left1 only at the first row).
   const Dot right = m > 0.14, left1 = m < -0.13, left2 = m < -0.14;
   const auto span = [&](Dot row, Dot& a, Dot& b) {
@@ -408,56 +480,50 @@ void DotLineRun::ShortSteep(double c1, double r1, double c2, double r2, Dot firs
   a += left2 * (e1 + e3);
   FillShortCappedSpan(bits + last * stride, a, b, pen, stride, stride, capBelow);
 }
-
-// ShallowLine for a line over one or two columns (first, last as
-// ShallowColumns clamps them), the caps to the left and the right.
-void DotLineRun::ShortShallow(double c1, double r1, double c2, double r2, Dot first, Dot last, Dot n) {
-  const double m = r2 != r1 ? (r2 - r1) / (c2 - c1) : 0;
-  const double h = 0.5 * w_ * std::sqrt(m * m + 1);
-  const PageTarget t{page_, rowFirst_, rowLast_, pen_};
+void DotLineRun::ShortShallow(const Short& l) {
+  std::uint8_t* const bits = page_.Bits;
+  const std::ptrdiff_t stride = page_.BytesPerRow;
+  const bool pen = pen_;
+  const Dot rowFirst = rowFirst_, rowLast = rowLast_, width = page_.Width;
+  const double c1 = l.C1, r1 = l.R1, m = l.M, h = l.H;
+  const Dot first = l.First, last = l.Last, n = l.N;
+  const Dot right = m > 0.14, left = m < -0.14;
   const auto span = [&](Dot col, Dot& a, Dot& b) {
     const double centre = (static_cast<double>(col) - c1) * m + r1;
     const Dot k = RoundNearDot(centre);
     a = RoundNearDot(centre - h);
     b = RoundNearDot(centre + h);
-    if (b - a > n) {
-      if (a + b < 2 * k) ++a; else --b;
-    }
+    const Dot narrow = b - a > n, fromLeft = a + b < 2 * k;
+    a += narrow & fromLeft;
+    b -= narrow & (fromLeft ^ 1);
   };
   Dot a, b;
   span(first, a, b);
-  Dot d = b - a;
-  if (d > 1) {
-    if (m > 0.14) ++a; else if (m < -0.14) --b;
-  }
-  if (d > 3) {
-    if (m > 0.14) ++a; else if (m < -0.14) --b;
-  }
-  for (Dot j = 1; b - a - 2 * j >= 0 && first - j >= 0; ++j) t.FillColumn(first - j, a + j, b - j);
-  t.FillColumn(first, a, b);
+  Dot d1 = b - a > 1, d3 = b - a > 3;
+  a += right * (d1 + d3);
+  b -= left * (d1 + d3);
+  FillShallowEnd(bits, stride, pen, rowFirst, rowLast, first, a, b, false, first);
   if (last == first) return;
   span(last, a, b);
-  d = b - a;
-  if (d > 1) {
-    if (m > 0.14) --b; else if (m < -0.14) ++a;
-  }
-  if (d > 3) {
-    if (m > 0.14) --b; else if (m < -0.14) ++a;
-  }
-  for (Dot j = 1; b - a - 2 * j >= 0 && last + j < page_.Width; ++j) t.FillColumn(last + j, a + j, b - j);
-  t.FillColumn(last, a, b);
+  d1 = b - a > 1;
+  d3 = b - a > 3;
+  b -= right * (d1 + d3);
+  a += left * (d1 + d3);
+  FillShallowEnd(bits, stride, pen, rowFirst, rowLast, last, a, b, true, width - 1 - last);
 }
 
 void DotLineRun::Line(double c1, double r1, double c2, double r2) {
-  // The short road takes what RasterizeDots would neither refuse nor clip.
-  if (!shortRoad_ || !(std::fabs(c1) <= kShortRoadLimit && std::fabs(c2) <= kShortRoadLimit &&
-                       std::fabs(r1) <= kShortRoadLimit && std::fabs(r2) <= kShortRoadLimit)) {
+  // The short road takes what RasterizeDots would neither refuse nor clip
+  // (the sum is false for a NaN too).
+  if (!shortRoad_ ||
+      !(std::fabs(c1) + std::fabs(c2) + std::fabs(r1) + std::fabs(r2) <= kShortRoadLimit)) {
     RasterizeDots(page_, rowFirstArg_, rowLastArg_, pen_, c1, r1, c2, r2, w_);
     return;
   }
   if (r1 < aboveLimit_ && r2 < aboveLimit_) return;
   if (r1 > belowLimit_ && r2 > belowLimit_) return;
   const double adx = std::fabs(c2 - c1), ady = std::fabs(r2 - r1);
+  Short& l = pending_[pendingCount_];
   if (ady >= adx) {
     const Dot n = CorrectedWidth(width0_, ady, adx);
     if (r2 < r1) {
@@ -467,10 +533,15 @@ void DotLineRun::Line(double c1, double r1, double c2, double r2) {
     const Dot first = std::max(RoundNearDot(r1), rowFirst_);
     const Dot last = std::min(RoundNearDot(r2), rowLast_ - 1);
     if (first > last) return;
-    if (last - first <= kShortRows)
-      ShortSteep(c1, r1, c2, r2, first, last, n);
-    else
+    if (last - first > kShortRows) {
       SteepLine(PageTarget{page_, rowFirst_, rowLast_, pen_}, c1, r1, c2, r2, w_, n);
+      return;
+    }
+    l.M = r2 - r1 > 0 ? (c2 - c1) / (r2 - r1) : 0;
+    l.First = first;
+    l.Last = last;
+    l.N = n;
+    l.Steep = true;
   } else {
     const Dot n = CorrectedWidth(width0_, adx, ady);
     if (c2 < c1) {
@@ -480,11 +551,31 @@ void DotLineRun::Line(double c1, double r1, double c2, double r2) {
     const Dot first = std::max<Dot>(RoundNearDot(c1), 0);
     const Dot last = std::min<Dot>(RoundNearDot(c2), page_.Width - 1);
     if (first > last) return;
-    if (last - first <= 1)
-      ShortShallow(c1, r1, c2, r2, first, last, n);
-    else
+    if (last - first > 1) {
       ShallowLine(PageTarget{page_, rowFirst_, rowLast_, pen_}, c1, r1, c2, r2, w_, n);
+      return;
+    }
+    l.M = r2 != r1 ? (r2 - r1) / (c2 - c1) : 0;
+    l.First = first;
+    l.Last = last;
+    l.N = n;
+    l.Steep = false;
   }
+  l.C1 = c1;
+  l.R1 = r1;
+  l.H = 0.5 * w_ * std::sqrt(l.M * l.M + 1);
+  if (++pendingCount_ == kPending) Flush();
+}
+
+void DotLineRun::Flush() {
+  for (int i = 0; i < pendingCount_; ++i) {
+    const Short& l = pending_[i];
+    if (l.Steep)
+      ShortSteep(l);
+    else
+      ShortShallow(l);
+  }
+  pendingCount_ = 0;
 }
 
 ScreenLineRun::ScreenLineRun(const DotRowsView& image, bool black, int penWidth)
@@ -494,35 +585,6 @@ ScreenLineRun::ScreenLineRun(const DotRowsView& image, bool black, int penWidth)
       onePixelPen_(image.Bits && image.Width > 0 && image.Height > 0 && std::clamp(penWidth, 1, 8) == 1),
       maxColumn_(image.Width - 1 + (0.5 - 1e-9)),
       maxRow_(image.Height - 1 + (0.5 - 1e-9)) {}
-
-void ScreenLineRun::MoveTo(double col, double row) {
-  endCol_ = col;
-  endRow_ = row;
-  // Inside the clip box of ClipLineToPixels, which keeps such an end as it
-  // is, and its pixel there.
-  endInside_ = onePixelPen_ && col >= -0.5 && col <= maxColumn_ && row >= -0.5 && row <= maxRow_;
-  if (endInside_) {
-    endX_ = std::clamp(static_cast<int>(RoundHalfEvenSmall(col)), 0, image_.Width - 1);
-    endY_ = std::clamp(static_cast<int>(RoundHalfEvenSmall(row)), 0, image_.Height - 1);
-  }
-}
-
-void ScreenLineRun::LineTo(double col, double row) {
-  const double col1 = endCol_, row1 = endRow_;
-  const bool inside1 = endInside_;
-  const int x1 = endX_, y1 = endY_;
-  MoveTo(col, row);
-  // Ends on one pixel or on two neighbours: the line is just those pixels.
-  if (inside1 && endInside_ && std::abs(endX_ - x1) <= 1 && std::abs(endY_ - y1) <= 1) {
-    // The pixel this run drew last is set already.
-    if (x1 != plottedX_ || y1 != plottedY_) Plot(x1, y1);
-    if (endX_ != x1 || endY_ != y1) Plot(endX_, endY_);
-    plottedX_ = endX_;
-    plottedY_ = endY_;
-    return;
-  }
-  DrawScreenDots(image_, black_, penWidth_, col1, row1, col, row);
-}
 
 void DrawScreenDots(const DotRowsView& image, bool black, int penWidth, double col1,
                     double row1, double col2, double row2) {

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -62,18 +63,30 @@ void DrawScreenDots(const DotRowsView& image, bool black, int penWidth,
 // Thick lines of one pen and width after one another, each drawn exactly as
 // RasterizeDots draws it: the road of a curve's many short segments. What
 // RasterizeDots checks for every line is settled once for the run, and a line
-// whose rounded ends lie on one or two rows (or columns) of dots takes a short
-// road to its spans.
+// whose rounded ends lie on a few rows (or on one or two columns) of dots takes
+// a short road to its spans. Only the run may write the page while it has
+// lines pending.
 class DotLineRun {
  public:
   DotLineRun(const DotRowsView& page, int rowFirst, int rowLast, bool pen, double w);
+  DotLineRun(const DotLineRun&) = delete;
+  DotLineRun& operator=(const DotLineRun&) = delete;
+  ~DotLineRun() { Flush(); }
+  // Short lines may reach the page only at the next Flush (the order of one
+  // pen's dots does not matter), which the run's end does too.
   void Line(double c1, double r1, double c2, double r2);
+  void Flush();
 
  private:
-  void ShortSteep(double c1, double r1, double c2, double r2, std::int64_t first, std::int64_t last,
-                  std::int64_t n);
-  void ShortShallow(double c1, double r1, double c2, double r2, std::int64_t first, std::int64_t last,
-                    std::int64_t n);
+  // A short line worked out as far as its slope and half width, which take
+  // long to compute: several lines at once let the processor overlap them.
+  struct Short {
+    double C1, R1, M, H;  // the start (the upper or the left end), the slope, the half width
+    std::int64_t First, Last, N;  // its rows (steep) or columns, the nominal width
+    bool Steep;
+  };
+  void ShortSteep(const Short& line);
+  void ShortShallow(const Short& line);
 
   DotRowsView page_;
   int rowFirstArg_, rowLastArg_;
@@ -83,6 +96,9 @@ class DotLineRun {
   bool shortRoad_;       // w allows the short road at all
   std::int64_t width0_;  // the nominal width before the diagonal correction
   double aboveLimit_, belowLimit_;  // lines wholly beyond these rows draw nothing
+  static constexpr int kPending = 32;
+  Short pending_[kPending];
+  int pendingCount_ = 0;
 };
 
 // Screen lines of one colour and pen width after one another, each drawn
@@ -98,11 +114,42 @@ class ScreenLineRun {
     LineTo(col2, row2);
   }
   // The start of the next LineTo.
-  void MoveTo(double col, double row);
+  void MoveTo(double col, double row) {
+    endCol_ = col;
+    endRow_ = row;
+    // Inside the clip box of ClipLineToPixels, which keeps such an end as it
+    // is, and its pixel there (rounding keeps it on the image).
+    endInside_ = onePixelPen_ && col >= -0.5 && col <= maxColumn_ && row >= -0.5 && row <= maxRow_;
+    if (endInside_) {
+      endX_ = static_cast<int>(RoundHalfEven(col));
+      endY_ = static_cast<int>(RoundHalfEven(row));
+    }
+  }
   // A line from the end of the one before (or the MoveTo) to (col, row).
-  void LineTo(double col, double row);
+  void LineTo(double col, double row) {
+    const double col1 = endCol_, row1 = endRow_;
+    const bool inside1 = endInside_;
+    const int x1 = endX_, y1 = endY_;
+    MoveTo(col, row);
+    // Ends on one pixel or on two neighbours: the line is just those pixels.
+    if (inside1 && endInside_ && std::abs(endX_ - x1) <= 1 && std::abs(endY_ - y1) <= 1) {
+      // The pixel this run drew last is set already.
+      if (x1 != plottedX_ || y1 != plottedY_) Plot(x1, y1);
+      if (endX_ != x1 || endY_ != y1) Plot(endX_, endY_);
+      plottedX_ = endX_;
+      plottedY_ = endY_;
+      return;
+    }
+    DrawScreenDots(image_, black_, penWidth_, col1, row1, col, row);
+  }
 
  private:
+  // Halves to even, for values far inside the range of a long long.
+  static long long RoundHalfEven(double x) {
+    constexpr double kShift = 6755399441055744.0;  // 1.5 * 2^52
+    return static_cast<long long>((x + kShift) - kShift);
+  }
+
   void Plot(int x, int y) {
     std::uint8_t& byte = image_.Bits[y * image_.BytesPerRow + (x >> 3)];
     const auto mask = static_cast<std::uint8_t>(0x80u >> (x & 7));

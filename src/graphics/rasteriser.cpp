@@ -83,6 +83,7 @@ void DrawSegment(const DrawPoint& p1, const DrawPoint& p2) {
 SegmentRun::SegmentRun(std::uint8_t pen, double thickness)
     : pen_(pen),
       thickness_(thickness),
+      thicknessFinite_(std::isfinite(thickness)),
       page_(PageView(), RasterRowFirst, RasterRowLast, pen != 0, 300 * thickness),
       screen_(ImageView(DrawDoc.CurrentScreen()), pen != 0, DrawDoc.CurrentScreen().PenWidth) {}
 
@@ -102,13 +103,13 @@ void SegmentRun::LineTo(double x, double y) {
     MoveTo(x, y);
     return;
   }
-  const bool drawn = endFinite_ && std::isfinite(x) && std::isfinite(y) && std::isfinite(thickness_);
+  const bool finite = std::isfinite(x) && std::isfinite(y);
   const double column1 = endColumn_, row1 = endRow_;
   double column2, row2;
   PageDotFromInches(x, y, column2, row2);
   double screenColumn, screenRow;
   ScreenDotFromInches(x, y, screenColumn, screenRow);
-  if (drawn) {
+  if (endFinite_ && finite && thicknessFinite_) {
     page_.Line(column1, row1, column2, row2);
     screen_.LineTo(screenColumn, screenRow);
     DrawingModified = 1;
@@ -117,7 +118,7 @@ void SegmentRun::LineTo(double x, double y) {
   }
   endX_ = x;
   endY_ = y;
-  endFinite_ = std::isfinite(x) && std::isfinite(y);
+  endFinite_ = finite;
   endColumn_ = column2;
   endRow_ = row2;
 }
@@ -127,13 +128,6 @@ void PointFromInches(DrawPoint& p, double x, double y) {
   p.Y = y;
   p.GX = (x - GraphOriginX) / GraphScaleX;
   p.GY = (y - GraphOriginY) / GraphScaleY;
-}
-
-void PointFromGraph(DrawPoint& p, double gx, double gy) {
-  p.GX = gx;
-  p.GY = gy;
-  p.X = gx * GraphScaleX + GraphOriginX;
-  p.Y = gy * GraphScaleY + GraphOriginY;
 }
 
 void MovePointInches(DrawPoint& p, double dx, double dy) {

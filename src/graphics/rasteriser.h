@@ -71,6 +71,7 @@ class SegmentRun {
  private:
   std::uint8_t pen_;
   double thickness_;
+  bool thicknessFinite_;
   DotLineRun page_;
   ScreenLineRun screen_;
   // The end of the segment before (at first no point at all): whether it is
@@ -81,7 +82,13 @@ class SegmentRun {
 };
 
 void PointFromInches(DrawPoint& p, double x, double y);
-void PointFromGraph(DrawPoint& p, double gx, double gy);
+// Inline: curves make one for every value pair.
+inline void PointFromGraph(DrawPoint& p, double gx, double gy) {
+  p.GX = gx;
+  p.GY = gy;
+  p.X = gx * GraphScaleX + GraphOriginX;
+  p.Y = gy * GraphScaleY + GraphOriginY;
+}
 inline DrawPoint PointFromInches(double x, double y) {
   DrawPoint p;
   PointFromInches(p, x, y);

@@ -333,16 +333,23 @@ TEST(DotLineRun, DrawsTheDotsOfThePlainRasteriser) {
     if (!pen)
       for (auto& b : got.Bytes) b = static_cast<std::uint8_t>(walk.Rng()());
     want.Bytes = got.Bytes;
-    DotLineRun run(got.View(), rowFirst, rowLast, pen, w);
-    for (int i = 0; i < 400; ++i) {
-      double x1, y1, x2, y2;
-      walk.Next(x1, y1, x2, y2);
-      run.Line(x1, y1, x2, y2);
-      test::reference::RasterizeDots(want.View(), rowFirst, rowLast, pen, x1, y1, x2, y2, w);
-      ASSERT_TRUE(got.Bytes == want.Bytes) << "trial " << trial << ", line " << i << " (" << x1 << ", "
-                                           << y1 << ") - (" << x2 << ", " << y2 << ") w " << w << "\n"
-                                           << got.Differences(want);
+    {
+      DotLineRun run(got.View(), rowFirst, rowLast, pen, w);
+      for (int i = 0; i < 400; ++i) {
+        double x1, y1, x2, y2;
+        walk.Next(x1, y1, x2, y2);
+        run.Line(x1, y1, x2, y2);
+        test::reference::RasterizeDots(want.View(), rowFirst, rowLast, pen, x1, y1, x2, y2, w);
+        // Lines may wait for a flush: odd trials flush and compare after each
+        // line, even ones leave it to the run and its end.
+        if (trial % 2 == 0) continue;
+        run.Flush();
+        ASSERT_TRUE(got.Bytes == want.Bytes) << "trial " << trial << ", line " << i << " (" << x1 << ", "
+                                             << y1 << ") - (" << x2 << ", " << y2 << ") w " << w << "\n"
+                                             << got.Differences(want);
+      }
     }
+    ASSERT_TRUE(got.Bytes == want.Bytes) << "trial " << trial << "\n" << got.Differences(want);
   }
 }
 
