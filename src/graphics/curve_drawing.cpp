@@ -235,6 +235,17 @@ struct IntermittentElements {
 
 int ClampedLineCode(int code) { return std::clamp(code, 0, 4); }
 
+// A piece of a curve's line that leaves the neighbourhood of the page (or its
+// first point): the part near the page drawn, and the line goes on from p.
+[[gnu::noinline]] void DrawClippedPiece(SegmentRun& run, bool havePrevious, double previousX, double previousY,
+                                        const DrawPoint& p) {
+  DrawPoint previous, a, b;
+  previous.X = previousX;
+  previous.Y = previousY;
+  if (havePrevious && ClipPiece(previous, p, a, b)) run.Draw(a, b);
+  run.MoveTo(p.X, p.Y);
+}
+
 }  // namespace
 
 int CurveLineCode(const CurveDef& curve) {
@@ -310,19 +321,15 @@ void DrawCurve(int n) {
     // neighbourhood of the page is drawn clipped, and the line goes on from
     // its unclipped end.
     SegmentRun run(PenDraw, LineThickness);
-    bool havePrevious = false, previousNear = false;
+    bool previousNear = false;  // and there is a previous point
+    bool havePrevious = false;
     double previousX = 0, previousY = 0;  // the drawing needs only the inches
     if (!WalkCurvePoints(c, [&](const DrawPoint& p) {
           const bool near = NearPage(p);
-          if (havePrevious && previousNear && near) {
+          if (previousNear && near)
             run.LineTo(p.X, p.Y);
-          } else {
-            DrawPoint previous, a, b;
-            previous.X = previousX;
-            previous.Y = previousY;
-            if (havePrevious && ClipPiece(previous, p, a, b)) run.Draw(a, b);
-            run.MoveTo(p.X, p.Y);
-          }
+          else
+            DrawClippedPiece(run, havePrevious, previousX, previousY, p);
           previousX = p.X;
           previousY = p.Y;
           previousNear = near;

@@ -69,12 +69,6 @@ struct PageTarget {
 // The nominal width in whole dots, corrected for diagonals: the spans of a
 // diagonal line are measured along the minor axis, so thin ones get one dot more
 // and thick ones are never narrowed.
-Dot CorrectedWidth(Dot n, double major, double minor) {
-  if (n == 2 && 1.376 * minor > major) n = 3;
-  else if (n == 3 && 1.664 * minor > major) n = 4;
-  else if (n > 3) n = 2048;
-  return n;
-}
 Dot UncorrectedWidth(double w) { return RoundDot(Trunc(std::min(w, 8.0))); }
 
 Dot NominalWidth(double w, double major, double minor) {
@@ -267,12 +261,8 @@ void RasterizeDots(const DotRowsView& page, int rowFirst, int rowLast, bool pen,
     ShallowLine(target, c1, r1, c2, r2, w, NominalWidth(w, adx, ady));
 }
 
-// Ends this near the page keep every sum of the short road far inside the
-// range where RoundNearDot equals RoundDot, and need no clipping.
-constexpr double kShortRoadLimit = kOldColumnLimit;
+static_assert(DotLineRun::kShortRoadLimit <= kOldColumnLimit, "the short road needs no clipping");
 constexpr double kShortRoadMaxWidth = 1000;
-// Lines over more rows than this take SteepLine.
-constexpr Dot kShortRows = 8;
 
 DotLineRun::DotLineRun(const DotRowsView& page, int rowFirst, int rowLast, bool pen, double w)
     : page_(page),
@@ -512,59 +502,16 @@ void DotLineRun::ShortShallow(const Short& l) {
   FillShallowEnd(bits, stride, pen, rowFirst, rowLast, last, a, b, true, width - 1 - last);
 }
 
-void DotLineRun::Line(double c1, double r1, double c2, double r2) {
-  // The short road takes what RasterizeDots would neither refuse nor clip
-  // (the sum is false for a NaN too).
-  if (!shortRoad_ ||
-      !(std::fabs(c1) + std::fabs(c2) + std::fabs(r1) + std::fabs(r2) <= kShortRoadLimit)) {
-    RasterizeDots(page_, rowFirstArg_, rowLastArg_, pen_, c1, r1, c2, r2, w_);
-    return;
-  }
-  if (r1 < aboveLimit_ && r2 < aboveLimit_) return;
-  if (r1 > belowLimit_ && r2 > belowLimit_) return;
-  const double adx = std::fabs(c2 - c1), ady = std::fabs(r2 - r1);
-  Short& l = pending_[pendingCount_];
-  if (ady >= adx) {
-    const Dot n = CorrectedWidth(width0_, ady, adx);
-    if (r2 < r1) {
-      std::swap(c1, c2);
-      std::swap(r1, r2);
-    }
-    const Dot first = std::max(RoundNearDot(r1), rowFirst_);
-    const Dot last = std::min(RoundNearDot(r2), rowLast_ - 1);
-    if (first > last) return;
-    if (last - first > kShortRows) {
-      SteepLine(PageTarget{page_, rowFirst_, rowLast_, pen_}, c1, r1, c2, r2, w_, n);
-      return;
-    }
-    l.M = r2 - r1 > 0 ? (c2 - c1) / (r2 - r1) : 0;
-    l.First = first;
-    l.Last = last;
-    l.N = n;
-    l.Steep = true;
-  } else {
-    const Dot n = CorrectedWidth(width0_, adx, ady);
-    if (c2 < c1) {
-      std::swap(c1, c2);
-      std::swap(r1, r2);
-    }
-    const Dot first = std::max<Dot>(RoundNearDot(c1), 0);
-    const Dot last = std::min<Dot>(RoundNearDot(c2), page_.Width - 1);
-    if (first > last) return;
-    if (last - first > 1) {
-      ShallowLine(PageTarget{page_, rowFirst_, rowLast_, pen_}, c1, r1, c2, r2, w_, n);
-      return;
-    }
-    l.M = r2 != r1 ? (r2 - r1) / (c2 - c1) : 0;
-    l.First = first;
-    l.Last = last;
-    l.N = n;
-    l.Steep = false;
-  }
-  l.C1 = c1;
-  l.R1 = r1;
-  l.H = 0.5 * w_ * std::sqrt(l.M * l.M + 1);
-  if (++pendingCount_ == kPending) Flush();
+void DotLineRun::DrawWhole(double c1, double r1, double c2, double r2) {
+  RasterizeDots(page_, rowFirstArg_, rowLastArg_, pen_, c1, r1, c2, r2, w_);
+}
+
+void DotLineRun::DrawLongSteep(double c1, double r1, double c2, double r2, std::int64_t n) {
+  SteepLine(PageTarget{page_, rowFirst_, rowLast_, pen_}, c1, r1, c2, r2, w_, n);
+}
+
+void DotLineRun::DrawLongShallow(double c1, double r1, double c2, double r2, std::int64_t n) {
+  ShallowLine(PageTarget{page_, rowFirst_, rowLast_, pen_}, c1, r1, c2, r2, w_, n);
 }
 
 void DotLineRun::Flush() {

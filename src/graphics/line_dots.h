@@ -6,12 +6,15 @@
 // where a span allows.
 #pragma once
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace zk {
 
@@ -73,11 +76,88 @@ class DotLineRun {
   DotLineRun& operator=(const DotLineRun&) = delete;
   ~DotLineRun() { Flush(); }
   // Short lines may reach the page only at the next Flush (the order of one
-  // pen's dots does not matter), which the run's end does too.
-  void Line(double c1, double r1, double c2, double r2);
+  // pen's dots does not matter), which the run's end does too. Inline: a
+  // curve draws one for every pair of points.
+  void Line(double c1, double r1, double c2, double r2) {
+    // The short road takes what RasterizeDots would neither refuse nor clip
+    // (the sum is false for a NaN too).
+    if (!shortRoad_ || !(std::fabs(c1) + std::fabs(c2) + std::fabs(r1) + std::fabs(r2) <= kShortRoadLimit)) {
+      DrawWhole(c1, r1, c2, r2);
+      return;
+    }
+    if (r1 < aboveLimit_ && r2 < aboveLimit_) return;
+    if (r1 > belowLimit_ && r2 > belowLimit_) return;
+    const double adx = std::fabs(c2 - c1), ady = std::fabs(r2 - r1);
+    Short& l = pending_[pendingCount_];
+    if (ady >= adx) {
+      const std::int64_t n = CorrectedWidth(ady, adx);
+      if (r2 < r1) {
+        std::swap(c1, c2);
+        std::swap(r1, r2);
+      }
+      const std::int64_t first = std::max(RoundNear(r1), rowFirst_);
+      const std::int64_t last = std::min(RoundNear(r2), rowLast_ - 1);
+      if (first > last) return;
+      if (last - first > kShortRows) {
+        DrawLongSteep(c1, r1, c2, r2, n);
+        return;
+      }
+      l.M = r2 - r1 > 0 ? (c2 - c1) / (r2 - r1) : 0;
+      l.First = first;
+      l.Last = last;
+      l.N = n;
+      l.Steep = true;
+    } else {
+      const std::int64_t n = CorrectedWidth(adx, ady);
+      if (c2 < c1) {
+        std::swap(c1, c2);
+        std::swap(r1, r2);
+      }
+      const std::int64_t first = std::max<std::int64_t>(RoundNear(c1), 0);
+      const std::int64_t last = std::min<std::int64_t>(RoundNear(c2), page_.Width - 1);
+      if (first > last) return;
+      if (last - first > 1) {
+        DrawLongShallow(c1, r1, c2, r2, n);
+        return;
+      }
+      l.M = r2 != r1 ? (r2 - r1) / (c2 - c1) : 0;
+      l.First = first;
+      l.Last = last;
+      l.N = n;
+      l.Steep = false;
+    }
+    l.C1 = c1;
+    l.R1 = r1;
+    l.H = 0.5 * w_ * std::sqrt(l.M * l.M + 1);
+    if (++pendingCount_ == kPending) Flush();
+  }
   void Flush();
 
+  // Ends this near the page keep every sum of the short road far inside the
+  // range of RoundNear, and need no clipping.
+  static constexpr double kShortRoadLimit = 30000;
+  // Steep lines over more rows than this, and shallow ones over more than two
+  // columns, are drawn whole at once.
+  static constexpr std::int64_t kShortRows = 8;
+
  private:
+  // Halves to even, for values far inside the range of a long long.
+  static std::int64_t RoundNear(double x) {
+    constexpr double kShift = 6755399441055744.0;  // 1.5 * 2^52
+    return static_cast<std::int64_t>((x + kShift) - kShift);
+  }
+  // The nominal width corrected for diagonals, as RasterizeDots does it.
+  std::int64_t CorrectedWidth(double major, double minor) const {
+    std::int64_t n = width0_;
+    if (n == 2 && 1.376 * minor > major) n = 3;
+    else if (n == 3 && 1.664 * minor > major) n = 4;
+    else if (n > 3) n = 2048;
+    return n;
+  }
+  void DrawWhole(double c1, double r1, double c2, double r2);
+  void DrawLongSteep(double c1, double r1, double c2, double r2, std::int64_t n);
+  void DrawLongShallow(double c1, double r1, double c2, double r2, std::int64_t n);
+
   // A short line worked out as far as its slope and half width, which take
   // long to compute: several lines at once let the processor overlap them.
   struct Short {
