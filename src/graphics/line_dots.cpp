@@ -458,7 +458,12 @@ void DotLineRun::ShortSteep(const Short& l) {
   const Dot d1 = b - a > 1, d3 = b - a > 3;
   a += right * (d1 + d3);
   b -= left1 * d1 + left2 * d3;
-  FillShortCappedSpan(bits + first * stride, a, b, pen, stride, -stride, capAbove);
+  // Likewise a row's span with its cap above.
+  const std::uint64_t key = StackKey(first, a, b);
+  if (key != lastRowStack_) {
+    FillShortCappedSpan(bits + first * stride, a, b, pen, stride, -stride, capAbove);
+    lastRowStack_ = key;
+  }
   if (last == first) return;
   for (Dot row = first + 1; row < last; ++row) {
     span(row, a, b);
@@ -492,7 +497,13 @@ void DotLineRun::ShortShallow(const Short& l) {
   Dot d1 = b - a > 1, d3 = b - a > 3;
   a += right * (d1 + d3);
   b -= left * (d1 + d3);
-  FillShallowEnd(bits, stride, pen, rowFirst, rowLast, first, a, b, false, first);
+  // The same column's stack as the line before drew sets nothing new: dense
+  // curves cross a column in many short lines.
+  const std::uint64_t key = StackKey(first, a, b);
+  if (key != lastColumnStack_) {
+    FillShallowEnd(bits, stride, pen, rowFirst, rowLast, first, a, b, false, first);
+    lastColumnStack_ = key;
+  }
   if (last == first) return;
   span(last, a, b);
   d1 = b - a > 1;

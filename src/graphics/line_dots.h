@@ -179,6 +179,16 @@ class DotLineRun {
   static constexpr int kPending = 32;
   Short pending_[kPending];
   int pendingCount_ = 0;
+  // The dots of a short line's first row with its cap above (first column
+  // with its cap to the left) follow from the row (column) and the span
+  // there: the last of each drawn, which the pen's dots keep, so that the
+  // same again is not drawn again. Rows, columns and spans of the short road
+  // lie well within 21 bits.
+  static std::uint64_t StackKey(std::int64_t where, std::int64_t a, std::int64_t b) {
+    return (static_cast<std::uint64_t>(where) << 42) ^ ((static_cast<std::uint64_t>(a) & 0x1FFFFF) << 21) ^
+           (static_cast<std::uint64_t>(b) & 0x1FFFFF);
+  }
+  std::uint64_t lastRowStack_ = ~std::uint64_t{0}, lastColumnStack_ = ~std::uint64_t{0};
 };
 
 // Screen lines of one colour and pen width after one another, each drawn
