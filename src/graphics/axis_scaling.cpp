@@ -236,16 +236,17 @@ AxisDataRange ScanAxisData(std::uint8_t axisIsY, std::uint8_t logarithmic) {
     const ColumnRecord& record = ColumnTable[static_cast<std::size_t>(column)];
     if (!logarithmic && c.FirstIndex <= c.LastIndex && PlotValuesHeld(record, c.FirstIndex, c.LastIndex)) {
       // No read can fail: the values in order, leaving what the reads leave.
-      double lo = range.Lo, hi = range.Hi, v = 0;
-      ForEachPlotValue(record, c.FirstIndex, c.LastIndex, [&](double value) {
-        v = value;
+      double lo = range.Lo, hi = range.Hi;
+      ForEachPlotValue(record, c.FirstIndex, c.LastIndex, [&lo, &hi](double v) {
         if (IsMissing(v)) return;
-        if (v < lo) lo = v;
-        if (v > hi) hi = v;
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
       });
       range.Lo = lo;
       range.Hi = hi;
-      PlotValueMissing = IsMissing(v) ? 1 : 0;
+      double last = 0;
+      ForEachPlotValue(record, c.LastIndex, c.LastIndex, [&last](double v) { last = v; });
+      PlotValueMissing = IsMissing(last) ? 1 : 0;
       ErrorFlag = false;
       continue;
     }

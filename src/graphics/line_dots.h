@@ -78,7 +78,7 @@ class DotLineRun {
   // Short lines may reach the page only at the next Flush (the order of one
   // pen's dots does not matter), which the run's end does too. Inline: a
   // curve draws one for every pair of points.
-  void Line(double c1, double r1, double c2, double r2) {
+  [[gnu::always_inline]] void Line(double c1, double r1, double c2, double r2) {
     // The short road takes what RasterizeDots would neither refuse nor clip
     // (the sum is false for a NaN too).
     if (!shortRoad_ || !(std::fabs(c1) + std::fabs(c2) + std::fabs(r1) + std::fabs(r2) <= kShortRoadLimit)) {
@@ -222,7 +222,8 @@ class ScreenLineRun {
     const int x1 = endX_, y1 = endY_;
     MoveTo(col, row);
     // Ends on one pixel or on two neighbours: the line is just those pixels.
-    if (inside1 && endInside_ && std::abs(endX_ - x1) <= 1 && std::abs(endY_ - y1) <= 1) {
+    if (inside1 && endInside_ && static_cast<unsigned>(endX_ - x1 + 1) <= 2 &&
+        static_cast<unsigned>(endY_ - y1 + 1) <= 2) {
       // The pixel this run drew last is set already.
       if (x1 != plottedX_ || y1 != plottedY_) Plot(x1, y1);
       if (endX_ != x1 || endY_ != y1) Plot(endX_, endY_);
