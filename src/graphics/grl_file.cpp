@@ -174,8 +174,13 @@ void EncodeGrlRow(const std::uint8_t* row, int length, std::string& out) {
     }
     if (z > s) {
       o = PutItem(o, z - s);
-      std::memcpy(o, row + s, static_cast<std::size_t>(z - s));
-      o += z - s;
+      // Most literal runs of a drawing are a few bytes: no call for those.
+      if (z - s <= 8)
+        for (int i = s; i < z; ++i) *o++ = static_cast<char>(row[i]);
+      else {
+        std::memcpy(o, row + s, static_cast<std::size_t>(z - s));
+        o += z - s;
+      }
     }
     if (e > z) o = PutItem(o, -(e - z));
     s = p = e;
@@ -194,7 +199,12 @@ std::string EncodeGrl(const PageRaster& page, const MonoImage& screen) {
   std::uint8_t inverted[kScreenBytes];
   for (int r = 0; r < kScreenHeight; ++r) {
     const std::uint8_t* row = screen.Row(r);
-    for (int i = 0; i < kScreenBytes; ++i) inverted[i] = static_cast<std::uint8_t>(~row[i]);
+    int i = 0;
+    for (; i + 8 <= kScreenBytes; i += 8) {
+      const std::uint64_t v = ~Load8(row + i);
+      std::memcpy(inverted + i, &v, 8);
+    }
+    for (; i < kScreenBytes; ++i) inverted[i] = static_cast<std::uint8_t>(~row[i]);
     EncodeGrlRow(inverted, kScreenBytes, out);
   }
   return out;
