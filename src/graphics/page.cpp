@@ -34,6 +34,7 @@ constexpr std::size_t kPageBytes = static_cast<std::size_t>(kPageDotsY) * kPageB
 void PageRaster::FreeBlock::operator()(std::uint8_t* p) const { std::free(p); }
 
 std::uint8_t* PageRaster::Materialise() const {
+  if (!allocated_) return nullptr;  // no page: no rows
   // A block this large comes straight from the kernel, zeroed. Its pages are
   // made writable in one call: the rasteriser reads a byte before it writes
   // it, which would otherwise cost two faults a page.
