@@ -262,20 +262,10 @@ void RasterizeDots(const DotRowsView& page, int rowFirst, int rowLast, bool pen,
 }
 
 static_assert(DotLineRun::kShortRoadLimit <= kOldColumnLimit, "the short road needs no clipping");
-constexpr double kShortRoadMaxWidth = 1000;
 
-DotLineRun::DotLineRun(const DotRowsView& page, int rowFirst, int rowLast, bool pen, double w)
-    : page_(page),
-      rowFirstArg_(rowFirst),
-      rowLastArg_(rowLast),
-      rowFirst_(std::clamp<Dot>(rowFirst, 0, page.Height)),
-      rowLast_(std::clamp<Dot>(rowLast, 0, page.Height)),
-      pen_(pen),
-      w_(w),
-      shortRoad_(page.Bits && page.Width > 0 && w >= 0 && w <= kShortRoadMaxWidth),
-      width0_(shortRoad_ ? UncorrectedWidth(w) : 0),
-      aboveLimit_(static_cast<double>(rowFirst_) - w),
-      belowLimit_(static_cast<double>(rowLast_) + w) {}
+namespace {
+
+constexpr double kShortRoadMaxWidth = 1000;
 
 // The span a..b of the row at p and its cap, which tapers by a dot on each
 // side a row towards smaller rows (step < 0) or larger ones, over at most
@@ -310,7 +300,7 @@ constexpr auto kShortSpanMasks = [] {
   }
   std::uint8_t* p = row + (a >> 3);
   const unsigned m0 = kShortSpanMasks[a & 7][length];  // leftmost dot in bit 15
-  const unsigned m1 = m0 & (m0 << 1) & (m0 >> 1);                       // a dot less on each side
+  const unsigned m1 = m0 & (m0 << 1) & (m0 >> 1);     // a dot less on each side
   const unsigned m2 = m1 & (m1 << 1) & (m1 >> 1);
   const unsigned m3 = m2 & (m2 << 1) & (m2 >> 1);
   std::uint8_t* q = p + step;
@@ -427,6 +417,21 @@ void FillShallowEndByRows(std::uint8_t* bits, std::ptrdiff_t stride, bool pen, D
   }
   FillShallowEndByRows(bits, stride, pen, rowFirst, rowLast, col, a, b, toRight, capColumns);
 }
+
+}  // namespace
+
+DotLineRun::DotLineRun(const DotRowsView& page, int rowFirst, int rowLast, bool pen, double w)
+    : page_(page),
+      rowFirstArg_(rowFirst),
+      rowLastArg_(rowLast),
+      rowFirst_(std::clamp<Dot>(rowFirst, 0, page.Height)),
+      rowLast_(std::clamp<Dot>(rowLast, 0, page.Height)),
+      pen_(pen),
+      w_(w),
+      shortRoad_(page.Bits && page.Width > 0 && w >= 0 && w <= kShortRoadMaxWidth),
+      width0_(shortRoad_ ? UncorrectedWidth(w) : 0),
+      aboveLimit_(static_cast<double>(rowFirst_) - w),
+      belowLimit_(static_cast<double>(rowLast_) + w) {}
 
 // SteepRows for a line over a few rows, first..last as SteepRows clamps them:
 // the first row with its cap above, the last with its cap below.

@@ -136,8 +136,8 @@ class DotLineRun {
   // Ends this near the page keep every sum of the short road far inside the
   // range of RoundNear, and need no clipping.
   static constexpr double kShortRoadLimit = 30000;
-  // Steep lines over more rows than this, and shallow ones over more than two
-  // columns, are drawn whole at once.
+  // Steep lines of more than kShortRows + 1 rows, and shallow ones of more than
+  // two columns, are drawn whole at once.
   static constexpr std::int64_t kShortRows = 8;
 
  private:
