@@ -55,13 +55,16 @@ struct PageTarget {
     a = std::max(a, RowFirst);
     b = std::min(b, RowLast - 1);
     if (b < a) return;
-    std::uint8_t* p = Row(a) + (c >> 3);
+    // The stride in a local: a byte written could be the view, for all the
+    // compiler knows, and it would read it again after each.
+    const std::ptrdiff_t stride = Page.BytesPerRow;
+    std::uint8_t* p = Page.Bits + a * stride + (c >> 3);
     const std::uint8_t mask = static_cast<std::uint8_t>(0x80u >> (c & 7));
     if (Pen) {
-      for (Dot r = a; r <= b; ++r, p += Page.BytesPerRow) *p |= mask;
+      for (Dot r = a; r <= b; ++r, p += stride) *p |= mask;
     } else {
       const std::uint8_t clear = static_cast<std::uint8_t>(~mask);
-      for (Dot r = a; r <= b; ++r, p += Page.BytesPerRow) *p &= clear;
+      for (Dot r = a; r <= b; ++r, p += stride) *p &= clear;
     }
   }
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "graphics/line_dots.h"
@@ -58,8 +59,11 @@ void PageRaster::Free() {
   allocated_ = false;
 }
 
-// Fresh zeroed memory on the next use is cheaper than blanking every row.
-void PageRaster::Clear() { bits_.reset(); }
+// A page in use is blanked where it is (its pages are the process's already);
+// one never used is white as it stands.
+void PageRaster::Clear() {
+  if (bits_) std::memset(bits_.get(), 0, kPageBytes);
+}
 
 bool PageRaster::IsBlack(int column, int row) const {
   if (!Allocated() || !bits_ || column < 0 || row < 0 || column >= kPageDotsX || row >= kPageDotsY)

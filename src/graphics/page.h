@@ -31,7 +31,7 @@ class PageRaster {
   void Allocate();
   void Free();
   bool Allocated() const { return allocated_; }
-  // All white again. Row pointers taken before it are no longer valid.
+  // All white again.
   void Clear();
 
   // Unchecked row access: r must be 0..2999 and the raster allocated.
