@@ -234,6 +234,22 @@ AxisDataRange ScanAxisData(std::uint8_t axisIsY, std::uint8_t logarithmic) {
       return range;
     }
     const ColumnRecord& record = ColumnTable[static_cast<std::size_t>(column)];
+    if (!logarithmic && c.FirstIndex <= c.LastIndex && PlotValuesHeld(record, c.FirstIndex, c.LastIndex)) {
+      // No read can fail: the values in order, leaving what the reads leave.
+      double lo = range.Lo, hi = range.Hi;
+      ForEachPlotValue(record, c.FirstIndex, c.LastIndex, [&lo, &hi](double v) {
+        if (IsMissing(v)) return;
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
+      });
+      range.Lo = lo;
+      range.Hi = hi;
+      double last = 0;
+      ForEachPlotValue(record, c.LastIndex, c.LastIndex, [&last](double v) { last = v; });
+      PlotValueMissing = IsMissing(last) ? 1 : 0;
+      ErrorFlag = false;
+      continue;
+    }
     for (int i = c.FirstIndex; i <= c.LastIndex; ++i) {
       const double v = GetPlotValue(record, static_cast<std::int16_t>(i), logarithmic);
       // One failed read fails the axis: later curves must not hide it.

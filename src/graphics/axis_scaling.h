@@ -20,9 +20,11 @@
 //   that already know the range.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
+#include "data/series_store.h"
 #include "graphics/graph_defs.h"
 
 namespace zk {
@@ -68,6 +70,55 @@ extern std::uint8_t PlotValueMissing;
 // ErrorFlag and returns 0. GETVAL sets ErrorFlag (and reports) outside the
 // series.
 double GetPlotValue(const ColumnRecord& column, std::int16_t index, std::uint8_t logarithmic);
+
+// Whether GETVAL reads every index first..last of the column without a
+// complaint: then a linear axis's values can be read in order with a cursor.
+inline bool PlotValuesHeld(const ColumnRecord& column, int first, int last) {
+  const SeriesHeader* h = column.Header.get();
+  return column.StoreLink && h && h->FirstSlot >= 0 && first >= h->BaseIndex + h->FirstSlot &&
+         last <= h->HighestIndex;
+}
+
+// visit(v) for the values of the column at first..last in order, chunk by
+// chunk, as GetPlotValue reads them on a linear axis (missing values
+// included); only for indices PlotValuesHeld allows.
+template <class Visit>
+void ForEachPlotValue(const ColumnRecord& column, int first, int last, Visit&& visit) {
+  const int distance = first - column.Header->BaseIndex;
+  std::size_t chunk = static_cast<std::size_t>(distance / kChunkSlots);
+  int slot = distance % kChunkSlots;
+  for (int left = last - first + 1; left > 0; ++chunk, slot = 0) {
+    const float* values = column.Chunks.Values(chunk).data();
+    const int end = std::min(kChunkSlots, slot + left);
+    left -= end - slot;
+    for (int i = slot; i < end; ++i) visit(static_cast<double>(values[i]));
+  }
+}
+
+// The values of a column from an index on, one after the other, straight from
+// its chunks, as GetPlotValue reads them on a linear axis (missing values
+// included); only for indices PlotValuesHeld allows.
+class PlotValueCursor {
+ public:
+  PlotValueCursor(const ColumnRecord& column, int index)
+      : chain_(column.Chunks),
+        chunk_(static_cast<std::size_t>((index - column.Header->BaseIndex) / kChunkSlots)),
+        slot_((index - column.Header->BaseIndex) % kChunkSlots),
+        values_(chain_.Values(chunk_).data()) {}
+  double Next() {
+    if (slot_ == kChunkSlots) {
+      slot_ = 0;
+      values_ = chain_.Values(++chunk_).data();
+    }
+    return values_[slot_++];
+  }
+
+ private:
+  const SeriesChain& chain_;
+  std::size_t chunk_;
+  int slot_;
+  const float* values_;
+};
 
 // The largest integer <= x, as a double (no integer overflow for any x).
 double FloorInt(double x);

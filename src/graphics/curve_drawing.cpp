@@ -81,6 +81,30 @@ bool ReadValue(int column, int index, std::uint8_t logarithmic, double& v) {
   return false;
 }
 
+// WalkCurvePoints for a curve on linear axes whose series hold its whole range:
+// no read can fail, so the values come straight from the chunks, and the walk
+// leaves the state that the reads through NextValidPoint leave.
+template <typename Visit>
+void WalkHeldCurvePoints(const CurveDef& c, Visit&& visit) {
+  const ColumnRecord& xr = ColumnTable[static_cast<std::size_t>(c.XColumn)];
+  const ColumnRecord& yr = ColumnTable[static_cast<std::size_t>(c.YColumn)];
+  PlotValueCursor xs(xr, c.FirstIndex), ys(yr, c.FirstIndex);
+  bool lastPresent = false;
+  for (int i = c.FirstIndex; i <= c.LastIndex; ++i) {
+    const double x = xs.Next(), y = ys.Next();
+    lastPresent = !IsMissing(x) && !IsMissing(y);
+    if (!lastPresent) continue;
+    DrawPoint p;
+    PointFromGraph(p, x, y);
+    visit(p);
+  }
+  // The walk ends after the last index's point, or at a missing last value
+  // with no points left.
+  NoMorePoints = lastPresent ? 0 : 1;
+  PlotValueMissing = lastPresent ? 0 : 1;
+  ErrorFlag = false;
+}
+
 // Visits every present point of the curve's range in order. False when a read
 // failed (ErrorFlag set).
 template <typename Visit>
@@ -89,6 +113,12 @@ bool WalkCurvePoints(const CurveDef& c, Visit&& visit) {
   if (!CurveHasColumns(c)) return false;
   ErrorFlag = false;
   if (c.FirstIndex > c.LastIndex) return true;
+  if (!GraphDefs.XAxis.Logarithmic && !GraphDefs.YAxis.Logarithmic &&
+      PlotValuesHeld(ColumnTable[static_cast<std::size_t>(c.XColumn)], c.FirstIndex, c.LastIndex) &&
+      PlotValuesHeld(ColumnTable[static_cast<std::size_t>(c.YColumn)], c.FirstIndex, c.LastIndex)) {
+    WalkHeldCurvePoints(c, visit);
+    return true;
+  }
   int i = c.FirstIndex;
   for (;;) {
     double x, y;
@@ -106,14 +136,20 @@ bool WalkCurvePoints(const CurveDef& c, Visit&& visit) {
 // page and an inch around it; pieces wholly off it are left out.
 template <typename Visit>
 bool WalkCurvePieces(const CurveDef& c, Visit&& visit) {
-  bool havePrevious = false;
+  bool havePrevious = false, previousNear = false;
   DrawPoint previous;
   return WalkCurvePoints(c, [&](const DrawPoint& p) {
+    const bool near = NearPage(p);
     if (havePrevious) {
-      DrawPoint a, b;
-      if (ClipPiece(previous, p, a, b)) visit(a, b);
+      if (previousNear && near) {
+        visit(previous, p);  // the usual piece, whole
+      } else {
+        DrawPoint a, b;
+        if (ClipPiece(previous, p, a, b)) visit(a, b);
+      }
     }
     previous = p;
+    previousNear = near;
     havePrevious = true;
   });
 }
@@ -132,7 +168,7 @@ bool MeasureCurve(const CurveDef& c, long double& total) {
 template <typename Real, typename Elements>
 class PatternPen {
  public:
-  explicit PatternPen(Elements elements) : elements_(elements) {
+  explicit PatternPen(Elements elements) : elements_(elements), run_(PenDraw, LineThickness) {
     elements_.Next(remaining_, down_);
   }
 
@@ -142,11 +178,11 @@ class PatternPen {
     for (;;) {
       if (remaining_ > seg) {
         remaining_ -= seg;
-        if (down_) DrawSegment(p0, p1);
+        if (down_) run_.Draw(p0, p1);
         return;
       }
       if (remaining_ == seg) {
-        if (down_) DrawSegment(p0, p1);
+        if (down_) run_.Draw(p0, p1);
         elements_.Next(remaining_, down_);
         return;
       }
@@ -154,7 +190,7 @@ class PatternPen {
       const double f = static_cast<double>(remaining_) / static_cast<double>(seg);
       DrawPoint q = p0;
       MovePointInches(q, (p1.X - p0.X) * f, (p1.Y - p0.Y) * f);
-      if (down_) DrawSegment(p0, q);
+      if (down_) run_.Draw(p0, q);
       p0 = q;
       seg -= remaining_;
       elements_.Next(remaining_, down_);
@@ -163,6 +199,7 @@ class PatternPen {
 
  private:
   Elements elements_;
+  SegmentRun run_;
   Real remaining_ = 0;
   bool down_ = false;
 };
@@ -197,6 +234,17 @@ struct IntermittentElements {
 };
 
 int ClampedLineCode(int code) { return std::clamp(code, 0, 4); }
+
+// A piece of a curve's line that leaves the neighbourhood of the page (or its
+// first point): the part near the page drawn, and the line goes on from p.
+[[gnu::noinline]] void DrawClippedPiece(SegmentRun& run, bool havePrevious, double previousX, double previousY,
+                                        const DrawPoint& p) {
+  DrawPoint previous, a, b;
+  previous.X = previousX;
+  previous.Y = previousY;
+  if (havePrevious && ClipPiece(previous, p, a, b)) run.Draw(a, b);
+  run.MoveTo(p.X, p.Y);
+}
 
 }  // namespace
 
@@ -268,9 +316,27 @@ void DrawCurve(int n) {
   const bool symbolPass = type == CurveTypePoints || type == CurveTypeConnectedPoints;
   const bool dotPass = type == CurveTypeDots;
   SelectCurvePen(c);
-  if (linePass &&
-      !WalkCurvePieces(c, [](const DrawPoint& a, const DrawPoint& b) { DrawSegment(a, b); }))
-    return;
+  if (linePass) {
+    // One polyline through the present points; a piece that leaves the
+    // neighbourhood of the page is drawn clipped, and the line goes on from
+    // its unclipped end.
+    SegmentRun run(PenDraw, LineThickness);
+    bool previousNear = false;  // and there is a previous point
+    bool havePrevious = false;
+    double previousX = 0, previousY = 0;  // the drawing needs only the inches
+    if (!WalkCurvePoints(c, [&](const DrawPoint& p) {
+          const bool near = NearPage(p);
+          if (previousNear && near)
+            run.LineTo(p.X, p.Y);
+          else
+            DrawClippedPiece(run, havePrevious, previousX, previousY, p);
+          previousX = p.X;
+          previousY = p.Y;
+          previousNear = near;
+          havePrevious = true;
+        }))
+      return;
+  }
   // Symbols come after the line: open symbols clear the line inside them.
   if (symbolPass && !WalkCurvePoints(c, [&](const DrawPoint& p) {
         if (NearPage(p)) DrawSymbol(p, c.PointShape, c.SizeCode);

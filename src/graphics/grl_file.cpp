@@ -1,7 +1,9 @@
 #include "graphics/grl_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <memory>
 
 #include "data/log_access.h"
 #include "data/report.h"
@@ -101,40 +103,109 @@ FileChoice GrlChoice(bool save) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::uint64_t kLowBits = 0x0101010101010101u;
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+std::uint64_t Load8(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// The first zero byte at or after i, or length. A word of bytes at a time:
+// in (v - 0x01..01) & ~v & 0x80..80 the lowest set bit marks the first zero
+// byte exactly (a borrow can only mark bytes after it).
+int FirstZero(const std::uint8_t* row, int i, int length) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= length; i += 8) {
+      const std::uint64_t v = Load8(row + i);
+      const std::uint64_t zero = (v - kLowBits) & ~v & kHighBits;
+      if (zero) return i + std::countr_zero(zero) / 8;
+    }
+  }
+  while (i < length && row[i] != 0) ++i;
+  return i;
+}
+
+// The first non-zero byte at or after i, or length; a word at a time.
+int FirstNonZero(const std::uint8_t* row, int i, int length) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= length; i += 8) {
+      const std::uint64_t v = Load8(row + i);
+      if (v) return i + std::countr_zero(v) / 8;
+    }
+  }
+  while (i < length && row[i] == 0) ++i;
+  return i;
+}
+
+char* PutItem(char* o, int w) {
+  const auto u = static_cast<std::uint16_t>(static_cast<std::int16_t>(w));
+  o[0] = static_cast<char>(u & 0xFF);
+  o[1] = static_cast<char>(u >> 8);
+  return o + 2;
+}
+
+constexpr int kMaxRowLength = 9999;
+
+}  // namespace
+
 void EncodeGrlRow(const std::uint8_t* row, int length, std::string& out) {
+  // A row of L bytes codes to at most 2 L + 4 bytes: literal and zero items
+  // take turns, and a zero item inside the row stands for four bytes or more.
+  char onStack[2 * kMaxRowLength + 4];
+  std::unique_ptr<char[]> onHeap;
+  char* coded = onStack;
+  if (length > kMaxRowLength) {
+    onHeap = std::make_unique<char[]>(2 * static_cast<std::size_t>(length) + 4);
+    coded = onHeap.get();
+  }
+  char* o = coded;
   int s = 0;
   int p = 0;
   for (;;) {
-    int z = p;
-    while (z < length && row[z] != 0) ++z;
-    int e = z;
-    while (e < length && row[e] == 0) ++e;
+    const int z = FirstZero(row, p, length);
+    const int e = FirstNonZero(row, z, length);
     // Short inner zero runs travel inside the literal run.
     if (e - z >= 1 && e - z <= 3 && e < length) {
       p = e;
       continue;
     }
     if (z > s) {
-      PutWord(out, static_cast<std::int16_t>(z - s));
-      out.append(reinterpret_cast<const char*>(row + s), static_cast<std::size_t>(z - s));
+      o = PutItem(o, z - s);
+      // Most literal runs of a drawing are a few bytes: no call for those.
+      if (z - s <= 8)
+        for (int i = s; i < z; ++i) *o++ = static_cast<char>(row[i]);
+      else {
+        std::memcpy(o, row + s, static_cast<std::size_t>(z - s));
+        o += z - s;
+      }
     }
-    if (e > z) PutWord(out, static_cast<std::int16_t>(-(e - z)));
+    if (e > z) o = PutItem(o, -(e - z));
     s = p = e;
     if (e >= length) break;
   }
-  PutWord(out, kGrlRowEnd);
+  o = PutItem(o, kGrlRowEnd);
+  out.append(coded, static_cast<std::size_t>(o - coded));
 }
 
 std::string EncodeGrl(const PageRaster& page, const MonoImage& screen) {
   std::string out;
-  out.reserve(64 * 1024);
+  out.reserve(256 * 1024);
   PutWord(out, kGrlMagic);
   PutWord(out, ScreenModeIndex);
   for (int r = 0; r < kPageDotsY; ++r) EncodeGrlRow(page[r], kPageBytesPerRow, out);
   std::uint8_t inverted[kScreenBytes];
   for (int r = 0; r < kScreenHeight; ++r) {
     const std::uint8_t* row = screen.Row(r);
-    for (int i = 0; i < kScreenBytes; ++i) inverted[i] = static_cast<std::uint8_t>(~row[i]);
+    int i = 0;
+    for (; i + 8 <= kScreenBytes; i += 8) {
+      const std::uint64_t v = ~Load8(row + i);
+      std::memcpy(inverted + i, &v, 8);
+    }
+    for (; i < kScreenBytes; ++i) inverted[i] = static_cast<std::uint8_t>(~row[i]);
     EncodeGrlRow(inverted, kScreenBytes, out);
   }
   return out;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
@@ -15,6 +16,7 @@
 #include "data/report.h"
 #include "data/series_store.h"
 #include "platform/file_services.h"
+#include "platform/shared_library.h"
 
 namespace zk {
 
@@ -85,6 +87,38 @@ bool PutDibBits(const PageRaster& page, const ExportArea& area, std::string& out
 
 // --- JPEG -------------------------------------------------------------------------
 
+// libjpeg is loaded by the first JPEG written, so that no other run maps it.
+struct JpegCalls {
+  bool Loaded = false;
+  decltype(&jpeg_std_error) StdError = nullptr;
+  decltype(&jpeg_CreateCompress) CreateCompress = nullptr;
+  decltype(&jpeg_destroy_compress) DestroyCompress = nullptr;
+  decltype(&jpeg_set_defaults) SetDefaults = nullptr;
+  decltype(&jpeg_set_quality) SetQuality = nullptr;
+  decltype(&jpeg_start_compress) StartCompress = nullptr;
+  decltype(&jpeg_write_scanlines) WriteScanlines = nullptr;
+  decltype(&jpeg_finish_compress) FinishCompress = nullptr;
+};
+
+const JpegCalls& Jpeg() {
+  static const JpegCalls calls = [] {
+    JpegCalls c;
+    // The soname of the library whose header this is compiled against.
+    const std::string soname = "libjpeg.so." + std::to_string(JPEG_LIB_VERSION);
+    void* lib = OpenSharedLibrary(soname.c_str());
+    c.Loaded = ResolveSymbol(lib, "jpeg_std_error", c.StdError) &&
+               ResolveSymbol(lib, "jpeg_CreateCompress", c.CreateCompress) &&
+               ResolveSymbol(lib, "jpeg_destroy_compress", c.DestroyCompress) &&
+               ResolveSymbol(lib, "jpeg_set_defaults", c.SetDefaults) &&
+               ResolveSymbol(lib, "jpeg_set_quality", c.SetQuality) &&
+               ResolveSymbol(lib, "jpeg_start_compress", c.StartCompress) &&
+               ResolveSymbol(lib, "jpeg_write_scanlines", c.WriteScanlines) &&
+               ResolveSymbol(lib, "jpeg_finish_compress", c.FinishCompress);
+    return c;
+  }();
+  return calls;
+}
+
 // libjpeg's own error manager ends the process; this one returns to the encoder.
 struct JpegErrorManager {
   jpeg_error_mgr Manager;
@@ -134,22 +168,28 @@ struct SampleTable {
       for (int k = 0; k < 8; ++k) Samples[b][k] = (b & (0x80 >> k)) ? 0 : 255;
   }
 };
-const SampleTable kSamples;
+// Made by the first JPEG, not at start-up.
+const SampleTable& GreySamples() {
+  static const SampleTable table;
+  return table;
+}
 
 // Kept apart from any C++ object with a destructor: the error path leaves
 // libjpeg's frames by longjmp.
 bool CompressJpeg(const PageRaster& page, const ExportArea& area, ByteSink& sink, std::uint8_t* bits,
                   JSAMPLE* samples, JpegSinkDestination* dest) {
+  const JpegCalls& jpeg = Jpeg();
+  if (!jpeg.Loaded) return false;
   jpeg_compress_struct cinfo;
   JpegErrorManager err;
-  cinfo.err = jpeg_std_error(&err.Manager);
+  cinfo.err = jpeg.StdError(&err.Manager);
   err.Manager.error_exit = OnJpegError;
   err.Manager.output_message = OnJpegMessage;
   if (setjmp(err.Jump)) {
-    jpeg_destroy_compress(&cinfo);
+    jpeg.DestroyCompress(&cinfo);
     return false;
   }
-  jpeg_create_compress(&cinfo);
+  jpeg.CreateCompress(&cinfo, JPEG_LIB_VERSION, sizeof(cinfo));
   dest->Sink = &sink;
   dest->Manager.init_destination = JpegInitDestination;
   dest->Manager.empty_output_buffer = JpegEmptyOutputBuffer;
@@ -160,24 +200,25 @@ bool CompressJpeg(const PageRaster& page, const ExportArea& area, ByteSink& sink
   cinfo.image_height = static_cast<JDIMENSION>(area.Height);
   cinfo.input_components = 1;
   cinfo.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 100, TRUE);
+  jpeg.SetDefaults(&cinfo);
+  jpeg.SetQuality(&cinfo, 100, TRUE);
   cinfo.write_JFIF_header = TRUE;
   cinfo.density_unit = 1;  // dots per inch
   cinfo.X_density = 300;
   cinfo.Y_density = 300;
-  jpeg_start_compress(&cinfo, TRUE);
+  jpeg.StartCompress(&cinfo, TRUE);
 
   const int rowBytes = AreaRowBytes(area);
+  const SampleTable& table = GreySamples();
   JSAMPROW rows[1] = {samples};
   for (int r = 0; r < area.Height; ++r) {
     ExtractAreaRow(page, area, r, bits);
     JSAMPLE* s = samples;
-    for (int i = 0; i < rowBytes; ++i, s += 8) std::memcpy(s, kSamples.Samples[bits[i]].data(), 8);
-    jpeg_write_scanlines(&cinfo, rows, 1);
+    for (int i = 0; i < rowBytes; ++i, s += 8) std::memcpy(s, table.Samples[bits[i]].data(), 8);
+    jpeg.WriteScanlines(&cinfo, rows, 1);
   }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
+  jpeg.FinishCompress(&cinfo);
+  jpeg.DestroyCompress(&cinfo);
   return true;
 }
 

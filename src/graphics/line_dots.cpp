@@ -1,6 +1,8 @@
 #include "graphics/line_dots.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -53,13 +55,16 @@ struct PageTarget {
     a = std::max(a, RowFirst);
     b = std::min(b, RowLast - 1);
     if (b < a) return;
-    std::uint8_t* p = Row(a) + (c >> 3);
+    // The stride in a local: a byte written could be the view, for all the
+    // compiler knows, and it would read it again after each.
+    const std::ptrdiff_t stride = Page.BytesPerRow;
+    std::uint8_t* p = Page.Bits + a * stride + (c >> 3);
     const std::uint8_t mask = static_cast<std::uint8_t>(0x80u >> (c & 7));
     if (Pen) {
-      for (Dot r = a; r <= b; ++r, p += Page.BytesPerRow) *p |= mask;
+      for (Dot r = a; r <= b; ++r, p += stride) *p |= mask;
     } else {
       const std::uint8_t clear = static_cast<std::uint8_t>(~mask);
-      for (Dot r = a; r <= b; ++r, p += Page.BytesPerRow) *p &= clear;
+      for (Dot r = a; r <= b; ++r, p += stride) *p &= clear;
     }
   }
 };
@@ -67,8 +72,10 @@ struct PageTarget {
 // The nominal width in whole dots, corrected for diagonals: the spans of a
 // diagonal line are measured along the minor axis, so thin ones get one dot more
 // and thick ones are never narrowed.
+Dot UncorrectedWidth(double w) { return RoundDot(Trunc(std::min(w, 8.0))); }
+
 Dot NominalWidth(double w, double major, double minor) {
-  Dot n = RoundDot(Trunc(std::min(w, 8.0)));
+  Dot n = UncorrectedWidth(w);
   if (n == 2 && 1.376 * minor > major) n = 3;
   else if (n == 3 && 1.664 * minor > major) n = 4;
   else if (n > 3) n = 2048;
@@ -84,6 +91,26 @@ void SteepRows(const PageTarget& t, double c1, double r1, double r2, double m, d
   if (last >= t.RowLast) last = t.RowLast - 1;
   if (first > last) return;
   const Dot maxCol = t.Page.Width - 1;
+
+  if (m == 0) {
+    // A vertical line: every row has the same centre, so the same span, and
+    // neither end loses dots.
+    const double centre = (static_cast<double>(first) - r1) * m + c1;
+    const Dot k = Round(centre);
+    Dot a = Round(centre - h), b = Round(centre + h);
+    if (b - a > n) {
+      if (a + b < 2 * k) ++a; else --b;
+    }
+    a = std::max<Dot>(a, 0);
+    b = std::min(b, maxCol);
+    for (Dot j = 1; b - a - 2 * j >= 0 && first - j >= t.RowFirst; ++j)
+      FillDotSpan(t.Row(first - j), a + j, b - j, t.Pen);
+    for (Dot row = first; row <= last; ++row) FillDotSpan(t.Row(row), a, b, t.Pen);
+    if (last != first)
+      for (Dot j = 1; b - a - 2 * j >= 0 && last + j < t.RowLast; ++j)
+        FillDotSpan(t.Row(last + j), a + j, b - j, t.Pen);
+    return;
+  }
 
   for (Dot row = first; row <= last; ++row) {
     const double centre = (static_cast<double>(row) - r1) * m + c1;
@@ -143,6 +170,26 @@ void ShallowColumns(const PageTarget& t, double c1, double r1, double c2, double
   Dot last = RoundDot(c2);
   if (last >= width) last = width - 1;
   if (first > last) return;
+
+  if (m == 0) {
+    // A horizontal line: every column has the same span and neither end
+    // loses dots, so it is filled row by row: a row of the span reaches as
+    // far into the caps as their tapering lets it.
+    const double centre = (static_cast<double>(first) - c1) * m + r1;
+    const Dot k = Round(centre);
+    Dot a = Round(centre - h), b = Round(centre + h);
+    if (b - a > n) {
+      if (a + b < 2 * k) ++a; else --b;
+    }
+    const Dot top = std::max(a, t.RowFirst), bottom = std::min(b, t.RowLast - 1);
+    for (Dot row = top; row <= bottom; ++row) {
+      const Dot cap = std::min(row - a, b - row);
+      const Dot left = std::min(cap, first);
+      const Dot right = last != first ? std::min(cap, width - 1 - last) : 0;
+      FillDotSpan(t.Row(row), first - left, last + right, t.Pen);
+    }
+    return;
+  }
 
   for (Dot col = first; col <= last; ++col) {
     const double centre = (static_cast<double>(col) - c1) * m + r1;
@@ -216,6 +263,294 @@ void RasterizeDots(const DotRowsView& page, int rowFirst, int rowLast, bool pen,
   else
     ShallowLine(target, c1, r1, c2, r2, w, NominalWidth(w, adx, ady));
 }
+
+static_assert(DotLineRun::kShortRoadLimit <= kOldColumnLimit, "the short road needs no clipping");
+
+namespace {
+
+constexpr double kShortRoadMaxWidth = 1000;
+
+// The span a..b of the row at p and its cap, which tapers by a dot on each
+// side a row towards smaller rows (step < 0) or larger ones, over at most
+// capRows rows: as SteepRows fills them.
+void FillCappedSpan(std::uint8_t* p, Dot a, Dot b, bool pen, std::ptrdiff_t step, Dot capRows) {
+  FillDotSpan(p, a, b, pen);
+  for (Dot j = 1; b - a - 2 * j >= 0 && j <= capRows; ++j) FillDotSpan(p + j * step, a + j, b - j, pen);
+}
+
+// Dots o .. o + length - 1 of 16, the first in bit 15 (length 0..7).
+constexpr auto kShortSpanMasks = [] {
+  std::array<std::array<std::uint16_t, 8>, 8> masks{};
+  for (unsigned o = 0; o < 8; ++o)
+    for (unsigned length = 1; length < 8; ++length)
+      masks[o][length] = static_cast<std::uint16_t>(((1u << length) - 1) << (16 - o - length));
+  return masks;
+}();
+
+// The same for the short lines of a curve. A span of at most seven dots
+// lies in the 16 dots from a's byte on, and its cap is at most three rows:
+// with those rows writable and the second byte in the row, all four rows are
+// combined with their two bytes at once (the bytes a row leaves clear change
+// nothing).
+[[gnu::always_inline]] inline void FillShortCappedSpan(std::uint8_t* row, Dot a, Dot b, bool pen,
+                                                       std::ptrdiff_t bytesPerRow, std::ptrdiff_t step,
+                                                       Dot capRows) {
+  // An empty span (b = a - 1) goes the short way too, and changes nothing.
+  const Dot length = b - a + 1;
+  if (length < 0 || length > 7 || capRows < 3 || (a >> 3) + 1 >= bytesPerRow) {
+    FillCappedSpan(row, a, b, pen, step, capRows);
+    return;
+  }
+  std::uint8_t* p = row + (a >> 3);
+  const unsigned m0 = kShortSpanMasks[a & 7][length];  // leftmost dot in bit 15
+  const unsigned m1 = m0 & (m0 << 1) & (m0 >> 1);     // a dot less on each side
+  const unsigned m2 = m1 & (m1 << 1) & (m1 >> 1);
+  const unsigned m3 = m2 & (m2 << 1) & (m2 >> 1);
+  std::uint8_t* q = p + step;
+  std::uint8_t* r = q + step;
+  std::uint8_t* s = r + step;
+  if (pen) {
+    p[0] |= static_cast<std::uint8_t>(m0 >> 8);
+    p[1] |= static_cast<std::uint8_t>(m0);
+    q[0] |= static_cast<std::uint8_t>(m1 >> 8);
+    q[1] |= static_cast<std::uint8_t>(m1);
+    r[0] |= static_cast<std::uint8_t>(m2 >> 8);
+    r[1] |= static_cast<std::uint8_t>(m2);
+    s[0] |= static_cast<std::uint8_t>(m3 >> 8);
+    s[1] |= static_cast<std::uint8_t>(m3);
+  } else {
+    p[0] &= static_cast<std::uint8_t>(~(m0 >> 8));
+    p[1] &= static_cast<std::uint8_t>(~m0);
+    q[0] &= static_cast<std::uint8_t>(~(m1 >> 8));
+    q[1] &= static_cast<std::uint8_t>(~m1);
+    r[0] &= static_cast<std::uint8_t>(~(m2 >> 8));
+    r[1] &= static_cast<std::uint8_t>(~m2);
+    s[0] &= static_cast<std::uint8_t>(~(m3 >> 8));
+    s[1] &= static_cast<std::uint8_t>(~m3);
+  }
+}
+
+// A span a..b of the row without a cap, two bytes at once when that is all it is.
+[[gnu::always_inline]] inline void FillShortSpan(std::uint8_t* row, Dot a, Dot b, bool pen,
+                                                 std::ptrdiff_t bytesPerRow) {
+  const Dot length = b - a + 1;
+  if (length < 1 || length > 7 || (a >> 3) + 1 >= bytesPerRow) {
+    FillDotSpan(row, a, b, pen);
+    return;
+  }
+  std::uint8_t* p = row + (a >> 3);
+  const unsigned m = kShortSpanMasks[a & 7][length];
+  if (pen) {
+    p[0] |= static_cast<std::uint8_t>(m >> 8);
+    p[1] |= static_cast<std::uint8_t>(m);
+  } else {
+    p[0] &= static_cast<std::uint8_t>(~(m >> 8));
+    p[1] &= static_cast<std::uint8_t>(~m);
+  }
+}
+
+// A short shallow line's end column with its cap, row by row: the rows
+// a .. a + 6 of the 16 dots from a byte on, for a column at dot o of them
+// (3..10 with the cap to its left, 0..7 with the cap to its right) and rows
+// a..a+length-1 (1..7). Row i reaches min(i, length - 1 - i) dots into the cap.
+struct ColumnStacks {
+  std::array<std::uint16_t, 7> Rows[2][11][8];
+};
+constexpr ColumnStacks kColumnStacks = [] {
+  ColumnStacks t{};
+  for (int right = 0; right < 2; ++right)
+    for (int o = 0; o < 11; ++o)
+      for (int length = 1; length < 8; ++length)
+        for (int i = 0; i < length; ++i) {
+          const int w = std::min(i, length - 1 - i) + 1;  // dots of the row, the column's included
+          const int leftmost = right ? o : o - w + 1;
+          if (leftmost < 0 || leftmost + w > 16) continue;  // not a window this column uses
+          t.Rows[right][o][length][static_cast<std::size_t>(i)] =
+              static_cast<std::uint16_t>(((1u << w) - 1) << (16 - leftmost - w));
+        }
+  return t;
+}();
+
+// Seven rows of two bytes combined with their masks (the bytes at p, p +
+// stride, ...): set where pen, else cleared.
+[[gnu::always_inline]] inline void CombineSevenRows(std::uint8_t* p, std::ptrdiff_t stride,
+                                                    const std::array<std::uint16_t, 7>& masks, bool pen) {
+  const auto row = [&](int i) -> std::uint8_t* { return p + i * stride; };
+  if (pen) {
+    for (int i = 0; i < 7; ++i) {
+      row(i)[0] |= static_cast<std::uint8_t>(masks[static_cast<std::size_t>(i)] >> 8);
+      row(i)[1] |= static_cast<std::uint8_t>(masks[static_cast<std::size_t>(i)]);
+    }
+  } else {
+    for (int i = 0; i < 7; ++i) {
+      row(i)[0] &= static_cast<std::uint8_t>(~(masks[static_cast<std::size_t>(i)] >> 8));
+      row(i)[1] &= static_cast<std::uint8_t>(~masks[static_cast<std::size_t>(i)]);
+    }
+  }
+}
+
+// Column col's rows a..b and its cap of columns to the left (toRight false) or
+// the right, each a row shorter at both ends, as far as capColumns; the rows
+// kept to rowFirst..rowLast - 1. Row by row: a row reaches into the cap as
+// far as the tapering lets it.
+void FillShallowEndByRows(std::uint8_t* bits, std::ptrdiff_t stride, bool pen, Dot rowFirst, Dot rowLast,
+                          Dot col, Dot a, Dot b, bool toRight, Dot capColumns) {
+  const Dot top = std::max(a, rowFirst), bottom = std::min(b, rowLast - 1);
+  for (Dot row = top; row <= bottom; ++row) {
+    const Dot cap = std::min({row - a, b - row, capColumns});
+    if (toRight)
+      FillShortSpan(bits + row * stride, col, col + cap, pen, stride);
+    else
+      FillShortSpan(bits + row * stride, col - cap, col, pen, stride);
+  }
+}
+
+// The same, the usual case at once: at most seven rows, all writable, a cap
+// of at most three columns that the page has, and the window's second byte
+// in the row. The seven rows are written whole; those the stack leaves clear
+// change nothing.
+[[gnu::always_inline]] inline void FillShallowEnd(std::uint8_t* bits, std::ptrdiff_t stride, bool pen,
+                                                  Dot rowFirst, Dot rowLast, Dot col, Dot a, Dot b,
+                                                  bool toRight, Dot capColumns) {
+  const Dot length = b - a + 1;
+  const Dot window = toRight ? col >> 3 : (col - 3) >> 3;
+  if (length >= 1 && length <= 7 && a >= rowFirst && a + 6 < rowLast && capColumns >= 3 && window + 1 < stride) {
+    CombineSevenRows(bits + a * stride + window, stride, kColumnStacks.Rows[toRight][col - 8 * window][length], pen);
+    return;
+  }
+  FillShallowEndByRows(bits, stride, pen, rowFirst, rowLast, col, a, b, toRight, capColumns);
+}
+
+}  // namespace
+
+DotLineRun::DotLineRun(const DotRowsView& page, int rowFirst, int rowLast, bool pen, double w)
+    : page_(page),
+      rowFirstArg_(rowFirst),
+      rowLastArg_(rowLast),
+      rowFirst_(std::clamp<Dot>(rowFirst, 0, page.Height)),
+      rowLast_(std::clamp<Dot>(rowLast, 0, page.Height)),
+      pen_(pen),
+      w_(w),
+      shortRoad_(page.Bits && page.Width > 0 && w >= 0 && w <= kShortRoadMaxWidth),
+      width0_(shortRoad_ ? UncorrectedWidth(w) : 0),
+      aboveLimit_(static_cast<double>(rowFirst_) - w),
+      belowLimit_(static_cast<double>(rowLast_) + w) {}
+
+// SteepRows for a line over a few rows, first..last as SteepRows clamps them:
+// the first row with its cap above, the last with its cap below.
+void DotLineRun::ShortSteep(const Short& l) {
+  // In locals: every byte written could otherwise be this object, for all the
+  // compiler knows, and it would read the members again after each.
+  std::uint8_t* const bits = page_.Bits;
+  const std::ptrdiff_t stride = page_.BytesPerRow;
+  const bool pen = pen_;
+  const Dot maxCol = page_.Width - 1;
+  const double c1 = l.C1, r1 = l.R1, m = l.M, h = l.H;
+  const Dot first = l.First, last = l.Last, n = l.N;
+  // The ends lose dots on the side the line leans to (left1 only at the first row).
+  const Dot right = m > 0.14, left1 = m < -0.13, left2 = m < -0.14;
+  const auto span = [&](Dot row, Dot& a, Dot& b) {
+    const double centre = (static_cast<double>(row) - r1) * m + c1;
+    const Dot k = RoundNearDot(centre);
+    a = RoundNearDot(centre - h);
+    b = RoundNearDot(centre + h);
+    const Dot narrow = b - a > n, fromLeft = a + b < 2 * k;
+    a += narrow & fromLeft;
+    b -= narrow & (fromLeft ^ 1);
+    a = std::max<Dot>(a, 0);
+    b = std::min(b, maxCol);
+  };
+  const Dot capAbove = first - rowFirst_, capBelow = rowLast_ - 1 - last;
+  Dot a, b;
+  span(first, a, b);
+  const Dot d1 = b - a > 1, d3 = b - a > 3;
+  a += right * (d1 + d3);
+  b -= left1 * d1 + left2 * d3;
+  // Likewise a row's span with its cap above.
+  const std::uint64_t key = StackKey(first, a, b);
+  if (key != lastRowStack_) {
+    FillShortCappedSpan(bits + first * stride, a, b, pen, stride, -stride, capAbove);
+    lastRowStack_ = key;
+  }
+  if (last == first) return;
+  for (Dot row = first + 1; row < last; ++row) {
+    span(row, a, b);
+    FillShortSpan(bits + row * stride, a, b, pen, stride);
+  }
+  span(last, a, b);
+  const Dot e1 = b - a > 1, e3 = b - a > 3;
+  b -= right * (e1 + e3);
+  a += left2 * (e1 + e3);
+  FillShortCappedSpan(bits + last * stride, a, b, pen, stride, stride, capBelow);
+}
+void DotLineRun::ShortShallow(const Short& l) {
+  std::uint8_t* const bits = page_.Bits;
+  const std::ptrdiff_t stride = page_.BytesPerRow;
+  const bool pen = pen_;
+  const Dot rowFirst = rowFirst_, rowLast = rowLast_, width = page_.Width;
+  const double c1 = l.C1, r1 = l.R1, m = l.M, h = l.H;
+  const Dot first = l.First, last = l.Last, n = l.N;
+  const Dot right = m > 0.14, left = m < -0.14;
+  const auto span = [&](Dot col, Dot& a, Dot& b) {
+    const double centre = (static_cast<double>(col) - c1) * m + r1;
+    const Dot k = RoundNearDot(centre);
+    a = RoundNearDot(centre - h);
+    b = RoundNearDot(centre + h);
+    const Dot narrow = b - a > n, fromLeft = a + b < 2 * k;
+    a += narrow & fromLeft;
+    b -= narrow & (fromLeft ^ 1);
+  };
+  Dot a, b;
+  span(first, a, b);
+  Dot d1 = b - a > 1, d3 = b - a > 3;
+  a += right * (d1 + d3);
+  b -= left * (d1 + d3);
+  // The same column's stack as the line before drew sets nothing new: dense
+  // curves cross a column in many short lines.
+  const std::uint64_t key = StackKey(first, a, b);
+  if (key != lastColumnStack_) {
+    FillShallowEnd(bits, stride, pen, rowFirst, rowLast, first, a, b, false, first);
+    lastColumnStack_ = key;
+  }
+  if (last == first) return;
+  span(last, a, b);
+  d1 = b - a > 1;
+  d3 = b - a > 3;
+  b -= right * (d1 + d3);
+  a += left * (d1 + d3);
+  FillShallowEnd(bits, stride, pen, rowFirst, rowLast, last, a, b, true, width - 1 - last);
+}
+
+void DotLineRun::DrawWhole(double c1, double r1, double c2, double r2) {
+  RasterizeDots(page_, rowFirstArg_, rowLastArg_, pen_, c1, r1, c2, r2, w_);
+}
+
+void DotLineRun::DrawLongSteep(double c1, double r1, double c2, double r2, std::int64_t n) {
+  SteepLine(PageTarget{page_, rowFirst_, rowLast_, pen_}, c1, r1, c2, r2, w_, n);
+}
+
+void DotLineRun::DrawLongShallow(double c1, double r1, double c2, double r2, std::int64_t n) {
+  ShallowLine(PageTarget{page_, rowFirst_, rowLast_, pen_}, c1, r1, c2, r2, w_, n);
+}
+
+void DotLineRun::Flush() {
+  for (int i = 0; i < pendingCount_; ++i) {
+    const Short& l = pending_[i];
+    if (l.Steep)
+      ShortSteep(l);
+    else
+      ShortShallow(l);
+  }
+  pendingCount_ = 0;
+}
+
+ScreenLineRun::ScreenLineRun(const DotRowsView& image, bool black, int penWidth)
+    : image_(image),
+      black_(black),
+      penWidth_(penWidth),
+      onePixelPen_(image.Bits && image.Width > 0 && image.Height > 0 && std::clamp(penWidth, 1, 8) == 1),
+      maxColumn_(image.Width - 1 + (0.5 - 1e-9)),
+      maxRow_(image.Height - 1 + (0.5 - 1e-9)) {}
 
 void DrawScreenDots(const DotRowsView& image, bool black, int penWidth, double col1,
                     double row1, double col2, double row2) {

@@ -6,9 +6,15 @@
 // where a span allows.
 #pragma once
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <utility>
 
 namespace zk {
 
@@ -56,5 +62,202 @@ void RasterizeDots(const DotRowsView& page, int rowFirst, int rowLast, bool pen,
 // inverted polarity: black clears a bit, white sets it.
 void DrawScreenDots(const DotRowsView& image, bool black, int penWidth,
                     double col1, double row1, double col2, double row2);
+
+// Thick lines of one pen and width after one another, each drawn exactly as
+// RasterizeDots draws it: the road of a curve's many short segments. What
+// RasterizeDots checks for every line is settled once for the run, and a line
+// whose rounded ends lie on a few rows (or on one or two columns) of dots takes
+// a short road to its spans. Only the run may write the page while it has
+// lines pending.
+class DotLineRun {
+ public:
+  DotLineRun(const DotRowsView& page, int rowFirst, int rowLast, bool pen, double w);
+  DotLineRun(const DotLineRun&) = delete;
+  DotLineRun& operator=(const DotLineRun&) = delete;
+  ~DotLineRun() { Flush(); }
+  // Short lines may reach the page only at the next Flush (the order of one
+  // pen's dots does not matter), which the run's end does too. Inline: a
+  // curve draws one for every pair of points.
+  [[gnu::always_inline]] void Line(double c1, double r1, double c2, double r2) {
+    // The short road takes what RasterizeDots would neither refuse nor clip
+    // (the sum is false for a NaN too).
+    if (!shortRoad_ || !(std::fabs(c1) + std::fabs(c2) + std::fabs(r1) + std::fabs(r2) <= kShortRoadLimit)) {
+      DrawWhole(c1, r1, c2, r2);
+      return;
+    }
+    if (r1 < aboveLimit_ && r2 < aboveLimit_) return;
+    if (r1 > belowLimit_ && r2 > belowLimit_) return;
+    const double adx = std::fabs(c2 - c1), ady = std::fabs(r2 - r1);
+    Short& l = pending_[pendingCount_];
+    if (ady >= adx) {
+      const std::int64_t n = CorrectedWidth(ady, adx);
+      if (r2 < r1) {
+        std::swap(c1, c2);
+        std::swap(r1, r2);
+      }
+      const std::int64_t first = std::max(RoundNear(r1), rowFirst_);
+      const std::int64_t last = std::min(RoundNear(r2), rowLast_ - 1);
+      if (first > last) return;
+      if (last - first > kShortRows) {
+        DrawLongSteep(c1, r1, c2, r2, n);
+        return;
+      }
+      l.M = r2 - r1 > 0 ? (c2 - c1) / (r2 - r1) : 0;
+      l.First = first;
+      l.Last = last;
+      l.N = n;
+      l.Steep = true;
+    } else {
+      const std::int64_t n = CorrectedWidth(adx, ady);
+      if (c2 < c1) {
+        std::swap(c1, c2);
+        std::swap(r1, r2);
+      }
+      const std::int64_t first = std::max<std::int64_t>(RoundNear(c1), 0);
+      const std::int64_t last = std::min<std::int64_t>(RoundNear(c2), page_.Width - 1);
+      if (first > last) return;
+      if (last - first > 1) {
+        DrawLongShallow(c1, r1, c2, r2, n);
+        return;
+      }
+      l.M = r2 != r1 ? (r2 - r1) / (c2 - c1) : 0;
+      l.First = first;
+      l.Last = last;
+      l.N = n;
+      l.Steep = false;
+    }
+    l.C1 = c1;
+    l.R1 = r1;
+    l.H = 0.5 * w_ * std::sqrt(l.M * l.M + 1);
+    if (++pendingCount_ == kPending) Flush();
+  }
+  void Flush();
+
+  // Ends this near the page keep every sum of the short road far inside the
+  // range of RoundNear, and need no clipping.
+  static constexpr double kShortRoadLimit = 30000;
+  // Steep lines of more than kShortRows + 1 rows, and shallow ones of more than
+  // two columns, are drawn whole at once.
+  static constexpr std::int64_t kShortRows = 8;
+
+ private:
+  // Halves to even, for values far inside the range of a long long.
+  static std::int64_t RoundNear(double x) {
+    constexpr double kShift = 6755399441055744.0;  // 1.5 * 2^52
+    return static_cast<std::int64_t>((x + kShift) - kShift);
+  }
+  // The nominal width corrected for diagonals, as RasterizeDots does it.
+  std::int64_t CorrectedWidth(double major, double minor) const {
+    std::int64_t n = width0_;
+    if (n == 2 && 1.376 * minor > major) n = 3;
+    else if (n == 3 && 1.664 * minor > major) n = 4;
+    else if (n > 3) n = 2048;
+    return n;
+  }
+  void DrawWhole(double c1, double r1, double c2, double r2);
+  void DrawLongSteep(double c1, double r1, double c2, double r2, std::int64_t n);
+  void DrawLongShallow(double c1, double r1, double c2, double r2, std::int64_t n);
+
+  // A short line worked out as far as its slope and half width, which take
+  // long to compute: several lines at once let the processor overlap them.
+  struct Short {
+    double C1, R1, M, H;  // the start (the upper or the left end), the slope, the half width
+    std::int64_t First, Last, N;  // its rows (steep) or columns, the nominal width
+    bool Steep;
+  };
+  void ShortSteep(const Short& line);
+  void ShortShallow(const Short& line);
+
+  DotRowsView page_;
+  int rowFirstArg_, rowLastArg_;
+  std::int64_t rowFirst_, rowLast_;  // the rows that exist and may be written
+  bool pen_;
+  double w_;
+  bool shortRoad_;       // w allows the short road at all
+  std::int64_t width0_;  // the nominal width before the diagonal correction
+  double aboveLimit_, belowLimit_;  // lines wholly beyond these rows draw nothing
+  static constexpr int kPending = 32;
+  Short pending_[kPending];
+  int pendingCount_ = 0;
+  // The dots of a short line's first row with its cap above (first column
+  // with its cap to the left) follow from the row (column) and the span
+  // there: the last of each drawn, which the pen's dots keep, so that the
+  // same again is not drawn again. Rows, columns and spans of the short road
+  // lie well within 21 bits.
+  static std::uint64_t StackKey(std::int64_t where, std::int64_t a, std::int64_t b) {
+    return (static_cast<std::uint64_t>(where) << 42) ^ ((static_cast<std::uint64_t>(a) & 0x1FFFFF) << 21) ^
+           (static_cast<std::uint64_t>(b) & 0x1FFFFF);
+  }
+  std::uint64_t lastRowStack_ = ~std::uint64_t{0}, lastColumnStack_ = ~std::uint64_t{0};
+};
+
+// Screen lines of one colour and pen width after one another, each drawn
+// exactly as DrawScreenDots draws it; a line of a 1-pixel pen whose ends round
+// to one pixel or to two neighbours sets those pixels alone.
+class ScreenLineRun {
+ public:
+  ScreenLineRun(const DotRowsView& image, bool black, int penWidth);
+  void Line(double col1, double row1, double col2, double row2) {
+    if (std::bit_cast<std::uint64_t>(col1) != std::bit_cast<std::uint64_t>(endCol_) ||
+        std::bit_cast<std::uint64_t>(row1) != std::bit_cast<std::uint64_t>(endRow_))
+      MoveTo(col1, row1);
+    LineTo(col2, row2);
+  }
+  // The start of the next LineTo.
+  void MoveTo(double col, double row) {
+    endCol_ = col;
+    endRow_ = row;
+    // Inside the clip box of ClipLineToPixels, which keeps such an end as it
+    // is, and its pixel there (rounding keeps it on the image).
+    endInside_ = onePixelPen_ && col >= -0.5 && col <= maxColumn_ && row >= -0.5 && row <= maxRow_;
+    if (endInside_) {
+      endX_ = static_cast<int>(RoundHalfEven(col));
+      endY_ = static_cast<int>(RoundHalfEven(row));
+    }
+  }
+  // A line from the end of the one before (or the MoveTo) to (col, row).
+  void LineTo(double col, double row) {
+    const double col1 = endCol_, row1 = endRow_;
+    const bool inside1 = endInside_;
+    const int x1 = endX_, y1 = endY_;
+    MoveTo(col, row);
+    // Ends on one pixel or on two neighbours: the line is just those pixels.
+    if (inside1 && endInside_ && static_cast<unsigned>(endX_ - x1 + 1) <= 2 &&
+        static_cast<unsigned>(endY_ - y1 + 1) <= 2) {
+      // The pixel this run drew last is set already.
+      if (x1 != plottedX_ || y1 != plottedY_) Plot(x1, y1);
+      if (endX_ != x1 || endY_ != y1) Plot(endX_, endY_);
+      plottedX_ = endX_;
+      plottedY_ = endY_;
+      return;
+    }
+    DrawScreenDots(image_, black_, penWidth_, col1, row1, col, row);
+  }
+
+ private:
+  // Halves to even, for values far inside the range of a long long.
+  static long long RoundHalfEven(double x) {
+    constexpr double kShift = 6755399441055744.0;  // 1.5 * 2^52
+    return static_cast<long long>((x + kShift) - kShift);
+  }
+
+  void Plot(int x, int y) {
+    std::uint8_t& byte = image_.Bits[y * image_.BytesPerRow + (x >> 3)];
+    const auto mask = static_cast<std::uint8_t>(0x80u >> (x & 7));
+    if (black_) byte &= static_cast<std::uint8_t>(~mask); else byte |= mask;
+  }
+
+  DotRowsView image_;
+  bool black_;
+  int penWidth_;
+  bool onePixelPen_;
+  double maxColumn_, maxRow_;  // the far edges of the clip box
+  // The end of the line before (at first no point at all): whether clipping
+  // keeps it, and its pixel.
+  double endCol_ = std::numeric_limits<double>::quiet_NaN(), endRow_ = endCol_;
+  bool endInside_ = false;
+  int endX_ = 0, endY_ = 0;
+  int plottedX_ = -1, plottedY_ = -1;  // a pixel this run has drawn
+};
 
 }  // namespace zk

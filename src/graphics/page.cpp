@@ -1,7 +1,13 @@
 #include "graphics/page.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "graphics/line_dots.h"
 
@@ -22,17 +28,40 @@ std::size_t CountSetBits(const std::uint8_t* p, std::size_t n) {
   return count;
 }
 
-}  // namespace
-
-namespace {
 bool keepPageStorage = false;
+
 }  // namespace
 
-void PageRaster::Allocate() { bits_.assign(static_cast<std::size_t>(kPageDotsY) * kPageBytesPerRow, 0); }
+constexpr std::size_t kPageBytes = static_cast<std::size_t>(kPageDotsY) * kPageBytesPerRow;
+
+void PageRaster::FreeBlock::operator()(std::uint8_t* p) const { std::free(p); }
+
+std::uint8_t* PageRaster::Materialise() const {
+  if (!allocated_) return nullptr;  // no page: no rows
+  // A block this large comes straight from the kernel, zeroed. Its pages are
+  // made writable in one call: the rasteriser reads a byte before it writes
+  // it, which would otherwise cost two faults a page.
+  auto* p = static_cast<std::uint8_t*>(std::calloc(kPageBytes, 1));
+  if (!p) throw std::bad_alloc();
+  bits_.reset(p);
+  const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(p) + pageSize - 1) & ~(pageSize - 1);
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + kPageBytes) & ~(pageSize - 1);
+  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);  // a hint
+  return p;
+}
+
+void PageRaster::Allocate() {
+  if (keepPageStorage && bits_)
+    std::memset(bits_.get(), 0, kPageBytes);
+  else
+    bits_.reset();
+  allocated_ = true;
+}
 
 void PageRaster::Free() {
-  bits_.clear();
-  if (!keepPageStorage) bits_.shrink_to_fit();
+  if (!keepPageStorage) bits_.reset();
+  allocated_ = false;
 }
 
 void PageRaster::KeepStorageWhenFreed(bool keep) { keepPageStorage = keep; }
@@ -46,10 +75,15 @@ void ResetDrawingDocumentForTests() {
   }
 }
 
-void PageRaster::Clear() { std::fill(bits_.begin(), bits_.end(), std::uint8_t{0}); }
+// A page in use is blanked where it is (its pages are the process's already);
+// one never used is white as it stands.
+void PageRaster::Clear() {
+  if (bits_) std::memset(bits_.get(), 0, kPageBytes);
+}
 
 bool PageRaster::IsBlack(int column, int row) const {
-  if (!Allocated() || column < 0 || row < 0 || column >= kPageDotsX || row >= kPageDotsY) return false;
+  if (!Allocated() || !bits_ || column < 0 || row < 0 || column >= kPageDotsX || row >= kPageDotsY)
+    return false;
   return ((*this)[row][column >> 3] & DotMasks[column & 7]) != 0;
 }
 
@@ -58,13 +92,21 @@ void PageRaster::FillRowSpan(int row, int a, int b, bool black) {
   FillDotSpan((*this)[row], a, b, black);
 }
 
-std::size_t PageRaster::CountBlack() const { return CountSetBits(bits_.data(), bits_.size()); }
+std::size_t PageRaster::CountBlack() const {
+  return allocated_ && bits_ ? CountSetBits(bits_.get(), kPageBytes) : 0;
+}
+
+std::uint8_t* MonoImage::Materialise() const {
+  bits_.assign(static_cast<std::size_t>(stride_) * height_, 0xFF);
+  return bits_.data();
+}
 
 void MonoImage::Create(int width, int height) {
   width_ = std::max(width, 0);
   height_ = std::max(height, 0);
   stride_ = (width_ + 7) / 8;
-  bits_.assign(static_cast<std::size_t>(stride_) * height_, 0xFF);
+  bits_.clear();
+  bits_.shrink_to_fit();
   PenBlack = true;
   PenWidth = 1;
 }
@@ -83,7 +125,12 @@ void MonoImage::FillRowSpan(int y, int x0, int x1, bool black) {
   FillDotSpan(Row(y), x0, x1, !black);  // black is a clear bit
 }
 
-void MonoImage::FillAll(bool black) { std::fill(bits_.begin(), bits_.end(), black ? 0x00 : 0xFF); }
+void MonoImage::FillAll(bool black) {
+  if (Empty()) return;
+  if (bits_.empty() && !black) return;  // still white
+  Materialise();
+  std::fill(bits_.begin(), bits_.end(), black ? 0x00 : 0xFF);
+}
 
 std::size_t MonoImage::CountBlack() const {
   std::size_t black = 0;

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,21 +26,24 @@ constexpr int kPageBytesPerRow = 300;
 
 class PageRaster {
  public:
-  void Allocate();  // all white
+  // The page exists from here on, all white; its memory is taken from the
+  // kernel, already zeroed, when a row is first used.
+  void Allocate();
   void Free();
   // Free keeps the storage for the next Allocate instead of giving it back: for
   // the fuzzer, which makes and closes a Drawing window for every input.
   static void KeepStorageWhenFreed(bool keep);
-  bool Allocated() const { return !bits_.empty(); }
+  bool Allocated() const { return allocated_; }
+  // All white again.
   void Clear();
 
   // Unchecked row access: r must be 0..2999 and the raster allocated.
-  std::uint8_t* operator[](int r) { return bits_.data() + static_cast<std::size_t>(r) * kPageBytesPerRow; }
+  std::uint8_t* operator[](int r) { return Data() + static_cast<std::size_t>(r) * kPageBytesPerRow; }
   const std::uint8_t* operator[](int r) const {
-    return bits_.data() + static_cast<std::size_t>(r) * kPageBytesPerRow;
+    return Data() + static_cast<std::size_t>(r) * kPageBytesPerRow;
   }
-  std::uint8_t* Data() { return bits_.data(); }
-  const std::uint8_t* Data() const { return bits_.data(); }
+  std::uint8_t* Data() { return bits_ ? bits_.get() : Materialise(); }
+  const std::uint8_t* Data() const { return bits_ ? bits_.get() : Materialise(); }
 
   // Checked reads: false outside the page.
   bool IsBlack(int column, int row) const;
@@ -58,7 +62,14 @@ class PageRaster {
   std::size_t CountBlack() const;
 
  private:
-  std::vector<std::uint8_t> bits_;
+  struct FreeBlock {
+    void operator()(std::uint8_t* p) const;
+  };
+  std::uint8_t* Materialise() const;
+
+  bool allocated_ = false;
+  // Null until first used (and after Free): a page nobody draws on costs no memory.
+  mutable std::unique_ptr<std::uint8_t[], FreeBlock> bits_;
 };
 
 // A 1-bit image with a canvas pen (colour and width), bit clear = black.
@@ -67,17 +78,18 @@ class MonoImage {
   MonoImage() = default;
   MonoImage(int width, int height) { Create(width, height); }
 
-  void Create(int width, int height);  // white, pen black and 1 wide
+  // White, pen black and 1 wide; the pixels are made when first used.
+  void Create(int width, int height);
   void Free();
-  bool Empty() const { return bits_.empty(); }
+  bool Empty() const { return stride_ == 0 || height_ == 0; }
   int Width() const { return width_; }
   int Height() const { return height_; }
   int BytesPerRow() const { return stride_; }
 
-  std::uint8_t* Row(int r) { return bits_.data() + static_cast<std::size_t>(r) * stride_; }
-  const std::uint8_t* Row(int r) const { return bits_.data() + static_cast<std::size_t>(r) * stride_; }
-  std::uint8_t* Data() { return bits_.data(); }
-  const std::uint8_t* Data() const { return bits_.data(); }
+  std::uint8_t* Row(int r) { return Data() + static_cast<std::size_t>(r) * stride_; }
+  const std::uint8_t* Row(int r) const { return Data() + static_cast<std::size_t>(r) * stride_; }
+  std::uint8_t* Data() { return bits_.empty() ? Materialise() : bits_.data(); }
+  const std::uint8_t* Data() const { return bits_.empty() ? Materialise() : bits_.data(); }
 
   bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
   // Checked: false (white) outside the image.
@@ -103,10 +115,13 @@ class MonoImage {
   int PenWidth = 1;
 
  private:
+  std::uint8_t* Materialise() const;
+
   int width_ = 0;
   int height_ = 0;
   int stride_ = 0;
-  std::vector<std::uint8_t> bits_;
+  // Empty until first used: an image nobody draws on costs no memory.
+  mutable std::vector<std::uint8_t> bits_;
 };
 
 // A work area of the Windows-font renderer with the font it carries.

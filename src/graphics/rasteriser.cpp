@@ -1,6 +1,7 @@
 #include "graphics/rasteriser.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -79,18 +80,54 @@ void DrawSegment(const DrawPoint& p1, const DrawPoint& p2) {
   DrawLineSegment(PenDraw, p1.X, p1.Y, p2.X, p2.Y, LineThickness);
 }
 
+SegmentRun::SegmentRun(std::uint8_t pen, double thickness)
+    : pen_(pen),
+      thickness_(thickness),
+      thicknessFinite_(std::isfinite(thickness)),
+      page_(PageView(), RasterRowFirst, RasterRowLast, pen != 0, 300 * thickness),
+      screen_(ImageView(DrawDoc.CurrentScreen()), pen != 0, DrawDoc.CurrentScreen().PenWidth) {}
+
+void SegmentRun::MoveTo(double x, double y) {
+  endX_ = x;
+  endY_ = y;
+  endFinite_ = std::isfinite(x) && std::isfinite(y);
+  PageDotFromInches(x, y, endColumn_, endRow_);
+  double column, row;
+  ScreenDotFromInches(x, y, column, row);
+  screen_.MoveTo(column, row);
+}
+
+void SegmentRun::LineTo(double x, double y) {
+  if (lineSegmentTap) {
+    DrawLineSegment(pen_, endX_, endY_, x, y, thickness_);
+    MoveTo(x, y);
+    return;
+  }
+  const bool finite = std::isfinite(x) && std::isfinite(y);
+  const double column1 = endColumn_, row1 = endRow_;
+  double column2, row2;
+  PageDotFromInches(x, y, column2, row2);
+  double screenColumn, screenRow;
+  ScreenDotFromInches(x, y, screenColumn, screenRow);
+  if (endFinite_ && finite && thicknessFinite_) {
+    page_.Line(column1, row1, column2, row2);
+    screen_.LineTo(screenColumn, screenRow);
+    DrawingModified = 1;
+  } else {
+    screen_.MoveTo(screenColumn, screenRow);
+  }
+  endX_ = x;
+  endY_ = y;
+  endFinite_ = finite;
+  endColumn_ = column2;
+  endRow_ = row2;
+}
+
 void PointFromInches(DrawPoint& p, double x, double y) {
   p.X = x;
   p.Y = y;
   p.GX = (x - GraphOriginX) / GraphScaleX;
   p.GY = (y - GraphOriginY) / GraphScaleY;
-}
-
-void PointFromGraph(DrawPoint& p, double gx, double gy) {
-  p.GX = gx;
-  p.GY = gy;
-  p.X = gx * GraphScaleX + GraphOriginX;
-  p.Y = gy * GraphScaleY + GraphOriginY;
 }
 
 void MovePointInches(DrawPoint& p, double dx, double dy) {

@@ -10,10 +10,13 @@
 // closed) nothing is drawn.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <functional>
+#include <limits>
 
 #include "graphics/drawing_state.h"
+#include "graphics/line_dots.h"
 
 namespace zk {
 
@@ -44,8 +47,48 @@ void DrawScreenLine(double x1, double y1, double x2, double y2);
 // DrawLineSegment(PenDraw, p1, p2, LineThickness).
 void DrawSegment(const DrawPoint& p1, const DrawPoint& p2);
 
+// Many DrawLineSegment calls of one pen and thickness after one another, with
+// the same dots and the same screen pixels, for the curves' many short
+// segments. Nothing else may draw while it lives (it remembers what it drew);
+// the orientation, transforms and screen pen are those at its creation.
+class SegmentRun {
+ public:
+  SegmentRun(std::uint8_t pen, double thickness);
+  // DrawLineSegment(pen, x1, y1, x2, y2, thickness).
+  void Draw(double x1, double y1, double x2, double y2) {
+    if (std::bit_cast<std::uint64_t>(x1) != std::bit_cast<std::uint64_t>(endX_) ||
+        std::bit_cast<std::uint64_t>(y1) != std::bit_cast<std::uint64_t>(endY_))
+      MoveTo(x1, y1);
+    LineTo(x2, y2);
+  }
+  void Draw(const DrawPoint& p1, const DrawPoint& p2) { Draw(p1.X, p1.Y, p2.X, p2.Y); }
+  // The start of the next LineTo.
+  void MoveTo(double x, double y);
+  // DrawLineSegment(pen, from the end of the segment before (or the MoveTo)
+  // to (x, y), thickness): a polyline's next segment.
+  void LineTo(double x, double y);
+
+ private:
+  std::uint8_t pen_;
+  double thickness_;
+  bool thicknessFinite_;
+  DotLineRun page_;
+  ScreenLineRun screen_;
+  // The end of the segment before (at first no point at all): whether it is
+  // finite, and where it lies in page dots.
+  double endX_ = std::numeric_limits<double>::quiet_NaN(), endY_ = endX_;
+  bool endFinite_ = false;
+  double endColumn_ = 0, endRow_ = 0;
+};
+
 void PointFromInches(DrawPoint& p, double x, double y);
-void PointFromGraph(DrawPoint& p, double gx, double gy);
+// Inline: curves make one for every value pair.
+inline void PointFromGraph(DrawPoint& p, double gx, double gy) {
+  p.GX = gx;
+  p.GY = gy;
+  p.X = gx * GraphScaleX + GraphOriginX;
+  p.Y = gy * GraphScaleY + GraphOriginY;
+}
 inline DrawPoint PointFromInches(double x, double y) {
   DrawPoint p;
   PointFromInches(p, x, y);

@@ -10,10 +10,72 @@
 #include <memory>
 #include <tuple>
 
+#include "platform/shared_library.h"
 #include "platform/text.h"
 
 namespace zk {
 namespace {
+
+// fontconfig and FreeType are loaded by the first Windows-font text, so that
+// a run without one maps neither (nor what they bring: png, zlib, expat, ...).
+struct FontCalls {
+  bool Loaded = false;
+  decltype(&FcInitLoadConfigAndFonts) InitLoadConfigAndFonts = nullptr;
+  decltype(&FcConfigDestroy) ConfigDestroy = nullptr;
+  decltype(&FcFini) Fini = nullptr;
+  decltype(&FcPatternCreate) PatternCreate = nullptr;
+  decltype(&FcPatternDestroy) PatternDestroy = nullptr;
+  decltype(&FcPatternAddString) PatternAddString = nullptr;
+  decltype(&FcPatternAddInteger) PatternAddInteger = nullptr;
+  decltype(&FcPatternAddBool) PatternAddBool = nullptr;
+  decltype(&FcPatternGetString) PatternGetString = nullptr;
+  decltype(&FcPatternGetInteger) PatternGetInteger = nullptr;
+  decltype(&FcConfigSubstitute) ConfigSubstitute = nullptr;
+  decltype(&FcDefaultSubstitute) DefaultSubstitute = nullptr;
+  decltype(&FcFontMatch) FontMatch = nullptr;
+  decltype(&FT_Init_FreeType) InitFreeType = nullptr;
+  decltype(&FT_Done_FreeType) DoneFreeType = nullptr;
+  decltype(&FT_New_Face) NewFace = nullptr;
+  decltype(&FT_Done_Face) DoneFace = nullptr;
+  decltype(&FT_Set_Pixel_Sizes) SetPixelSizes = nullptr;
+  decltype(&FT_Get_Char_Index) GetCharIndex = nullptr;
+  decltype(&FT_Load_Glyph) LoadGlyph = nullptr;
+  decltype(&FT_Render_Glyph) RenderGlyph = nullptr;
+  decltype(&FT_Outline_Transform) OutlineTransform = nullptr;
+  decltype(&FT_Outline_Embolden) OutlineEmbolden = nullptr;
+  decltype(&FT_MulFix) MulFix = nullptr;
+};
+
+const FontCalls& Fonts() {
+  static const FontCalls calls = [] {
+    FontCalls c;
+    void* fc = OpenSharedLibrary("libfontconfig.so.1");
+    void* ft = OpenSharedLibrary("libfreetype.so.6");
+    c.Loaded = ResolveSymbol(fc, "FcInitLoadConfigAndFonts", c.InitLoadConfigAndFonts) &&
+               ResolveSymbol(fc, "FcConfigDestroy", c.ConfigDestroy) && ResolveSymbol(fc, "FcFini", c.Fini) &&
+               ResolveSymbol(fc, "FcPatternCreate", c.PatternCreate) &&
+               ResolveSymbol(fc, "FcPatternDestroy", c.PatternDestroy) &&
+               ResolveSymbol(fc, "FcPatternAddString", c.PatternAddString) &&
+               ResolveSymbol(fc, "FcPatternAddInteger", c.PatternAddInteger) &&
+               ResolveSymbol(fc, "FcPatternAddBool", c.PatternAddBool) &&
+               ResolveSymbol(fc, "FcPatternGetString", c.PatternGetString) &&
+               ResolveSymbol(fc, "FcPatternGetInteger", c.PatternGetInteger) &&
+               ResolveSymbol(fc, "FcConfigSubstitute", c.ConfigSubstitute) &&
+               ResolveSymbol(fc, "FcDefaultSubstitute", c.DefaultSubstitute) &&
+               ResolveSymbol(fc, "FcFontMatch", c.FontMatch) &&
+               ResolveSymbol(ft, "FT_Init_FreeType", c.InitFreeType) &&
+               ResolveSymbol(ft, "FT_Done_FreeType", c.DoneFreeType) && ResolveSymbol(ft, "FT_New_Face", c.NewFace) &&
+               ResolveSymbol(ft, "FT_Done_Face", c.DoneFace) &&
+               ResolveSymbol(ft, "FT_Set_Pixel_Sizes", c.SetPixelSizes) &&
+               ResolveSymbol(ft, "FT_Get_Char_Index", c.GetCharIndex) &&
+               ResolveSymbol(ft, "FT_Load_Glyph", c.LoadGlyph) &&
+               ResolveSymbol(ft, "FT_Render_Glyph", c.RenderGlyph) &&
+               ResolveSymbol(ft, "FT_Outline_Transform", c.OutlineTransform) &&
+               ResolveSymbol(ft, "FT_Outline_Embolden", c.OutlineEmbolden) && ResolveSymbol(ft, "FT_MulFix", c.MulFix);
+    return c;
+  }();
+  return calls;
+}
 
 // The code point of a Windows-1252 byte.
 std::uint32_t CodePointOf(unsigned char c) {
@@ -36,12 +98,14 @@ struct FaceFile {
 class FontConfig {
  public:
   ~FontConfig() {
-    if (config_) FcConfigDestroy(config_);
-    FcFini();
+    if (!loaded_) return;
+    if (config_) Fonts().ConfigDestroy(config_);
+    Fonts().Fini();
   }
   FcConfig* Get() {
     if (!config_ && !failed_) {
-      config_ = FcInitLoadConfigAndFonts();
+      loaded_ = Fonts().Loaded;
+      config_ = loaded_ ? Fonts().InitLoadConfigAndFonts() : nullptr;
       failed_ = config_ == nullptr;
     }
     return config_;
@@ -49,6 +113,7 @@ class FontConfig {
 
  private:
   FcConfig* config_ = nullptr;
+  bool loaded_ = false;
   bool failed_ = false;
 };
 
@@ -61,30 +126,31 @@ FaceFile MatchFace(std::string_view slotName, int style) {
   FaceFile result;
   FcConfig* config = Config();
   if (!config) return result;
-  FcPattern* pattern = FcPatternCreate();
+  const FontCalls& fc = Fonts();
+  FcPattern* pattern = fc.PatternCreate();
   const std::string family = SystemFontFamily(slotName);
   if (!family.empty())
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, (style & 2) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, (style & 1) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(config, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
+    fc.PatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  fc.PatternAddInteger(pattern, FC_WEIGHT, (style & 2) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  fc.PatternAddInteger(pattern, FC_SLANT, (style & 1) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  fc.PatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  fc.ConfigSubstitute(config, pattern, FcMatchPattern);
+  fc.DefaultSubstitute(pattern);
   FcResult status = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(config, pattern, &status);
+  FcPattern* match = fc.FontMatch(config, pattern, &status);
   if (match) {
     FcChar8* file = nullptr;
     int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+    if (fc.PatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
       result.Path = reinterpret_cast<const char*>(file);
-    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) result.Index = index;
-    if (FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch)
+    if (fc.PatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) result.Index = index;
+    if (fc.PatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch)
       result.Bold = weight >= FC_WEIGHT_DEMIBOLD;
-    if (FcPatternGetInteger(match, FC_SLANT, 0, &slant) == FcResultMatch)
+    if (fc.PatternGetInteger(match, FC_SLANT, 0, &slant) == FcResultMatch)
       result.Italic = slant != FC_SLANT_ROMAN;
-    FcPatternDestroy(match);
+    fc.PatternDestroy(match);
   }
-  FcPatternDestroy(pattern);
+  fc.PatternDestroy(pattern);
   return result;
 }
 
@@ -100,8 +166,8 @@ class FontStore {
  public:
   ~FontStore() {
     for (auto& [key, face] : faces_)
-      if (face->Handle) FT_Done_Face(face->Handle);
-    if (library_) FT_Done_FreeType(library_);
+      if (face->Handle) Fonts().DoneFace(face->Handle);
+    if (library_) Fonts().DoneFreeType(library_);
   }
 
   const Face* FaceFor(const std::string& name, int style) {
@@ -111,7 +177,7 @@ class FontStore {
     auto face = std::make_unique<Face>();
     if (Library()) {
       const FaceFile file = MatchFace(name, style & 3);
-      if (!file.Path.empty() && FT_New_Face(library_, file.Path.c_str(), file.Index, &face->Handle) != 0)
+      if (!file.Path.empty() && Fonts().NewFace(library_, file.Path.c_str(), file.Index, &face->Handle) != 0)
         face->Handle = nullptr;
       if (face->Handle) {
         face->Embolden = (style & 2) && !file.Bold && !(face->Handle->style_flags & FT_STYLE_FLAG_BOLD);
@@ -133,12 +199,13 @@ class FontStore {
 
  private:
   FT_Library Library() {
-    if (!library_ && FT_Init_FreeType(&library_) != 0) library_ = nullptr;
+    if (!library_ && (!Fonts().Loaded || Fonts().InitFreeType(&library_) != 0)) library_ = nullptr;
     return library_;
   }
 
   static SystemGlyph Render(const Face& face, int height, std::uint32_t cp) {
     SystemGlyph g;
+    const FontCalls& ft = Fonts();
     FT_Face f = face.Handle;
     if (!f || height == 0) return g;
     int em = -height;
@@ -147,23 +214,23 @@ class FontStore {
       const double cell = static_cast<double>(f->ascender - f->descender);
       em = cell > 0 ? static_cast<int>(std::lround(height * f->units_per_EM / cell)) : height;
     }
-    if (em <= 0 || FT_Set_Pixel_Sizes(f, 0, static_cast<FT_UInt>(em)) != 0) return g;
-    const FT_UInt index = FT_Get_Char_Index(f, cp);
-    if (FT_Load_Glyph(f, index, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) != 0) return g;
+    if (em <= 0 || ft.SetPixelSizes(f, 0, static_cast<FT_UInt>(em)) != 0) return g;
+    const FT_UInt index = ft.GetCharIndex(f, cp);
+    if (ft.LoadGlyph(f, index, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) != 0) return g;
     FT_GlyphSlot slot = f->glyph;
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
       if (face.Slant) {
         FT_Matrix shear{0x10000, 0x0366A, 0, 0x10000};  // about 12 degrees
-        FT_Outline_Transform(&slot->outline, &shear);
+        ft.OutlineTransform(&slot->outline, &shear);
       }
       if (face.Embolden) {
-        const FT_Pos strength = FT_MulFix(f->units_per_EM, f->size->metrics.y_scale) / 24;
-        FT_Outline_Embolden(&slot->outline, strength);
+        const FT_Pos strength = ft.MulFix(f->units_per_EM, f->size->metrics.y_scale) / 24;
+        ft.OutlineEmbolden(&slot->outline, strength);
         slot->advance.x += strength;
       }
     }
     g.Advance = static_cast<int>((slot->advance.x + 32) >> 6);
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return g;
+    if (ft.RenderGlyph(slot, FT_RENDER_MODE_MONO) != 0) return g;
     const FT_Bitmap& bm = slot->bitmap;
     g.Left = slot->bitmap_left;
     g.Top = slot->bitmap_top;

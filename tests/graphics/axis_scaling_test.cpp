@@ -377,6 +377,51 @@ TEST_F(AxisDataTest, ScansEveryCurveSkippingMissingValues) {
   EXPECT_DOUBLE_EQ(x.Hi, 4);
 }
 
+// The scan reads a series that holds the whole range straight from its chunks:
+// the same ends, and the same state after it, as reading value by value.
+TEST_F(AxisDataTest, AScanOfHeldSeriesMatchesOneByOneReads) {
+  std::vector<double> a, b;
+  for (int i = 0; i < 200; ++i) {
+    a.push_back(i % 17 == 0 ? M : std::sin(i * 0.3) * 40);
+    b.push_back(i % 23 == 5 ? M : 0.01 * i - 1);
+  }
+  a.back() = M;
+  MakeSeries(0, -40, b);
+  MakeSeries(1, -40, a);
+  MakeSeries(2, 3, b);
+  // Ranges from a single index to the whole series, one across a chunk's end,
+  // one ending at a missing value, one empty.
+  DefineCurve(1, 0, 1, -40, 159);
+  DefineCurve(2, 0, 1, 10, 10);
+  DefineCurve(3, 2, 1, 20, 95);
+  DefineCurve(4, 1, 2, 40, 39);
+  DefineCurve(5, 0, 1, -9, 58);
+  for (int curves = 1; curves <= 5; ++curves) {
+    GraphDefs.CurveCount = static_cast<std::uint8_t>(curves);
+    for (std::uint8_t axis = 0; axis < 2; ++axis) {
+      double lo = 1e36, hi = -1e36;
+      for (int n = 1; n <= curves; ++n) {
+        const CurveDef& c = GraphDefs.Curve(n);
+        for (int i = c.FirstIndex; i <= c.LastIndex; ++i) {
+          const double v = GetPlotValue(Col(axis ? c.YColumn : c.XColumn), static_cast<std::int16_t>(i), 0);
+          if (PlotValueMissing) continue;
+          lo = std::min(lo, v);
+          hi = std::max(hi, v);
+        }
+      }
+      const std::uint8_t missing = PlotValueMissing;
+      PlotValueMissing = 7;
+      ErrorFlag = true;
+      const AxisDataRange r = ScanAxisData(axis, 0);
+      EXPECT_FALSE(r.Failed);
+      EXPECT_EQ(r.Lo, lo) << curves << " " << int{axis};
+      EXPECT_EQ(r.Hi, hi) << curves << " " << int{axis};
+      EXPECT_EQ(PlotValueMissing, missing) << curves << " " << int{axis};
+      EXPECT_FALSE(ErrorFlag);
+    }
+  }
+}
+
 // A value <= 0 on a logarithmic axis fails the axis whichever curve holds it.
 TEST_F(AxisDataTest, NonPositiveLogValueInAnEarlierCurveFailsTheAxis) {
   MakeSeries(0, 0, {1, 2, 3});

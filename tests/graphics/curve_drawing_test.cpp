@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <numeric>
+#include <random>
 
 #include "graphics/axis_scaling.h"
+#include "graphics/dot_image.h"
 #include "graphics/drawing_state.h"
+#include "graphics/segment_clip.h"
 #include "plot_fixture.h"
+#include "support/reference_line_dots.h"
 
 namespace zk::test {
 namespace {
@@ -237,6 +243,126 @@ TEST_F(CurveTest, FarPointsAndTheLastIndexCannotMakeACurveRunAway) {
   DrawCurve(1);
   EXPECT_FALSE(ErrorFlag);
   EXPECT_EQ(Drawn.size(), 2u);
+}
+
+// --- Line curves against the plain road ----------------------------------------
+
+// A line curve as it was first drawn: NextValidPoint from point to point, each
+// piece between present points clipped to an inch around the page and drawn
+// with the plain rasteriser and screen line, into copies of the two images.
+struct PlainLineCurve {
+  DotImage Page{kPageDotsX, kPageDotsY};
+  DotImage Screen;
+  std::uint8_t NoMore = 0, Missing = 0;
+  bool Error = false;
+
+  explicit PlainLineCurve(int n) : Screen(DrawDoc.CurrentScreen().Width(), DrawDoc.CurrentScreen().Height()) {
+    std::memcpy(Page.Bytes.data(), PageRows.Data(), Page.Bytes.size());
+    std::memcpy(Screen.Bytes.data(), DrawDoc.CurrentScreen().Data(), Screen.Bytes.size());
+    const CurveDef& c = GraphDefs.Curve(n);
+    SelectCurvePen(c);
+    ErrorFlag = false;
+    bool havePrevious = false;
+    DrawPoint previous;
+    for (int i = c.FirstIndex; i <= c.LastIndex; ++i) {
+      double x, y;
+      NextValidPoint(i, c, x, y);
+      if (ErrorFlag || NoMorePoints) break;
+      DrawPoint p;
+      PointFromGraph(p, x, y);
+      if (havePrevious) Piece(previous, p);
+      previous = p;
+      havePrevious = true;
+    }
+    NoMore = NoMorePoints;
+    Missing = PlotValueMissing;
+    Error = ErrorFlag;
+  }
+
+  void Piece(const DrawPoint& a, const DrawPoint& b) {
+    const auto near = [](const DrawPoint& p) { return p.X >= -1 && p.X <= 11 && p.Y >= -1 && p.Y <= 11; };
+    double x1 = a.X, y1 = a.Y, x2 = b.X, y2 = b.Y;
+    if (!(near(a) && near(b)) && !ClipSegmentToBox(x1, y1, x2, y2, -1, -1, 11, 11)) return;
+    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return;
+    double c1, r1, c2, r2;
+    PageDotFromInches(x1, y1, c1, r1);
+    PageDotFromInches(x2, y2, c2, r2);
+    reference::RasterizeDots(Page.View(), RasterRowFirst, RasterRowLast, PenDraw != 0, c1, r1, c2, r2,
+                             300 * LineThickness);
+    ScreenDotFromInches(x1, y1, c1, r1);
+    ScreenDotFromInches(x2, y2, c2, r2);
+    reference::DrawScreenDots(Screen.View(), PenDraw != 0, DrawDoc.CurrentScreen().PenWidth, c1, r1, c2, r2);
+  }
+};
+
+// Dense curves with gaps, far points and ranges beyond the series, in both
+// orientations and every line code, drawn over one another on one page.
+TEST_F(CurveTest, LineCurvesDrawTheDotsOfThePlainRoad) {
+  std::mt19937 rng(24);
+  const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  for (int trial = 0; trial < 24; ++trial) {
+    if (trial == 12) SetLandscape();
+    const int count = 200 + static_cast<int>(rng() % 3000);
+    std::vector<double> x(static_cast<std::size_t>(count)), y(x.size());
+    const double span = trial % 3 == 0 ? 0.1 : 8;  // a few dots wide, or across the page
+    for (int i = 0; i < count; ++i) {
+      const double t = static_cast<double>(i) / count;
+      x[static_cast<std::size_t>(i)] = 0.5 + span * t + (trial % 2 ? uniform(-0.002, 0.002) : 0);
+      y[static_cast<std::size_t>(i)] = 5 + 3 * std::sin(t * (5 + trial)) + uniform(-0.003, 0.003);
+      const unsigned kind = rng() % 200;
+      if (kind == 0) x[static_cast<std::size_t>(i)] = M;
+      if (kind == 1) y[static_cast<std::size_t>(i)] = M;
+      if (kind == 2) y[static_cast<std::size_t>(i)] = uniform(-40, 40);  // far off the page
+      if (kind == 3) x[static_cast<std::size_t>(i)] = std::round(x[static_cast<std::size_t>(i)] * 600) / 600;
+    }
+    if (trial % 5 == 0) y.back() = M;  // the range ends at a missing value
+    MakeSeries(0, -5, x);
+    MakeSeries(1, -5, y);
+    const int first = -5 + static_cast<int>(rng() % 20);
+    // Most ranges end inside the series; 5, 10, ... at its missing last value, 7 beyond it.
+    const int last = trial == 7        ? count - 4
+                     : trial % 5 == 0 ? count - 6
+                                      : count - 6 - static_cast<int>(rng() % 20);
+    DefineCurve(1, 0, 1, first, last, CurveTypeLine, trial % 5);
+    ui_.Clear();
+    const PlainLineCurve want(1);
+    DrawCurve(1);
+    const MonoImage& screen = DrawDoc.CurrentScreen();
+    EXPECT_EQ(std::memcmp(PageRows.Data(), want.Page.Bytes.data(), want.Page.Bytes.size()), 0) << "trial " << trial;
+    EXPECT_EQ(std::memcmp(screen.Data(), want.Screen.Bytes.data(), want.Screen.Bytes.size()), 0) << "trial " << trial;
+    EXPECT_EQ(NoMorePoints, want.NoMore) << "trial " << trial;
+    EXPECT_EQ(PlotValueMissing, want.Missing) << "trial " << trial;
+    EXPECT_EQ(ErrorFlag, want.Error) << "trial " << trial;
+  }
+}
+
+// The patterned curves cut their path into the same pieces either way; each
+// piece drawn as DrawLineSegment draws it alone (a watcher makes it so).
+TEST_F(CurveTest, PatternedCurvesDrawWhatTheirPiecesDrawOneByOne) {
+  std::vector<double> x, y;
+  for (int i = 0; i < 4000; ++i) {
+    x.push_back(1 + 6.0 * i / 4000);
+    y.push_back(5 + 2 * std::sin(i * 0.01) * std::cos(i * 0.0007));
+  }
+  MakeSeries(0, 0, x);
+  MakeSeries(1, 0, y);
+  for (std::uint8_t type : {CurveTypeDashed, CurveTypeIntermittent}) {
+    for (int code = 0; code <= 4; code += 2) {
+      DefineCurve(1, 0, 1, 0, 3999, type, code);
+      std::vector<std::uint8_t> pages[2], screens[2];
+      for (int watched = 0; watched < 2; ++watched) {
+        CreateDrawingDocument();
+        if (watched) SetLineSegmentTap([](std::uint8_t, double, double, double, double, double) {});
+        type == CurveTypeDashed ? DrawDashedCurve(1) : DrawIntermittentCurve(1, 4.0f);
+        SetLineSegmentTap(nullptr);
+        pages[watched].assign(PageRows.Data(), PageRows.Data() + kPageDotsX / 8 * kPageDotsY);
+        screens[watched].assign(ScreenImage.Data(), ScreenImage.Data() + ScreenImage.BytesPerRow() * ScreenImage.Height());
+      }
+      EXPECT_TRUE(std::any_of(pages[0].begin(), pages[0].end(), [](std::uint8_t b) { return b != 0; }));
+      EXPECT_TRUE(pages[0] == pages[1]) << int{type} << " " << code;
+      EXPECT_TRUE(screens[0] == screens[1]) << int{type} << " " << code;
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/file_services.h"
 #include "platform/scripted_ui.h"
 #include "raster_fixture.h"
+#include "support/reference_grl.h"
 
 namespace zk::test {
 namespace {
@@ -157,6 +159,47 @@ TEST(GrlRowCode, RowsCodeAsTheirZeroRunsDemand) {
   coded.clear();
   EncodeGrlRow(row.data(), 100, coded);
   EXPECT_EQ(coded.size(), 2u + 100 + 2);
+}
+
+// The encoder scans a word at a time; it must give the bytes of the plain one
+// on rows of every length (word ends anywhere) and of every texture: zero runs
+// of every length from 0 to past a word, at both ends and inside, dense and
+// sparse bytes.
+TEST(GrlRowCode, CodesAsThePlainEncoderOnRandomRows) {
+  std::mt19937 rng(24);
+  for (int trial = 0; trial < 6000; ++trial) {
+    const int length = trial < 600 ? trial % 40 : trial % 3 == 0 ? 300 : trial % 3 == 1 ? 100 : 1 + static_cast<int>(rng() % 700);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(length));
+    const unsigned density = rng() % 9;  // in eighths: 0 all zero .. 8 no zeros
+    for (int i = 0; i < length;) {
+      const int run = 1 + static_cast<int>(rng() % (rng() % 2 ? 4 : 20));
+      const bool zeros = rng() % 8 >= density;
+      for (int k = 0; k < run && i < length; ++k, ++i)
+        row[static_cast<std::size_t>(i)] = zeros ? 0 : static_cast<std::uint8_t>(1 + rng() % 255);
+    }
+    std::string got = "x", want = "x";  // appended to what is there
+    EncodeGrlRow(row.data(), length, got);
+    reference::EncodeGrlRow(row.data(), length, want);
+    ASSERT_EQ(got, want) << "trial " << trial << ", length " << length;
+  }
+}
+
+TEST_F(GrlTest, APageCodesAsRowByRowWithThePlainEncoder) {
+  std::mt19937 rng(7);
+  for (int r = 0; r < kPageDotsY; r += 1 + static_cast<int>(rng() % 40))
+    for (int k = 0; k < 20; ++k) PageRows[r][rng() % kPageBytesPerRow] = static_cast<std::uint8_t>(rng());
+  for (int y = 0; y < ScreenImage.Height(); y += 1 + static_cast<int>(rng() % 30))
+    ScreenImage.SetPixel(static_cast<int>(rng() % 800), y, true);
+  std::string want;
+  reference::PutGrlWord(want, kGrlMagic);
+  reference::PutGrlWord(want, 1);
+  for (int r = 0; r < kPageDotsY; ++r) reference::EncodeGrlRow(PageRows[r], kPageBytesPerRow, want);
+  for (int y = 0; y < ScreenImage.Height(); ++y) {
+    std::uint8_t inverted[100];
+    for (int i = 0; i < 100; ++i) inverted[i] = static_cast<std::uint8_t>(~ScreenImage.Row(y)[i]);
+    reference::EncodeGrlRow(inverted, 100, want);
+  }
+  EXPECT_TRUE(EncodeGrl(PageRows, ScreenImage) == want);
 }
 
 TEST_F(GrlTest, BlankPageSavesAsItsKnownBytes) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 
 #include "graphics/line_dots.h"
 #include "graphics/dot_image.h"
+#include "support/reference_line_dots.h"
 
 namespace zk {
 namespace {
@@ -248,6 +251,152 @@ TEST(DrawScreenDots, RefusesNonFiniteEnds) {
   DrawScreenDots(screen.View(), true, 1, 0, 0, std::numeric_limits<double>::infinity(), 10);
   DrawScreenDots(screen.View(), true, 1, 1e12, 5e11, -1e12, -5e11);  // finite: slope 1/2 through 0
   EXPECT_EQ(screen.Count(false), 800);
+}
+
+// --- The faster roads against the plain rasteriser ------------------------------
+
+// Lines as a dense curve and the rest of a drawing give them: mostly steps of
+// less than a dot, with straight and zero-length steps, jumps (some to the
+// edges of the writable rows, where caps are cut), ends off the image and far
+// beyond it, and now and then an end that is not finite.
+class LineWalk {
+ public:
+  LineWalk(unsigned seed, double width, double height, double edge1 = 0, double edge2 = 0)
+      : rng_(seed), width_(width), height_(height), edge1_(edge1), edge2_(edge2) {
+    x_ = Uniform(0, width_);
+    y_ = Uniform(0, height_);
+  }
+  // The next segment from the current point.
+  void Next(double& x1, double& y1, double& x2, double& y2) {
+    x1 = x_;
+    y1 = y_;
+    const int kind = static_cast<int>(rng_() % 100);
+    if (kind < 60) {  // a sub-dot step of a dense curve
+      x_ += Uniform(-0.7, 0.7);
+      y_ += Uniform(-0.7, 0.7);
+    } else if (kind < 70) {  // one to a few dots
+      x_ += Uniform(-4, 4);
+      y_ += Uniform(-4, 4);
+    } else if (kind < 76) {  // straight across, or straight down
+      (rng_() % 2 ? x_ : y_) += Uniform(-30, 30);
+    } else if (kind < 80) {  // on the spot; or onto a half-dot, where rounding ties
+    } else if (kind < 84) {
+      x_ = std::round(x_ * 2) / 2;
+      y_ = std::round(y_ * 2) / 2;
+    } else if (kind < 85) {  // a jump somewhere on the image or near it
+      x_ = Uniform(-10, width_ + 10);
+      y_ = Uniform(-10, height_ + 10);
+    } else if (kind < 92) {  // a jump to the first or the last writable rows
+      x_ = Uniform(-10, width_ + 10);
+      y_ = (rng_() % 2 ? edge1_ : edge2_) + Uniform(-5, 5);
+    } else if (kind < 96) {  // off the image, a little or far
+      x_ = Uniform(-60000, 60000);
+      y_ = Uniform(-60000, 60000);
+      if (rng_() % 2) x_ = Uniform(-40, width_ + 40);
+    } else if (kind < 98) {
+      x_ = rng_() % 2 ? std::numeric_limits<double>::quiet_NaN() : 1e200;
+    } else {
+      x_ = Uniform(0, width_);
+      y_ = Uniform(0, height_);
+    }
+    x2 = x_;
+    y2 = y_;
+    if (!std::isfinite(x_) || std::fabs(x_) > 1e6) {
+      x_ = Uniform(0, width_);  // start afresh after an unusable end
+      y_ = Uniform(0, height_);
+    }
+  }
+  double Uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
+  std::mt19937& Rng() { return rng_; }
+
+ private:
+  std::mt19937 rng_;
+  double width_, height_, edge1_, edge2_;
+  double x_, y_;
+};
+
+// Each line of a walk drawn by the run and by the plain rasteriser, the
+// images compared after every line.
+TEST(DotLineRun, DrawsTheDotsOfThePlainRasteriser) {
+  constexpr int kWidth = 320, kHeight = 240;
+  const double widths[] = {CodeWidth(0), CodeWidth(1), CodeWidth(2), CodeWidth(3), CodeWidth(4),
+                           0,           2.0,          7.9,          -1,           2000};
+  for (unsigned trial = 0; trial < 60; ++trial) {
+    std::mt19937 pick(trial);
+    const int rowFirst = trial % 4 == 0 ? static_cast<int>(pick() % 100) - 5 : 0;
+    const int rowLast = trial % 4 == 0 ? kHeight + 5 - static_cast<int>(pick() % 100) : kHeight;
+    LineWalk walk(trial, kWidth, kHeight, rowFirst, rowLast);
+    const double w = trial < 40 ? widths[trial % 10] : walk.Uniform(0, 12);
+    const bool pen = trial % 3 != 0;
+    // The clearing pen works on a random page.
+    DotImage got(kWidth, kHeight), want(kWidth, kHeight);
+    if (!pen)
+      for (auto& b : got.Bytes) b = static_cast<std::uint8_t>(walk.Rng()());
+    want.Bytes = got.Bytes;
+    {
+      DotLineRun run(got.View(), rowFirst, rowLast, pen, w);
+      for (int i = 0; i < 400; ++i) {
+        double x1, y1, x2, y2;
+        walk.Next(x1, y1, x2, y2);
+        run.Line(x1, y1, x2, y2);
+        test::reference::RasterizeDots(want.View(), rowFirst, rowLast, pen, x1, y1, x2, y2, w);
+        // Lines may wait for a flush: odd trials flush and compare after each
+        // line, even ones leave it to the run and its end.
+        if (trial % 2 == 0) continue;
+        run.Flush();
+        ASSERT_TRUE(got.Bytes == want.Bytes) << "trial " << trial << ", line " << i << " (" << x1 << ", "
+                                             << y1 << ") - (" << x2 << ", " << y2 << ") w " << w << "\n"
+                                             << got.Differences(want);
+      }
+    }
+    ASSERT_TRUE(got.Bytes == want.Bytes) << "trial " << trial << "\n" << got.Differences(want);
+  }
+}
+
+// RasterizeDots itself, line by line on a clean page (its vertical and
+// horizontal lines are filled by rows).
+TEST(RasterizeDots, DrawsTheDotsOfThePlainRasteriser) {
+  constexpr int kWidth = 320, kHeight = 240;
+  DotImage got(kWidth, kHeight), want(kWidth, kHeight);
+  for (unsigned trial = 0; trial < 20; ++trial) {
+    const int rowFirst = trial % 4 == 0 ? 50 : 0, rowLast = trial % 4 == 0 ? 190 : kHeight;
+    LineWalk walk(1000 + trial, kWidth, kHeight, rowFirst, rowLast);
+    const double w = trial < 5 ? CodeWidth(static_cast<int>(trial)) : walk.Uniform(0, 12);
+    for (int i = 0; i < 300; ++i) {
+      double x1, y1, x2, y2;
+      walk.Next(x1, y1, x2, y2);
+      std::memset(got.Bytes.data(), 0, got.Bytes.size());
+      std::memset(want.Bytes.data(), 0, want.Bytes.size());
+      RasterizeDots(got.View(), rowFirst, rowLast, true, x1, y1, x2, y2, w);
+      test::reference::RasterizeDots(want.View(), rowFirst, rowLast, true, x1, y1, x2, y2, w);
+      ASSERT_TRUE(got.Bytes == want.Bytes) << "trial " << trial << ", line " << i << " (" << x1 << ", "
+                                           << y1 << ") - (" << x2 << ", " << y2 << ") w " << w << "\n"
+                                           << got.Differences(want);
+    }
+  }
+}
+
+TEST(ScreenLineRun, DrawsThePixelsOfThePlainScreenLine) {
+  constexpr int kWidth = 120, kHeight = 90;
+  for (unsigned trial = 0; trial < 30; ++trial) {
+    LineWalk walk(2000 + trial, kWidth, kHeight, 0, kHeight - 1);
+    const bool black = trial % 4 != 0;
+    const int penWidth = trial < 20 ? 1 : static_cast<int>(trial % 3) + 1;
+    DotImage got(kWidth, kHeight, 0xFF);
+    if (!black)
+      for (auto& b : got.Bytes) b = static_cast<std::uint8_t>(walk.Rng()());
+    DotImage want = got;
+    ScreenLineRun run(got.View(), black, penWidth);
+    for (int i = 0; i < 400; ++i) {
+      double x1, y1, x2, y2;
+      walk.Next(x1, y1, x2, y2);
+      run.Line(x1, y1, x2, y2);
+      test::reference::DrawScreenDots(want.View(), black, penWidth, x1, y1, x2, y2);
+      ASSERT_TRUE(got.Bytes == want.Bytes) << "trial " << trial << ", line " << i << " (" << x1 << ", "
+                                           << y1 << ") - (" << x2 << ", " << y2 << ")\n"
+                                           << got.Differences(want);
+    }
+  }
 }
 
 }  // namespace

@@ -59,5 +59,25 @@ TEST_F(HeadlessRun, AnUnreachableDisplayRunsWithoutWindows) {
   EXPECT_EQ(err, "The display cannot be reached (DISPLAY=:9731): running without windows\n");
 }
 
+// Libraries a run maps, as the dynamic loader reports them (LD_DEBUG goes to stderr).
+bool Loaded(const std::string& err, const std::string& library) {
+  return err.find("file=" + library) != std::string::npos;
+}
+
+TEST_F(HeadlessRun, FontAndImageLibrariesAreLoadedOnlyWhenARunNeedsThem) {
+  const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY LD_DEBUG=files";
+  Script("stroke.zks", "DWMAAF(1,5);\r\n@T('stroke text');\r\nDWFILESAVE('stroke');\r\nEND\r\n");
+  ASSERT_EQ(Run("STROKE", env), 0) << err;
+  ASSERT_TRUE(Loaded(err, "libstdc++")) << "the loader said nothing: " << err;
+  for (const char* library : {"libfontconfig", "libfreetype", "libjpeg", "libpng", "libz.", "libexpat", "libQt"})
+    EXPECT_FALSE(Loaded(err, library)) << library;
+
+  Script("font.zks", "DWMAAF(1,5);\r\n@T('^FAsystem font');\r\nEND\r\n");
+  ASSERT_EQ(Run("FONT", env), 0) << err;
+  EXPECT_TRUE(Loaded(err, "libfontconfig"));
+  EXPECT_TRUE(Loaded(err, "libfreetype"));
+  EXPECT_FALSE(Loaded(err, "libjpeg"));
+}
+
 }  // namespace
 }  // namespace zk
