@@ -14,6 +14,7 @@
 
 #include "data/report.h"
 #include "platform/clock.h"
+#include "platform/memory.h"
 #include "platform/text.h"
 
 namespace zk {
@@ -48,6 +49,8 @@ void* AllocateChunkBlock(std::size_t bytes) {
   const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(raw) + kAlign) & ~std::uintptr_t{kAlign - 1};
   void* block = reinterpret_cast<void*>(at);
   std::memcpy(static_cast<char*>(block) - sizeof(void*), &raw, sizeof raw);
+  // A long chain is filled right away (a table read, a load).
+  PrefaultForWriting(block, bytes);
   return block;
 }
 

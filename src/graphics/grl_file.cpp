@@ -11,6 +11,7 @@
 #include "graphics/drawing_state.h"
 #include "graphics/page.h"
 #include "platform/file_services.h"
+#include "platform/memory.h"
 #include "platform/ui.h"
 
 namespace zk {
@@ -194,6 +195,7 @@ void EncodeGrlRow(const std::uint8_t* row, int length, std::string& out) {
 std::string EncodeGrl(const PageRaster& page, const MonoImage& screen) {
   std::string out;
   out.reserve(256 * 1024);
+  PrefaultForWriting(out.data(), out.capacity());
   PutWord(out, kGrlMagic);
   PutWord(out, ScreenModeIndex);
   for (int r = 0; r < kPageDotsY; ++r) EncodeGrlRow(page[r], kPageBytesPerRow, out);

@@ -1,8 +1,5 @@
 #include "graphics/page.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -10,6 +7,7 @@
 #include <new>
 
 #include "graphics/line_dots.h"
+#include "platform/memory.h"
 
 namespace zk {
 
@@ -44,10 +42,7 @@ std::uint8_t* PageRaster::Materialise() const {
   auto* p = static_cast<std::uint8_t*>(std::calloc(kPageBytes, 1));
   if (!p) throw std::bad_alloc();
   bits_.reset(p);
-  const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(p) + pageSize - 1) & ~(pageSize - 1);
-  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + kPageBytes) & ~(pageSize - 1);
-  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);  // a hint
+  PrefaultForWriting(p, kPageBytes);
   return p;
 }
 

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/memory.h"
 #include "platform/runtime_error.h"
 #include "platform/text.h"
 
@@ -138,6 +139,7 @@ std::optional<std::string> ReadRegular(const fs::path& path, std::uint64_t large
   }
   std::string data;
   data.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), largest)));
+  PrefaultForWriting(data.data(), data.capacity());
   char buffer[65536];
   for (;;) {
     // A file that grows while it is read is still held to the limit.

@@ -68,7 +68,7 @@ TEST_F(HeadlessRun, FontAndImageLibrariesAreLoadedOnlyWhenARunNeedsThem) {
   const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY LD_DEBUG=files";
   Script("stroke.zks", "DWMAAF(1,5);\r\n@T('stroke text');\r\nDWFILESAVE('stroke');\r\nEND\r\n");
   ASSERT_EQ(Run("STROKE", env), 0) << err;
-  ASSERT_TRUE(Loaded(err, "libstdc++")) << "the loader said nothing: " << err;
+  ASSERT_TRUE(Loaded(err, "libc.so")) << "the loader said nothing: " << err;
   for (const char* library : {"libfontconfig", "libfreetype", "libjpeg", "libpng", "libz.", "libexpat", "libQt"})
     EXPECT_FALSE(Loaded(err, library)) << library;
 
