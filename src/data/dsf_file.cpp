@@ -264,6 +264,7 @@ void DetachDSF() {
   }
   SetDsfRecordsOnDisk(0);
   ForgetDsfDirRecords();
+  SetDsfLinksChecked(false);
   DsfReadOnly = false;
 }
 

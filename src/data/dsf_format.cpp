@@ -334,7 +334,7 @@ const AheadRecord* FindAhead(std::int64_t n) {
   return nullptr;
 }
 
-// Held writes (HoldDsfWrites): each write's pieces in order; pieces that may
+// Held writes (DsfWriteBatch): each write's pieces in order; pieces that may
 // change before the flush point at copies.
 struct HeldWrite {
   std::int32_t First;
@@ -345,6 +345,99 @@ std::vector<HeldWrite> held;
 std::vector<DsfRecordPiece> heldPieces;
 std::deque<DsfRecord> heldCopies;
 std::int64_t heldEnd = 0;  // one past the highest record held
+
+// The outermost batch (DsfWriteBatch): the state to go back to when it fails, the
+// free runs it took, the records it frees and what runs once it is written.
+int batchDepth = 0;
+std::uint64_t batchSerial = 0;
+DsfHeader batchHeader;
+std::int64_t batchRecordsOnDisk = 0;
+std::vector<DsfRun> takenRuns;
+std::vector<DsfRun> freedByBatch;
+std::vector<std::function<void()>> whenWritten;
+
+// Free records (first -> count), known once the scan has run since the attach.
+bool recordUseKnown = false;
+std::map<std::int32_t, std::int32_t> freeRuns;
+std::int64_t freeRecords = 0;
+// Records that the scan found reached by more than one chain: never freed.
+std::vector<bool> sharedRecords;
+// Each series' chain by its header record (KnownDsfChain).
+std::unordered_map<std::int32_t, std::vector<DsfRun>> knownChains;
+
+void ForgetRecordUse() {
+  recordUseKnown = false;
+  freeRuns.clear();
+  freeRecords = 0;
+  sharedRecords.clear();
+  sharedRecords.shrink_to_fit();
+  knownChains.clear();
+}
+
+// Adds [first, first + count), which holds no free record, joining its neighbours.
+void AddFreeRun(std::int32_t first, std::int32_t count) {
+  if (count <= 0) return;
+  freeRecords += count;
+  auto next = freeRuns.lower_bound(first);
+  if (next != freeRuns.begin()) {
+    auto prev = std::prev(next);
+    if (prev->first + prev->second == first) {
+      first = prev->first;
+      count += prev->second;
+      freeRuns.erase(prev);
+    }
+  }
+  if (next != freeRuns.end() && next->first == first + count) {
+    count += next->second;
+    freeRuns.erase(next);
+  }
+  freeRuns.emplace(first, count);
+}
+
+bool IsShared(std::int64_t n) {
+  return static_cast<std::size_t>(n) < sharedRecords.size() && sharedRecords[static_cast<std::size_t>(n)];
+}
+
+// Frees the records of replaced chains: valid ones that no other link reaches and
+// that are not free already (a cross-linked chain of a damaged file).
+void FreeRecords(std::vector<DsfRun>& runs) {
+  if (!recordUseKnown) return;
+  std::sort(runs.begin(), runs.end(), [](const DsfRun& a, const DsfRun& b) { return a.First < b.First; });
+  std::int64_t done = 2;  // records below are handled (or never freed)
+  for (const DsfRun& run : runs) {
+    std::int64_t at = std::max<std::int64_t>(run.First, done);
+    const std::int64_t end = std::min<std::int64_t>(std::int64_t{run.First} + run.Count, RecordCount());
+    done = std::max(done, end);
+    while (at < end) {
+      auto it = freeRuns.upper_bound(static_cast<std::int32_t>(at));
+      if (it != freeRuns.begin() && std::prev(it)->first + std::prev(it)->second > at) {
+        at = std::prev(it)->first + std::prev(it)->second;
+        continue;
+      }
+      const std::int64_t stop = it == freeRuns.end() ? end : std::min<std::int64_t>(end, it->first);
+      while (at < stop) {
+        if (IsShared(at)) {
+          ++at;
+          continue;
+        }
+        std::int64_t m = at + 1;
+        while (m < stop && !IsShared(m)) ++m;
+        AddFreeRun(static_cast<std::int32_t>(at), static_cast<std::int32_t>(m - at));
+        at = m;
+      }
+    }
+  }
+}
+
+// Takes k records from the start of the run at it.
+void TakeFromRun(std::map<std::int32_t, std::int32_t>::iterator it, std::int32_t k, std::vector<DsfRun>& runs) {
+  const std::int32_t first = it->first, count = it->second;
+  freeRuns.erase(it);
+  if (count > k) freeRuns.emplace(first + k, count - k);
+  freeRecords -= k;
+  runs.push_back({first, k});
+  if (batchDepth > 0) takenRuns.push_back({first, k});
+}
 
 void Hold(std::int32_t n, std::span<const DsfRecordPiece> pieces) {
   const std::size_t begin = heldPieces.size();
@@ -541,6 +634,7 @@ void ResetDsfState() {
   recordsOnDisk = 0;
   ForgetAhead();
   linksChecked = false;
+  ForgetRecordUse();
   ForgetDsfDirRecords();
   DsfHeaderBuffer = DsfHeader{};
   AttachedDsfPath.clear();
@@ -590,69 +684,328 @@ void WriteDsfRecordPieces(std::int32_t n, std::span<const DsfRecordPiece> pieces
   KeepCurrent(n, pieces);
 }
 
-void HoldDsfWrites() { holding = true; }
-bool DsfWritesHeld() { return holding; }
+namespace {
 
-void FlushDsfWrites() {
-  if (!holding) return;
+void ClearHeld() {
   holding = false;
-  // Whatever happens below, nothing stays held.
-  struct Clear {
-    ~Clear() {
-      held.clear();
-      heldPieces.clear();
-      heldCopies.clear();
-      heldEnd = 0;
+  held.clear();
+  heldPieces.clear();
+  heldCopies.clear();
+  heldEnd = 0;
+}
+
+// The state in memory as the outermost batch found it; the file is as it was too.
+void RestoreBeforeBatch() {
+  ClearHeld();
+  DsfHeaderBuffer = batchHeader;
+  recordsOnDisk = batchRecordsOnDisk;
+  commandFileSize.reset();
+  for (const DsfRun& r : takenRuns) AddFreeRun(r.First, r.Count);
+  takenRuns.clear();
+  freedByBatch.clear();
+  whenWritten.clear();
+  // The kept directory records followed the held writes.
+  ForgetDsfDirRecords();
+}
+
+// Records [First, First + Count), their images one after another at Bytes, from
+// the batch's write number Write.
+struct Segment {
+  std::int64_t First;
+  std::int64_t Count;
+  std::size_t Write;
+  const std::uint8_t* Bytes;
+  std::int64_t End() const { return First + Count; }
+};
+
+// The part of s from record n on.
+Segment From(const Segment& s, std::int64_t n) {
+  Segment r = s;
+  r.Bytes += static_cast<std::size_t>(n - s.First) * kDsfRecordSize;
+  r.First = n;
+  r.Count = s.End() - n;
+  return r;
+}
+
+// Lays s over the segments (disjoint, by first record): where they overlap, the
+// later write wins.
+void Paint(std::map<std::int64_t, Segment>& m, const Segment& s) {
+  const std::int64_t f = s.First, e = s.End();
+  auto it = m.lower_bound(f);
+  if (it != m.begin()) {
+    auto p = std::prev(it);
+    if (p->second.End() > f) {
+      if (p->second.End() > e) m.emplace(e, From(p->second, e));
+      p->second.Count = f - p->second.First;
     }
-  } clear;
+  }
+  it = m.lower_bound(f);
+  while (it != m.end() && it->first < e) {
+    if (it->second.End() > e) {
+      const Segment right = From(it->second, e);
+      m.erase(it);
+      m.emplace(e, right);
+      break;
+    }
+    it = m.erase(it);
+  }
+  m.emplace(f, s);
+}
+
+// Records as the file held them before the batch wrote them: Count records at At
+// of the bytes kept.
+struct Undo {
+  std::int64_t First;
+  std::int64_t Count;
+  std::size_t At;
+};
+
+// Puts back what the batch wrote: the old images in reverse order, then the old
+// length (and the bytes of a partial last record, which an append wrote over).
+// Best effort: the error that got here is what the user hears of.
+void PutBack(const std::vector<Undo>& undo, const std::vector<std::uint8_t>& undoBytes, bool appended,
+             std::uint64_t oldSize, std::int64_t oldRecords, const std::string& tail) {
+  for (auto it = undo.rbegin(); it != undo.rend(); ++it) {
+    try {
+      DsfFile.WriteAt(static_cast<std::uint64_t>(it->First) * kDsfRecordSize, undoBytes.data() + it->At,
+                      static_cast<std::size_t>(it->Count) * kDsfRecordSize);
+    } catch (const RunTimeError&) {
+    }
+  }
+  if (!appended) return;
+  try {
+    DsfFile.Truncate(oldSize);
+    if (!tail.empty()) DsfFile.WriteAt(static_cast<std::uint64_t>(oldRecords) * kDsfRecordSize, tail.data(), tail.size());
+  } catch (const RunTimeError&) {
+  }
+}
+
+void WriteHeld() {
   if (held.empty()) return;
   ForgetAhead();
   // The appended records: each one's last image, padding where none was written.
   const std::int64_t start = recordsOnDisk;
-  // Kept from one flush to the next: a large one needs megabytes here, and fresh
+  // Kept from one batch to the next: a large one needs megabytes here, and fresh
   // memory costs a fault a page.
   static std::vector<const std::uint8_t*> last;
   last.assign(static_cast<std::size_t>(std::max<std::int64_t>(heldEnd - start, 0)), kDsfPaddingRecord.data());
-  // The records there before: (record, write, image), in the order written.
-  struct Old {
-    std::int64_t Record;
-    std::size_t Write;
-    const std::uint8_t* Bytes;
-  };
-  std::vector<Old> old;
+  // The records there before, each with its last image.
+  std::map<std::int64_t, Segment> painted;
   for (std::size_t w = 0; w < held.size(); ++w) {
     std::int64_t at = held[w].First;
     for (std::size_t i = held[w].PieceBegin; i < held[w].PieceEnd; ++i) {
       const DsfRecordPiece& p = heldPieces[i];
-      std::size_t k = 0;
-      for (; k < p.Count && at < start; ++k, ++at) old.push_back({at, w, p.Bytes + k * kDsfRecordSize});
-      if (k < p.Count) {
-        const auto from = static_cast<std::size_t>(at - start);
-        for (std::size_t j = k; j < p.Count; ++j) last[from + (j - k)] = p.Bytes + j * kDsfRecordSize;
-        at += static_cast<std::int64_t>(p.Count - k);
+      const auto count = static_cast<std::int64_t>(p.Count);
+      const std::int64_t inFile = std::clamp<std::int64_t>(start - at, 0, count);
+      if (inFile > 0) Paint(painted, {at, inFile, w, p.Bytes});
+      for (std::int64_t k = inFile; k < count; ++k)
+        last[static_cast<std::size_t>(at + k - start)] = p.Bytes + static_cast<std::size_t>(k) * kDsfRecordSize;
+      at += count;
+    }
+  }
+  // Free records taken for new chains (nothing reaches them yet), in record order;
+  // then record 0 and the records that links reach, one by one, in the order of
+  // their last writes.
+  std::vector<DsfRun> taken = takenRuns;
+  std::sort(taken.begin(), taken.end(), [](const DsfRun& a, const DsfRun& b) { return a.First < b.First; });
+  std::vector<Segment> unreached, singles;
+  for (const auto& [first, seg] : painted) {
+    std::int64_t at = seg.First;
+    while (at < seg.End()) {
+      auto it = std::upper_bound(taken.begin(), taken.end(), at,
+                                 [](std::int64_t v, const DsfRun& r) { return v < r.First; });
+      if (it != taken.begin() && at < std::prev(it)->First + std::prev(it)->Count) {
+        const std::int64_t end = std::min<std::int64_t>(seg.End(), std::prev(it)->First + std::prev(it)->Count);
+        unreached.push_back(From(seg, at));
+        unreached.back().Count = end - at;
+        at = end;
+        continue;
+      }
+      const std::int64_t end = std::min<std::int64_t>(seg.End(), it == taken.end() ? seg.End() : it->First);
+      for (; at < end; ++at) {
+        singles.push_back(From(seg, at));
+        singles.back().Count = 1;
       }
     }
   }
-  if (!last.empty()) {
-    static std::vector<BinaryFile::Piece> out;
-    out.clear();
-    for (const std::uint8_t* b : last) {
-      if (!out.empty() && b != kDsfPaddingRecord.data() &&
-          static_cast<const std::uint8_t*>(out.back().Data) + out.back().Size == b)
-        out.back().Size += kDsfRecordSize;
-      else
-        out.push_back({b, kDsfRecordSize});
-    }
-    DsfFile.WriteGatheredAt(static_cast<std::uint64_t>(start) * kDsfRecordSize, out);
-    Written(start, static_cast<std::int64_t>(last.size()));
+  std::stable_sort(singles.begin(), singles.end(), [](const Segment& a, const Segment& b) {
+    if ((a.First == 0) != (b.First == 0)) return a.First == 0;
+    return a.Write < b.Write;
+  });
+
+  // What the file holds where the batch writes, read before anything is written.
+  static std::vector<std::uint8_t> undoBytes;
+  std::vector<Undo> undo;
+  std::size_t bytes = 0;
+  for (const Segment& s : unreached) bytes += static_cast<std::size_t>(s.Count) * kDsfRecordSize;
+  undoBytes.resize(bytes + singles.size() * kDsfRecordSize);
+  std::size_t used = 0;
+  // Unreached segments that follow on go out, and are read, in one transfer.
+  struct Run {
+    std::size_t Begin, End;  // in unreached
+  };
+  std::vector<Run> runs;
+  for (std::size_t i = 0; i < unreached.size();) {
+    std::size_t j = i + 1;
+    while (j < unreached.size() && unreached[j].First == unreached[j - 1].End()) ++j;
+    runs.push_back({i, j});
+    i = j;
   }
-  // Each old record once, with its last image, in the order of the last writes.
-  std::stable_sort(old.begin(), old.end(), [](const Old& a, const Old& b) { return a.Record < b.Record; });
-  std::vector<Old> finals;
-  for (std::size_t i = 0; i < old.size(); ++i)
-    if (i + 1 == old.size() || old[i + 1].Record != old[i].Record) finals.push_back(old[i]);
-  std::stable_sort(finals.begin(), finals.end(), [](const Old& a, const Old& b) { return a.Write < b.Write; });
-  for (const Old& o : finals) DsfFile.WriteAt(static_cast<std::uint64_t>(o.Record) * kDsfRecordSize, o.Bytes, kDsfRecordSize);
+  for (const Run& r : runs) {
+    const std::int64_t count = unreached[r.End - 1].End() - unreached[r.Begin].First;
+    undo.push_back({unreached[r.Begin].First, count, used});
+    DsfFile.ReadAt(static_cast<std::uint64_t>(unreached[r.Begin].First) * kDsfRecordSize, undoBytes.data() + used,
+                   static_cast<std::size_t>(count) * kDsfRecordSize);
+    used += static_cast<std::size_t>(count) * kDsfRecordSize;
+  }
+  for (const Segment& s : singles) {
+    undo.push_back({s.First, 1, used});
+    DsfFile.ReadAt(static_cast<std::uint64_t>(s.First) * kDsfRecordSize, undoBytes.data() + used, kDsfRecordSize);
+    used += kDsfRecordSize;
+  }
+  const std::uint64_t oldSize = DsfFile.Size();
+  std::string tail;
+  if (oldSize > static_cast<std::uint64_t>(start) * kDsfRecordSize) {
+    tail.resize(static_cast<std::size_t>(oldSize - static_cast<std::uint64_t>(start) * kDsfRecordSize));
+    DsfFile.ReadAt(static_cast<std::uint64_t>(start) * kDsfRecordSize, tail.data(), tail.size());
+  }
+
+  bool appended = false;
+  std::size_t touched = 0;  // undo entries whose records may have changed
+  try {
+    static std::vector<BinaryFile::Piece> pieces;
+    auto add = [](const std::uint8_t* b, std::size_t n) {
+      if (!pieces.empty() && static_cast<const std::uint8_t*>(pieces.back().Data) + pieces.back().Size == b)
+        pieces.back().Size += n;
+      else
+        pieces.push_back({b, n});
+    };
+    if (!last.empty()) {
+      pieces.clear();
+      for (const std::uint8_t* b : last) {
+        if (b == kDsfPaddingRecord.data())
+          pieces.push_back({b, kDsfRecordSize});
+        else
+          add(b, kDsfRecordSize);
+      }
+      appended = true;
+      DsfFile.WriteGatheredAt(static_cast<std::uint64_t>(start) * kDsfRecordSize, pieces);
+      Written(start, static_cast<std::int64_t>(last.size()));
+    }
+    for (const Run& r : runs) {
+      pieces.clear();
+      for (std::size_t i = r.Begin; i < r.End; ++i)
+        add(unreached[i].Bytes, static_cast<std::size_t>(unreached[i].Count) * kDsfRecordSize);
+      touched = static_cast<std::size_t>(&r - runs.data()) + 1;
+      DsfFile.WriteGatheredAt(static_cast<std::uint64_t>(unreached[r.Begin].First) * kDsfRecordSize, pieces);
+    }
+    // Record 0 and the links, each a single record, and only where it changes.
+    for (std::size_t i = 0; i < singles.size(); ++i) {
+      const Undo& u = undo[runs.size() + i];
+      touched = runs.size() + i + 1;
+      if (std::memcmp(singles[i].Bytes, undoBytes.data() + u.At, kDsfRecordSize) == 0) continue;
+      DsfFile.WriteAt(static_cast<std::uint64_t>(u.First) * kDsfRecordSize, singles[i].Bytes, kDsfRecordSize);
+    }
+  } catch (const RunTimeError&) {
+    undo.resize(touched);
+    PutBack(undo, undoBytes, appended, oldSize, start, tail);
+    throw;
+  }
+}
+
+}  // namespace
+
+DsfWriteBatch::DsfWriteBatch() : outermost_(batchDepth == 0) {
+  ++batchDepth;
+  if (!outermost_) return;
+  ++batchSerial;
+  holding = true;
+  batchHeader = DsfHeaderBuffer;
+  batchRecordsOnDisk = recordsOnDisk;
+  takenRuns.clear();
+  freedByBatch.clear();
+  whenWritten.clear();
+}
+
+DsfWriteBatch::~DsfWriteBatch() {
+  --batchDepth;
+  if (outermost_ && !done_) RestoreBeforeBatch();
+}
+
+void DsfWriteBatch::Write() {
+  if (!outermost_ || done_) return;
+  done_ = true;
+  try {
+    WriteHeld();
+  } catch (...) {
+    RestoreBeforeBatch();
+    throw;
+  }
+  ClearHeld();
+  takenRuns.clear();
+  FreeRecords(freedByBatch);
+  freedByBatch.clear();
+  std::vector<std::function<void()>> actions;
+  actions.swap(whenWritten);
+  for (const auto& a : actions) a();
+}
+
+bool DsfWritesHeld() { return holding; }
+
+void WhenDsfWritten(std::function<void()> action) {
+  if (batchDepth > 0)
+    whenWritten.push_back(std::move(action));
+  else
+    action();
+}
+
+std::uint64_t DsfWriteBatchSerial() { return batchSerial; }
+
+void AllocateDsfDataRecords(std::int32_t n, std::vector<DsfRun>& runs) {
+  runs.clear();
+  std::int32_t left = n;
+  if (recordUseKnown && freeRecords > 0 && left > 0) {
+    auto fit = std::find_if(freeRuns.begin(), freeRuns.end(), [&](const auto& r) { return r.second >= left; });
+    if (fit != freeRuns.end()) {
+      TakeFromRun(fit, left, runs);
+      left = 0;
+    }
+    while (left > 0 && !freeRuns.empty()) {
+      const std::int32_t k = std::min(left, freeRuns.begin()->second);
+      TakeFromRun(freeRuns.begin(), k, runs);
+      left -= k;
+    }
+  }
+  if (left > 0) runs.push_back({AllocateDsfRecords(left), left});
+}
+
+std::int64_t FreeDsfRecordCount() { return recordUseKnown ? freeRecords : 0; }
+
+void FreeDsfRecordsWhenWritten(std::span<const DsfRun> runs) {
+  if (batchDepth > 0) {
+    freedByBatch.insert(freedByBatch.end(), runs.begin(), runs.end());
+    return;
+  }
+  std::vector<DsfRun> now(runs.begin(), runs.end());
+  FreeRecords(now);
+}
+
+const std::vector<DsfRun>* KnownDsfChain(std::int32_t headerRecord) {
+  if (!recordUseKnown) return nullptr;
+  const auto it = knownChains.find(headerRecord);
+  return it == knownChains.end() ? nullptr : &it->second;
+}
+
+void NoteDsfChainWhenWritten(std::int32_t headerRecord, std::span<const DsfRun> runs) {
+  WhenDsfWritten([headerRecord, chain = std::vector<DsfRun>(runs.begin(), runs.end())]() mutable {
+    if (recordUseKnown) knownChains.insert_or_assign(headerRecord, std::move(chain));
+  });
+}
+
+std::vector<DsfRun> FreeDsfRuns() {
+  std::vector<DsfRun> out;
+  for (const auto& [first, count] : freeRuns) out.push_back({first, count});
+  return out;
 }
 
 void ReadDsfDirRecord(std::int32_t n, DsfRecord& r) {
@@ -684,7 +1037,7 @@ bool ReadLinkedRecord(std::int32_t n, DsfRecord& r) {
   return true;
 }
 
-bool CheckDsfWritable(std::int64_t need) {
+bool CheckDsfWritable(std::int64_t need, std::int64_t fromFree) {
   if (!DsfIsAttached()) return true;
   if (DsfReadOnly) {
     ErrorFlag = true;
@@ -697,14 +1050,13 @@ bool CheckDsfWritable(std::int64_t need) {
     ReportWarning(kDsfChangedMessage);
     return false;
   }
-  if (need < 0 || static_cast<std::int64_t>(RecordCount()) + need > ActiveDsfCodec().MaxRecordCount()) {
-    ErrorFlag = true;
-    ReportWarning(kDsfFullMessage);
-    return false;
-  }
-  if (need > 0 && !linksChecked) {
+  // The scan finds the free records too, but only from the file as it is: with
+  // writes held, a chain about to be replaced would look free already.
+  if (need > 0 && (!linksChecked || (!recordUseKnown && held.empty()))) {
     bool beyond = false;
-    ScanDsfLinksPast(RecordCount(), RecordCount(), beyond);
+    const bool collect = held.empty();
+    DsfRecordUse use;
+    ScanDsfLinksPast(RecordCount(), RecordCount(), beyond, collect ? &use : nullptr);
     if (beyond) {
       // The records allocated next would be taken for what those links name.
       // Writes that allocate nothing (erasing the damaged entries) stay allowed;
@@ -713,6 +1065,30 @@ bool CheckDsfWritable(std::int64_t need) {
       return false;
     }
     linksChecked = true;
+    if (collect) {
+      ForgetRecordUse();
+      const std::vector<bool>& reached = use.Reached;
+      const std::int64_t end = std::min<std::int64_t>(static_cast<std::int64_t>(reached.size()), RecordCount());
+      for (std::int64_t n = 2; n < end;) {
+        if (reached[static_cast<std::size_t>(n)]) {
+          ++n;
+          continue;
+        }
+        std::int64_t m = n + 1;
+        while (m < end && !reached[static_cast<std::size_t>(m)]) ++m;
+        AddFreeRun(static_cast<std::int32_t>(n), static_cast<std::int32_t>(m - n));
+        n = m;
+      }
+      sharedRecords = std::move(use.Shared);
+      knownChains = std::move(use.Chains);
+      recordUseKnown = true;
+    }
+  }
+  const std::int64_t appended = need - std::min(std::max<std::int64_t>(fromFree, 0), FreeDsfRecordCount());
+  if (need < 0 || static_cast<std::int64_t>(RecordCount()) + appended > ActiveDsfCodec().MaxRecordCount()) {
+    ErrorFlag = true;
+    ReportWarning(kDsfFullMessage);
+    return false;
   }
   return true;
 }
@@ -744,11 +1120,16 @@ class ScanReader {
 
 }  // namespace
 
-std::int64_t ScanDsfLinksPast(std::int64_t readable, std::int64_t limit, bool& beyond) {
+std::int64_t ScanDsfLinksPast(std::int64_t readable, std::int64_t limit, bool& beyond, DsfRecordUse* use) {
   const DsfCodec& codec = ActiveDsfCodec();
   beyond = false;
-  std::vector<bool> seen(static_cast<std::size_t>(std::max<std::int64_t>(readable, 0)), false);
+  const auto size = static_cast<std::size_t>(std::max<std::int64_t>(readable, 0));
+  std::vector<bool> seenHere;
+  std::vector<bool>& seen = use ? use->Reached : seenHere;
+  seen.assign(size, false);
+  if (use) use->Shared.assign(size, false);
   std::int64_t highest = 0;
+  auto inFile = [&](std::int64_t link) { return link >= 1 && link < readable; };
   // Whether the link leads to a record still to be read.
   auto follow = [&](std::int64_t link) {
     if (link < 1) return false;
@@ -762,9 +1143,31 @@ std::int64_t ScanDsfLinksPast(std::int64_t readable, std::int64_t limit, bool& b
     return true;
   };
   ScanReader reader(readable);
+  // A data chain that runs into a record seen before shares it, and everything
+  // after it, with another chain.
+  auto markShared = [&](std::int64_t from) {
+    if (!use) return;
+    for (std::int64_t at = from; inFile(at) && !use->Shared[static_cast<std::size_t>(at)];) {
+      use->Shared[static_cast<std::size_t>(at)] = true;
+      const DsfRecord& r = reader.Read(at);
+      if (IsDsfPadding(r)) break;
+      at = codec.DecodeLink(r);
+    }
+  };
   std::vector<std::int64_t> dirs;
   if (follow(RootDirEntry.Record)) dirs.push_back(RootDirEntry.Record);
-  while (!dirs.empty()) {
+  // The current DSDir is in use even when an erase left no link to it.
+  const std::int64_t currentDir = CurrentDSDirEntry.Record;
+  bool currentDone = currentDir == RootDirEntry.Record;
+  std::vector<DsfRun> chain;
+  for (;;) {
+    if (dirs.empty()) {
+      if (currentDone) break;
+      currentDone = true;
+      if (inFile(currentDir) && !seen[static_cast<std::size_t>(currentDir)] && follow(currentDir))
+        dirs.push_back(currentDir);
+      continue;
+    }
     std::int64_t current = dirs.back();
     dirs.pop_back();
     for (;;) {
@@ -773,18 +1176,32 @@ std::int64_t ScanDsfLinksPast(std::int64_t readable, std::int64_t limit, bool& b
       if (IsDsfPadding(r)) break;
       for (int slot = 0; slot < kDsfSlotsPerRecord; ++slot) {
         const DsfDirEntry e = codec.DecodeSlot(r, slot);
-        if (e.IsFree() || !follow(e.Record)) continue;
+        if (e.IsFree()) continue;
+        if (!follow(e.Record)) {
+          // A series whose header some other chain reaches: its chain too.
+          if (!e.IsDirectory() && inFile(e.Record)) markShared(e.Record);
+          continue;
+        }
         if (e.IsDirectory()) {
           dirs.push_back(e.Record);
           continue;
         }
+        chain.clear();
         for (std::int64_t at = e.Record;;) {
           const DsfRecord& rec = reader.Read(at);
           if (IsDsfPadding(rec)) break;
           const std::int64_t d = codec.DecodeLink(rec);
-          if (!follow(d)) break;
+          if (!follow(d)) {
+            if (inFile(d)) markShared(d);
+            break;
+          }
+          if (!chain.empty() && chain.back().First + chain.back().Count == d)
+            ++chain.back().Count;
+          else
+            chain.push_back({static_cast<std::int32_t>(d), 1});
           at = d;
         }
+        if (use && !chain.empty()) use->Chains.insert_or_assign(e.Record, chain);
       }
       const std::int64_t next = codec.DecodeLink(r);
       if (!follow(next)) break;
@@ -794,7 +1211,12 @@ std::int64_t ScanDsfLinksPast(std::int64_t readable, std::int64_t limit, bool& b
   return highest;
 }
 
-void SetDsfLinksChecked(bool checked) { linksChecked = checked; }
+void SetDsfLinksChecked(bool checked) {
+  linksChecked = checked;
+  ForgetRecordUse();
+  // A new DSF: everything in it is reached, nothing is free.
+  recordUseKnown = checked;
+}
 
 std::int32_t AllocateDsfRecords(std::int32_t n) {
   const std::int32_t first = DsfHeaderBuffer.RecordCount;

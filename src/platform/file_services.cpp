@@ -20,6 +20,14 @@ namespace fs = std::filesystem;
 
 namespace zk {
 
+namespace {
+// The test hook (bottom of this file).
+FileFault AskFileFault(FileOp op, std::size_t bytes);
+// Writes the first `bytes` bytes of the pieces from offset, then ends the process.
+[[noreturn]] void WritePrefixAndExit(int fd, std::uint64_t offset, std::span<const BinaryFile::Piece> pieces,
+                                     const FileFault& fault);
+}  // namespace
+
 fs::path ResolveCaseInsensitive(const fs::path& path) {
   std::error_code ec;
   if (path.empty() || fs::exists(path, ec)) return path;
@@ -286,6 +294,12 @@ void BinaryFile::ReadScatteredAt(std::uint64_t offset, std::span<const ReadPiece
 }
 
 void BinaryFile::WriteAt(std::uint64_t offset, const void* buffer, std::size_t n) {
+  if (const FileFault f = AskFileFault(FileOp::Write, n); f.Error || f.Exit) {
+    const Piece piece{buffer, n};
+    if (f.Exit) WritePrefixAndExit(fd_, offset, {&piece, 1}, f);
+    errno = f.Error;
+    ThrowIoError("Write error", path_);
+  }
   const auto* p = static_cast<const char*>(buffer);
   std::size_t done = 0;
   while (done < n) {
@@ -297,6 +311,13 @@ void BinaryFile::WriteAt(std::uint64_t offset, const void* buffer, std::size_t n
 }
 
 void BinaryFile::WriteGatheredAt(std::uint64_t offset, std::span<const Piece> pieces) {
+  std::size_t total = 0;
+  for (const Piece& p : pieces) total += p.Size;
+  if (const FileFault f = AskFileFault(FileOp::Write, total); f.Error || f.Exit) {
+    if (f.Exit) WritePrefixAndExit(fd_, offset, pieces, f);
+    errno = f.Error;
+    ThrowIoError("Write error", path_);
+  }
   constexpr std::size_t kMostPerCall = 1024;  // IOV_MAX on Linux
   std::vector<iovec> v;
   v.reserve(std::min(pieces.size(), kMostPerCall));
@@ -330,11 +351,18 @@ std::uint64_t BinaryFile::Size() const {
 }
 
 void BinaryFile::Truncate(std::uint64_t size) {
+  if (const FileFault f = AskFileFault(FileOp::Truncate, static_cast<std::size_t>(size)); f.Error || f.Exit) {
+    if (f.Exit) ::_exit(f.Status);
+    errno = f.Error;
+    ThrowIoError("Cannot truncate file", path_);
+  }
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) ThrowIoError("Cannot truncate file", path_);
 }
 
 void BinaryFile::Flush() {
-  if (fd_ >= 0) ::fsync(fd_);
+  if (fd_ < 0) return;
+  if (const FileFault f = AskFileFault(FileOp::Sync, 0); f.Exit) ::_exit(f.Status);
+  ::fsync(fd_);
 }
 
 bool BinaryFile::TryLock() { return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
@@ -345,5 +373,42 @@ void BinaryFile::Close() {
     fd_ = -1;
   }
 }
+
+// ---- fault injection (tests) ----
+
+namespace {
+
+FileFaultHook& FaultHook() {
+  static FileFaultHook hook;
+  return hook;
+}
+
+FileFault AskFileFault(FileOp op, std::size_t bytes) {
+  if (!FaultHook()) return {};
+  return FaultHook()(op, bytes);
+}
+
+void WritePrefixAndExit(int fd, std::uint64_t offset, std::span<const BinaryFile::Piece> pieces,
+                        const FileFault& fault) {
+  std::size_t left = fault.ExitAfterBytes;
+  for (const BinaryFile::Piece& p : pieces) {
+    const auto* b = static_cast<const char*>(p.Data);
+    std::size_t n = std::min(left, p.Size);
+    left -= n;
+    while (n > 0) {
+      const ssize_t r = ::pwrite(fd, b, n, static_cast<off_t>(offset));
+      if (r <= 0) break;
+      b += r;
+      n -= static_cast<std::size_t>(r);
+      offset += static_cast<std::uint64_t>(r);
+    }
+    if (n > 0 || left == 0) break;
+  }
+  ::_exit(fault.Status);
+}
+
+}  // namespace
+
+void SetFileFaultForTests(FileFaultHook hook) { FaultHook() = std::move(hook); }
 
 }  // namespace zk

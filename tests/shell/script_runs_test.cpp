@@ -196,7 +196,7 @@ TEST_F(ScriptRunsTest, HeadlessExitStatuses) {
 // The samples as the installer delivers them: run from their folder, as the
 // launcher starts zkvor, they end without a failed statement.
 TEST_F(ScriptRunsTest, TheDeliveredSampleScriptsRun) {
-  const auto examples = std::filesystem::path(__FILE__).parent_path() / "../../examples";
+  const auto examples = std::filesystem::path(ZK_FIXTURES) / "../../examples";
   for (const char* name : {"SinASQ.ZKS", "Histog.ZKS", "Histog.GRD", "Histog.TXT", "StartUp.GRD"})
     std::filesystem::copy_file(examples / name, dir / name);
   for (const char* script : {"SinASQ", "Histog"}) {
@@ -207,7 +207,7 @@ TEST_F(ScriptRunsTest, TheDeliveredSampleScriptsRun) {
 }
 
 TEST_F(ScriptRunsTest, TheDemoScriptSavesItsPageAndDefinitions) {
-  const auto demo = std::filesystem::path(__FILE__).parent_path() / "../../examples/Demo.ZKS";
+  const auto demo = std::filesystem::path(ZK_FIXTURES) / "../../examples/Demo.ZKS";
   std::filesystem::copy_file(demo, dir / "Demo.ZKS");
   std::filesystem::create_directories(dir / "out");
   std::string err;
