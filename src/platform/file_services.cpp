@@ -23,9 +23,9 @@ namespace zk {
 namespace {
 // The test hook (bottom of this file).
 FileFault AskFileFault(FileOp op, std::size_t bytes);
-// Writes the first `bytes` bytes of the pieces from offset, then ends the process.
-[[noreturn]] void WritePrefixAndExit(int fd, std::uint64_t offset, std::span<const BinaryFile::Piece> pieces,
-                                     const FileFault& fault);
+// Writes the first fault.Prefix bytes of the pieces from offset, as a write cut
+// short would.
+void WritePrefix(int fd, std::uint64_t offset, std::span<const BinaryFile::Piece> pieces, const FileFault& fault);
 }  // namespace
 
 fs::path ResolveCaseInsensitive(const fs::path& path) {
@@ -296,7 +296,8 @@ void BinaryFile::ReadScatteredAt(std::uint64_t offset, std::span<const ReadPiece
 void BinaryFile::WriteAt(std::uint64_t offset, const void* buffer, std::size_t n) {
   if (const FileFault f = AskFileFault(FileOp::Write, n); f.Error || f.Exit) {
     const Piece piece{buffer, n};
-    if (f.Exit) WritePrefixAndExit(fd_, offset, {&piece, 1}, f);
+    WritePrefix(fd_, offset, {&piece, 1}, f);
+    if (f.Exit) ::_exit(f.Status);
     errno = f.Error;
     ThrowIoError("Write error", path_);
   }
@@ -314,7 +315,8 @@ void BinaryFile::WriteGatheredAt(std::uint64_t offset, std::span<const Piece> pi
   std::size_t total = 0;
   for (const Piece& p : pieces) total += p.Size;
   if (const FileFault f = AskFileFault(FileOp::Write, total); f.Error || f.Exit) {
-    if (f.Exit) WritePrefixAndExit(fd_, offset, pieces, f);
+    WritePrefix(fd_, offset, pieces, f);
+    if (f.Exit) ::_exit(f.Status);
     errno = f.Error;
     ThrowIoError("Write error", path_);
   }
@@ -388,23 +390,21 @@ FileFault AskFileFault(FileOp op, std::size_t bytes) {
   return FaultHook()(op, bytes);
 }
 
-void WritePrefixAndExit(int fd, std::uint64_t offset, std::span<const BinaryFile::Piece> pieces,
-                        const FileFault& fault) {
-  std::size_t left = fault.ExitAfterBytes;
+void WritePrefix(int fd, std::uint64_t offset, std::span<const BinaryFile::Piece> pieces, const FileFault& fault) {
+  std::size_t left = fault.Prefix;
   for (const BinaryFile::Piece& p : pieces) {
+    if (left == 0) break;
     const auto* b = static_cast<const char*>(p.Data);
     std::size_t n = std::min(left, p.Size);
     left -= n;
     while (n > 0) {
       const ssize_t r = ::pwrite(fd, b, n, static_cast<off_t>(offset));
-      if (r <= 0) break;
+      if (r <= 0) return;
       b += r;
       n -= static_cast<std::size_t>(r);
       offset += static_cast<std::uint64_t>(r);
     }
-    if (n > 0 || left == 0) break;
   }
-  ::_exit(fault.Status);
 }
 
 }  // namespace

@@ -126,10 +126,10 @@ class BinaryFile {
 // at a point it counts instead of one it times. No hook is set outside tests.
 enum class FileOp { Write, Sync, Truncate };
 struct FileFault {
-  int Error = 0;           // fail the operation with this errno (nothing written)
-  bool Exit = false;       // _exit(Status) after writing the first ExitAfterBytes bytes
-  std::size_t ExitAfterBytes = 0;
+  int Error = 0;        // fail the operation with this errno
+  bool Exit = false;    // end the process with _exit(Status)
   int Status = 0;
+  std::size_t Prefix = 0;  // either way, after writing the first Prefix bytes
 };
 // bytes: how many the operation writes (0 for a sync; the new size for a truncation).
 using FileFaultHook = std::function<FileFault(FileOp op, std::size_t bytes)>;
