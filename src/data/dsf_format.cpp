@@ -1156,18 +1156,8 @@ std::int64_t ScanDsfLinksPast(std::int64_t readable, std::int64_t limit, bool& b
   };
   std::vector<std::int64_t> dirs;
   if (follow(RootDirEntry.Record)) dirs.push_back(RootDirEntry.Record);
-  // The current DSDir is in use even when an erase left no link to it.
-  const std::int64_t currentDir = CurrentDSDirEntry.Record;
-  bool currentDone = currentDir == RootDirEntry.Record;
   std::vector<DsfRun> chain;
-  for (;;) {
-    if (dirs.empty()) {
-      if (currentDone) break;
-      currentDone = true;
-      if (inFile(currentDir) && !seen[static_cast<std::size_t>(currentDir)] && follow(currentDir))
-        dirs.push_back(currentDir);
-      continue;
-    }
+  while (!dirs.empty()) {
     std::int64_t current = dirs.back();
     dirs.pop_back();
     for (;;) {

@@ -329,7 +329,8 @@ struct DsfRecordUse {
   std::unordered_map<std::int32_t, std::vector<DsfRun>> Chains;
 };
 // The highest link >= `readable` and < `limit` that is reachable from the root
-// or the current DSDir (0 when none), reading only records below `readable`;
+// (0 when none; the current DSDir is always reachable: erasing it makes the root
+// current), reading only records below `readable`;
 // `beyond` := some reachable link is >= limit. Every record is read at most once
 // (a damaged file's shared records twice), so cycles end the scan.
 std::int64_t ScanDsfLinksPast(std::int64_t readable, std::int64_t limit, bool& beyond, DsfRecordUse* use = nullptr);

@@ -44,6 +44,11 @@ std::vector<std::vector<float>> Chunks(const ColumnRecord& c) {
   return out;
 }
 
+std::vector<float> operator+(std::vector<float> a, const std::vector<float>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 class Transfer : public DsfWalkBothTest {};
 
 TEST_P(Transfer, SaveNewGrowShrink) {
@@ -468,6 +473,31 @@ TEST_P(Transfer, SavesOneAfterAnotherIntoOneDSDir) {
   EXPECT_TRUE(FileBytes() == expected.Bytes());
   // The chain s2 had is free: the next series' data go there.
   saveNew("T", 60, s2 + 1);
+}
+
+// A damaged file whose two chains run together: A is 3 -> 4 -> 7, B is 6 -> 4 -> 7.
+// Replacing A frees record 3 only; what B still reaches is never reused.
+TEST_P(Transfer, RecordsThatTwoChainsReachAreNeverFreed) {
+  DsfFixture f = DsfFixture::Empty(Older());
+  const FxSeries three{0, 92, 0, "", {}, 0};
+  f.SetDir(1, 0, {{2, "A", 0}, {5, "B", 0}});
+  f.SeriesHeader(3, three);
+  f.Data(4, std::vector<float>(31, 1.0f));
+  f.Data(7, std::vector<float>(31, 2.0f));
+  f.SeriesHeader(6, three);
+  f.Data(4, std::vector<float>(31, 5.0f));
+  f.Data(0, std::vector<float>(31, 3.0f));
+  Attach(f);
+  SaveColumnAsSeries(Column(0, 0, std::vector<float>(93, 9.0f)), ".A");
+  SaveColumnAsSeries(Column(1, 0, std::vector<float>(93, 8.0f)), ".C");
+  ASSERT_FALSE(ErrorFlag);
+  EXPECT_TRUE(Ui.Messages().empty());
+  const std::string bytes = FileBytes();
+  for (int shared : {4, 7})
+    EXPECT_EQ(bytes.substr(static_cast<std::size_t>(shared) * 128, 128), f.Bytes().substr(static_cast<std::size_t>(shared) * 128, 128))
+        << shared;
+  LoadSeriesToColumn(ColumnTable[2], ".B");
+  EXPECT_EQ(Values(ColumnTable[2]), (std::vector<float>(31, 5.0f) + std::vector<float>(31, 2.0f) + std::vector<float>(31, 3.0f)));
 }
 
 TEST_P(Transfer, SetXSeriesLink) {
