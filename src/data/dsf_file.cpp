@@ -189,7 +189,7 @@ void AttachDSF(const fs::path& path) {
   OldFormatFlag = c.Generation == DsfGeneration::Older;
   DsfReadOnly = c.ReadOnly;
   DsfHeaderBuffer = codec.DecodeHeader(header);
-  SetDsfRecordsOnDisk(static_cast<std::int64_t>(c.SizeRecords));
+  SetDsfFileSize(size);
   AttachedDsfPath = path;
   ResetCurrentDSDir();
   CheckAttachedSize();

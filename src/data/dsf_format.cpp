@@ -303,8 +303,10 @@ bool linksChecked = false;
 
 int damageScopeDepth = 0;
 
-// Whole records on disk (DsfRecordsOnDisk).
+// Whole records on disk (DsfRecordsOnDisk), and the file's size in bytes (a file
+// cut inside a record holds part of one more).
 std::int64_t recordsOnDisk = 0;
+std::uint64_t fileBytes = 0;
 
 // Records read before they were asked for (ReadDsfRecordsAhead, KeepDsfRecordAhead):
 // the latest few, each with its number (-1 = none), good until the next write or
@@ -355,6 +357,19 @@ std::int64_t batchRecordsOnDisk = 0;
 std::vector<DsfRun> takenRuns;
 std::vector<DsfRun> freedByBatch;
 std::vector<std::function<void()>> whenWritten;
+std::uint64_t batchFileBytes = 0;
+// Records as the file holds them, learnt while the batch holds its writes (record
+// 0 from its buffer, records read, directory records kept from before), so that
+// the undo need not read them again. Only images known to be the file's go here.
+std::unordered_map<std::int64_t, DsfRecord> diskImages;
+// Directory records kept since the batch began: their kept images may hold its
+// writes.
+std::unordered_set<std::int64_t> keptInBatch;
+void NoteDiskImage(std::int64_t n, const std::uint8_t* bytes) {
+  if (!holding || diskImages.count(n)) return;
+  DsfRecord& r = diskImages[n];
+  std::memcpy(r.data(), bytes, kDsfRecordSize);
+}
 
 // Free records (first -> count), known once the scan has run since the attach.
 bool recordUseKnown = false;
@@ -362,6 +377,7 @@ std::map<std::int32_t, std::int32_t> freeRuns;
 std::int64_t freeRecords = 0;
 // Records that the scan found reached by more than one chain: never freed.
 std::vector<bool> sharedRecords;
+bool anyShared = false;
 // Each series' chain by its header record (KnownDsfChain).
 std::unordered_map<std::int32_t, std::vector<DsfRun>> knownChains;
 
@@ -371,6 +387,7 @@ void ForgetRecordUse() {
   freeRecords = 0;
   sharedRecords.clear();
   sharedRecords.shrink_to_fit();
+  anyShared = false;
   knownChains.clear();
 }
 
@@ -395,7 +412,7 @@ void AddFreeRun(std::int32_t first, std::int32_t count) {
 }
 
 bool IsShared(std::int64_t n) {
-  return static_cast<std::size_t>(n) < sharedRecords.size() && sharedRecords[static_cast<std::size_t>(n)];
+  return anyShared && static_cast<std::size_t>(n) < sharedRecords.size() && sharedRecords[static_cast<std::size_t>(n)];
 }
 
 // Frees the records of replaced chains: valid ones that no other link reaches and
@@ -439,6 +456,36 @@ void TakeFromRun(std::map<std::int32_t, std::int32_t>::iterator it, std::int32_t
   if (batchDepth > 0) takenRuns.push_back({first, k});
 }
 
+// The records that held writes cover, so that a read of others (most reads while a
+// batch of many saves holds its writes) skips the overlay.
+std::vector<std::uint64_t> heldBits;
+void MarkHeld(std::int64_t first, std::int64_t count, bool on) {
+  if (count <= 0) return;
+  const auto last = static_cast<std::size_t>(first + count - 1) / 64;
+  if (on && heldBits.size() <= last) heldBits.resize(last + 1, 0);
+  for (std::int64_t k = first; k < first + count && static_cast<std::size_t>(k) / 64 < heldBits.size();) {
+    const auto word = static_cast<std::size_t>(k) / 64;
+    const int bit = static_cast<int>(k % 64);
+    const std::int64_t take = std::min<std::int64_t>(64 - bit, first + count - k);
+    const std::uint64_t mask = (take == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << take) - 1)) << bit;
+    if (on) heldBits[word] |= mask;
+    else heldBits[word] &= ~mask;
+    k += take;
+  }
+}
+bool AnyHeld(std::int64_t first, std::int64_t count) {
+  for (std::int64_t k = first; k < first + count;) {
+    const auto word = static_cast<std::size_t>(k) / 64;
+    if (word >= heldBits.size()) return false;
+    const int bit = static_cast<int>(k % 64);
+    const std::int64_t take = std::min<std::int64_t>(64 - bit, first + count - k);
+    const std::uint64_t mask = (take == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << take) - 1)) << bit;
+    if (heldBits[word] & mask) return true;
+    k += take;
+  }
+  return false;
+}
+
 void Hold(std::int32_t n, std::span<const DsfRecordPiece> pieces) {
   const std::size_t begin = heldPieces.size();
   std::int64_t end = n;
@@ -456,10 +503,12 @@ void Hold(std::int32_t n, std::span<const DsfRecordPiece> pieces) {
   }
   held.push_back({n, begin, heldPieces.size()});
   heldEnd = std::max(heldEnd, end);
+  MarkHeld(n, end - n, true);
 }
 
 // Lays the held writes over records [n, n + count) as read from the file.
 void OverlayHeld(std::int64_t n, std::int64_t count, std::uint8_t* out) {
+  if (!AnyHeld(n, count)) return;
   const std::int64_t end = n + count;
   for (const HeldWrite& w : held) {
     std::int64_t at = w.First;
@@ -480,10 +529,18 @@ void OverlayHeld(std::int64_t n, std::int64_t count, std::uint8_t* out) {
 // program's changes are looked for with it, and those count from the command's
 // start.
 std::optional<std::uint64_t> commandFileSize;
+// While a batch holds its writes the file does not change here: one look serves
+// all of its saves.
+std::optional<std::uint64_t> batchFileSize;
 std::uint64_t FileSizeAtCommandStart() {
   if (commandFileSize) return *commandFileSize;
-  std::uint64_t size = DsfFile.Size();
-  if (holding) size = std::max(size, static_cast<std::uint64_t>(heldEnd) * kDsfRecordSize);
+  std::uint64_t size;
+  if (holding) {
+    if (!batchFileSize) batchFileSize = DsfFile.Size();
+    size = std::max(*batchFileSize, static_cast<std::uint64_t>(heldEnd) * kDsfRecordSize);
+  } else {
+    size = DsfFile.Size();
+  }
   if (damageScopeDepth > 0) commandFileSize = size;
   return size;
 }
@@ -504,6 +561,8 @@ void KeepCurrent(std::int32_t n, std::span<const DsfRecordPiece> pieces) {
   for (const DsfRecordPiece& p : pieces) {
     const std::int64_t end = first + static_cast<std::int64_t>(p.Count);
     for (; it != dirRecords.end() && it->first < end; ++it) {
+      // Kept from before the batch, a record is as the file holds it.
+      if (holding && !keptInBatch.count(it->first)) NoteDiskImage(it->first, it->second.data());
       std::memcpy(it->second.data(), p.Bytes + static_cast<std::size_t>(it->first - first) * kDsfRecordSize,
                   kDsfRecordSize);
       ++dirRecordChanges;
@@ -524,9 +583,13 @@ void PadUpTo(std::int64_t n) {
                     static_cast<std::size_t>(count) * kDsfRecordSize);
     recordsOnDisk += count;
   }
+  fileBytes = std::max(fileBytes, static_cast<std::uint64_t>(recordsOnDisk) * kDsfRecordSize);
 }
 
-void Written(std::int64_t n, std::int64_t count) { recordsOnDisk = std::max(recordsOnDisk, n + count); }
+void Written(std::int64_t n, std::int64_t count) {
+  recordsOnDisk = std::max(recordsOnDisk, n + count);
+  fileBytes = std::max(fileBytes, static_cast<std::uint64_t>(recordsOnDisk) * kDsfRecordSize);
+}
 
 constexpr DsfRecord MakePadding() {
   DsfRecord r{};
@@ -543,8 +606,14 @@ bool IsDsfPadding(const std::uint8_t* record) {
 }
 
 std::int64_t DsfRecordsOnDisk() { return recordsOnDisk; }
+void SetDsfFileSize(std::uint64_t bytes) {
+  SetDsfRecordsOnDisk(static_cast<std::int64_t>(bytes / kDsfRecordSize));
+  fileBytes = bytes;
+}
+
 void SetDsfRecordsOnDisk(std::int64_t records) {
   recordsOnDisk = records;
+  fileBytes = static_cast<std::uint64_t>(std::max<std::int64_t>(records, 0)) * kDsfRecordSize;
   commandFileSize.reset();
   ForgetAhead();
 }
@@ -563,7 +632,10 @@ void ReadDsfRecords(std::int32_t n, std::int64_t count, void* dest) {
     DsfFile.ReadAt(static_cast<std::uint64_t>(n) * kDsfRecordSize, out, static_cast<std::size_t>(there) * kDsfRecordSize);
   for (std::int64_t k = there; k < count; ++k)
     std::memcpy(out + static_cast<std::size_t>(k) * kDsfRecordSize, kDsfPaddingRecord.data(), kDsfRecordSize);
-  if (holding) OverlayHeld(n, count, out);
+  if (holding) {
+    if (count == 1 && there == 1) NoteDiskImage(n, out);
+    OverlayHeld(n, count, out);
+  }
 }
 
 void ReadDsfRecordsAhead(std::int32_t n, std::int64_t count, void* dest) {
@@ -687,7 +759,15 @@ void WriteDsfRecordPieces(std::int32_t n, std::span<const DsfRecordPiece> pieces
 namespace {
 
 void ClearHeld() {
+  for (const HeldWrite& w : held) {
+    std::int64_t count = 0;
+    for (std::size_t i = w.PieceBegin; i < w.PieceEnd; ++i) count += static_cast<std::int64_t>(heldPieces[i].Count);
+    MarkHeld(w.First, count, false);
+  }
   holding = false;
+  batchFileSize.reset();
+  diskImages.clear();
+  keptInBatch.clear();
   held.clear();
   heldPieces.clear();
   heldCopies.clear();
@@ -699,6 +779,7 @@ void RestoreBeforeBatch() {
   ClearHeld();
   DsfHeaderBuffer = batchHeader;
   recordsOnDisk = batchRecordsOnDisk;
+  fileBytes = batchFileBytes;
   commandFileSize.reset();
   for (const DsfRun& r : takenRuns) AddFreeRun(r.First, r.Count);
   takenRuns.clear();
@@ -860,10 +941,13 @@ void WriteHeld() {
   }
   for (const Segment& s : singles) {
     undo.push_back({s.First, 1, used});
-    DsfFile.ReadAt(static_cast<std::uint64_t>(s.First) * kDsfRecordSize, undoBytes.data() + used, kDsfRecordSize);
+    if (const auto it = diskImages.find(s.First); it != diskImages.end())
+      std::memcpy(undoBytes.data() + used, it->second.data(), kDsfRecordSize);
+    else
+      DsfFile.ReadAt(static_cast<std::uint64_t>(s.First) * kDsfRecordSize, undoBytes.data() + used, kDsfRecordSize);
     used += kDsfRecordSize;
   }
-  const std::uint64_t oldSize = DsfFile.Size();
+  const std::uint64_t oldSize = fileBytes;
   std::string tail;
   if (oldSize > static_cast<std::uint64_t>(start) * kDsfRecordSize) {
     tail.resize(static_cast<std::size_t>(oldSize - static_cast<std::uint64_t>(start) * kDsfRecordSize));
@@ -920,8 +1004,14 @@ DsfWriteBatch::DsfWriteBatch() : outermost_(batchDepth == 0) {
   if (!outermost_) return;
   ++batchSerial;
   holding = true;
+  batchFileSize.reset();
   batchHeader = DsfHeaderBuffer;
   batchRecordsOnDisk = recordsOnDisk;
+  batchFileBytes = fileBytes;
+  diskImages.clear();
+  keptInBatch.clear();
+  // Record 0 as written last, or as read by the attach.
+  if (DsfIsAttached()) NoteDiskImage(0, DsfHeaderBuffer.Raw.data());
   takenRuns.clear();
   freedByBatch.clear();
   whenWritten.clear();
@@ -1018,6 +1108,7 @@ void ReadDsfDirRecord(std::int32_t n, DsfRecord& r) {
   constexpr std::size_t kMostKept = 1 << 16;
   if (dirRecords.size() >= kMostKept) ForgetDsfDirRecords();
   dirRecords.emplace(n, r);
+  if (holding) keptInBatch.insert(n);
 }
 
 void ForgetDsfDirRecords() {
@@ -1080,6 +1171,7 @@ bool CheckDsfWritable(std::int64_t need, std::int64_t fromFree) {
         n = m;
       }
       sharedRecords = std::move(use.Shared);
+      anyShared = std::find(sharedRecords.begin(), sharedRecords.end(), true) != sharedRecords.end();
       knownChains = std::move(use.Chains);
       recordUseKnown = true;
     }

@@ -275,6 +275,8 @@ inline bool IsDsfPadding(const DsfRecord& r) { return IsDsfPadding(r.data()); }
 // Whole records on disk: set when a DSF is attached or created, grown by writes.
 std::int64_t DsfRecordsOnDisk();
 void SetDsfRecordsOnDisk(std::int64_t records);
+// The same from the file's size in bytes, which a partial record may end.
+void SetDsfFileSize(std::uint64_t bytes);
 // Records n..n+count-1 into dest (count whole records); those at or past the real
 // end read as padding.
 void ReadDsfRecords(std::int32_t n, std::int64_t count, void* dest);

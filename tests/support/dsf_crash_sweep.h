@@ -228,6 +228,13 @@ struct SweepReport {
   std::vector<std::string> Problems;
 };
 
+// A file's bytes, told apart from other files' without keeping them.
+struct Digest {
+  std::size_t Size = 0, Hash = 0;
+  bool operator==(const Digest&) const = default;
+};
+inline Digest DigestOf(const std::string& bytes) { return {bytes.size(), std::hash<std::string>{}(bytes)}; }
+
 inline void RunSteps(const SweepSetup& s) {
   for (const auto& step : s.Steps) step();
 }
@@ -252,12 +259,12 @@ inline SweepReport SweepSave(const SweepSetup& s, ScriptedUi& ui) {
   ResetDsfState();
   AttachDSF(s.File);
   std::vector<int> stepEnds;
-  std::vector<std::string> afterStep{s.Original};
+  std::vector<Digest> afterStep{DigestOf(s.Original)};
   FileFaults::Count();
   for (const auto& step : s.Steps) {
     step();
     stepEnds.push_back(FileFaults::Seen());
-    afterStep.push_back(FileText(s.File));
+    afterStep.push_back(DigestOf(FileText(s.File)));
   }
   FileFaults::Clear();
   r.Writes = stepEnds.empty() ? 0 : stepEnds.back();
@@ -334,7 +341,7 @@ inline SweepReport SweepSave(const SweepSetup& s, ScriptedUi& ui) {
     ++r.Failures;
     std::string p;
     if (!failed || step != failing) p += "the write did not fail step " + std::to_string(failing + 1) + "\n";
-    else if (FileText(s.File) != afterStep[failing]) p += "the file changed\n";
+    else if (!(DigestOf(FileText(s.File)) == afterStep[failing])) p += "the file changed\n";
     if (p.empty()) {
       ui.Clear();
       for (; step < s.Steps.size(); ++step) s.Steps[step]();
