@@ -1069,7 +1069,6 @@ void AllocateDsfDataRecords(std::int32_t n, std::vector<DsfRun>& runs) {
   if (left > 0) runs.push_back({AllocateDsfRecords(left), left});
 }
 
-std::int64_t FreeDsfRecordCount() { return recordUseKnown ? freeRecords : 0; }
 
 void FreeDsfRecordsWhenWritten(std::span<const DsfRun> runs) {
   if (batchDepth > 0) {
@@ -1092,11 +1091,6 @@ void NoteDsfChainWhenWritten(std::int32_t headerRecord, std::span<const DsfRun> 
   });
 }
 
-std::vector<DsfRun> FreeDsfRuns() {
-  std::vector<DsfRun> out;
-  for (const auto& [first, count] : freeRuns) out.push_back({first, count});
-  return out;
-}
 
 void ReadDsfDirRecord(std::int32_t n, DsfRecord& r) {
   if (const auto it = dirRecords.find(n); it != dirRecords.end()) {
@@ -1176,7 +1170,7 @@ bool CheckDsfWritable(std::int64_t need, std::int64_t fromFree) {
       recordUseKnown = true;
     }
   }
-  const std::int64_t appended = need - std::min(std::max<std::int64_t>(fromFree, 0), FreeDsfRecordCount());
+  const std::int64_t appended = need - std::min(std::max<std::int64_t>(fromFree, 0), (recordUseKnown ? freeRecords : 0));
   if (need < 0 || static_cast<std::int64_t>(RecordCount()) + appended > ActiveDsfCodec().MaxRecordCount()) {
     ErrorFlag = true;
     ReportWarning(kDsfFullMessage);

@@ -31,7 +31,7 @@
 //   that would pass the generation's record limit ("DSF full"), writing nothing. It
 //   writes its new records first, then the slot or link that makes them reachable,
 //   and WriteDSFHeader() last, so a failure midway never leaves a link to an
-//   unwritten record.
+//   unwritten record (a batch sends record 0 before the links; see below).
 // - Free records: a record that no link reaches looks like any other (the format
 //   has no mark for it). The first allocation after an attach walks every link from
 //   the root and finds them; the chains that saves replace are added as they go.
@@ -215,11 +215,11 @@ void WriteDsfRecordPieces(std::int32_t n, std::span<const DsfRecordPiece> pieces
 //   4. the records that make the new ones reachable (series headers, directory
 //      records), each a single record write, in the order of their last writes.
 // Nothing that a link reaches changes before step 4, and each write of step 4
-// switches whole series. Only the appends of step 1 can meet a full disk, and they
-// come before anything in the file changes. When a write fails, what went out is
-// put back (the images read before writing), the file is cut back to its old
-// length, the state in memory is as before the batch, and the RunTimeError goes
-// on. While writes are held, reads see them, and the file's size counts them.
+// switches whole series. The appends of step 1 come before anything in the file
+// changes, so where the file system writes in place a full disk stops a batch
+// before it has changed a byte. Whatever write fails, what went out is put back
+// (the images taken before writing), the file is cut back to its old length, the
+// state in memory is as before the batch, and the RunTimeError goes on. While writes are held, reads see them, and the file's size counts them.
 // Batches nest: an inner one is part of the outermost, which alone writes.
 class DsfWriteBatch {
  public:
@@ -345,12 +345,9 @@ std::int32_t AllocateDsfRecords(std::int32_t n = 1);
 // them all, else the free runs from the lowest on; what they lack is appended.
 // Free records are known after CheckDsfWritable has allowed an allocation.
 void AllocateDsfDataRecords(std::int32_t n, std::vector<DsfRun>& runs);
-std::int64_t FreeDsfRecordCount();
 // The records of a chain that the batch has replaced: free once it is written
 // (at once outside a batch). Records that another link may reach stay.
 void FreeDsfRecordsWhenWritten(std::span<const DsfRun> runs);
-// The free runs, lowest first (tests and tools).
-std::vector<DsfRun> FreeDsfRuns();
 // The data chain of the series whose header record is given, as the scan found it
 // or the last save wrote it (null when not known). It holds while the header's
 // link names its first record: a chain replaced in a batch not yet written is
