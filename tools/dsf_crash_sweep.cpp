@@ -8,12 +8,13 @@
 // must be byte for byte as the command found it. Prints a line a sweep, and every
 // problem found; exit status 1 when there was one.
 //
-//   build/tools/dsf_crash_sweep [--stride N] [--only TEXT] [--series N] [folder]
+//   build/tools/dsf_crash_sweep [--stride N] [--only TEXT] [--skip TEXT] [--series N] [folder]
 //
 // --stride N kills and fails at every N-th write only; --only runs the sweeps
-// whose name contains TEXT; --series saves fewer than 510 columns. The current
-// generation's series hold 11,000 values from row -400 (12,401 when longer), the
-// older generation's 1,240 (1,364), since its files hold 65,535 records.
+// whose name contains TEXT, --skip leaves out those whose name does; --series
+// saves fewer than 510 columns. The current generation's series hold 11,000
+// values from row -400 (12,401 when longer), the older generation's 1,240
+// (1,364), since its files hold 65,535 records.
 
 #include <unistd.h>
 
@@ -61,12 +62,13 @@ bool RunScript(const std::string& script) {
 
 int main(int argc, char** argv) {
   int stride = 1, series = kColumnCount;
-  std::string only;
+  std::string only, skip;
   std::filesystem::path folder = std::filesystem::temp_directory_path() / ("zk_crash_sweep_" + std::to_string(::getpid()));
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--stride" && i + 1 < argc) stride = std::max(1, std::atoi(argv[++i]));
     else if (a == "--only" && i + 1 < argc) only = argv[++i];
+    else if (a == "--skip" && i + 1 < argc) skip = argv[++i];
     else if (a == "--series" && i + 1 < argc) series = std::clamp(std::atoi(argv[++i]), 1, kColumnCount);
     else folder = a;
   }
@@ -99,6 +101,7 @@ int main(int argc, char** argv) {
               "largest", "seconds");
   for (const Sweep& w : sweeps) {
     if (!only.empty() && w.Name.find(only) == std::string::npos) continue;
+    if (!skip.empty() && w.Name.find(skip) != std::string::npos) continue;
     SweepSetup s = BuildSweep(folder / "SWEEP.DSF", w.Older, series, 3, w.OldValues, w.NewValues, ui);
     s.Stride = stride;
     s.LoadPatterns = {".D.S*", ".O*", ".D.O*"};

@@ -117,20 +117,22 @@ inline void PutFile(const std::filesystem::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Every series loaded in the store: upper-cased path -> indices, description, X
-// link and the bits of every value (not the save stamp, which the clock sets).
-using SeriesDump = std::map<std::string, std::string>;
+// Every series loaded in the store: upper-cased path -> a digest of its indices,
+// description, X link and the bits of every value (not the save stamp, which the
+// clock sets).
+using SeriesDump = std::map<std::string, std::size_t>;
 inline SeriesDump DumpLoaded() {
   SeriesDump d;
+  std::string s;
   for (ColumnRecord* c = UsedListHead; c; c = c->Next) {
     const SeriesHeader& h = *c->Header;
-    std::string s = std::to_string(h.BaseIndex) + "|" + std::to_string(h.HighestIndex) + "|" +
-                    std::to_string(h.FirstSlot) + "|" + h.Description + "|" + std::to_string(h.XLinkRecord) + "|";
+    s = std::to_string(h.BaseIndex) + "|" + std::to_string(h.HighestIndex) + "|" + std::to_string(h.FirstSlot) +
+        "|" + h.Description + "|" + std::to_string(h.XLinkRecord) + "|";
     for (std::size_t k = 0; k < c->Chunks.Count(); ++k)
       s.append(reinterpret_cast<const char*>(c->Chunks.Values(k).data()), sizeof(c->Chunks.Values(k)));
     std::string key = c->StoreLink->SeriesPath;
     for (char& ch : key) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
-    d[key] = std::move(s);
+    d[key] = std::hash<std::string>{}(s);
   }
   return d;
 }
@@ -175,12 +177,12 @@ inline SeriesDump AttachListLoad(const std::filesystem::path& file, ScriptedUi& 
 // (a new series) may be missing; none is missing that `before` holds.
 inline std::string OldOrNew(const SeriesDump& got, const SeriesDump& before, const SeriesDump& after) {
   std::string problem;
-  for (const auto& [path, text] : got) {
+  for (const auto& [path, digest] : got) {
     const auto b = before.find(path), a = after.find(path);
-    if (!(b != before.end() && b->second == text) && !(a != after.end() && a->second == text))
+    if (!(b != before.end() && b->second == digest) && !(a != after.end() && a->second == digest))
       problem += path + " is neither old nor new\n";
   }
-  for (const auto& [path, text] : before)
+  for (const auto& [path, digest] : before)
     if (!got.count(path)) problem += path + " is missing\n";
   return problem;
 }
