@@ -100,6 +100,25 @@ void BM_DsfSaveAllOneByOne(benchmark::State& state) {
 }
 BENCHMARK(BM_DsfSaveAllOneByOne)->Unit(benchmark::kMillisecond);
 
+// All columns saved again over their own series in an attached DSF, as a
+// worksheet is saved again and again while it is worked on.
+void BM_DsfResaveAll(benchmark::State& state) {
+  ScriptedUi ui;
+  ScopedUi scope(ui);
+  FillWorksheet();
+  const auto path = TheFolder().Dir / "RESAVE.DSF";
+  SaveAll(path);
+  std::vector<ColumnSave> saves;
+  for (int c = 0; c < kColumnCount; ++c) saves.push_back({&ColumnTable[static_cast<std::size_t>(c)], ColumnPath(c)});
+  AttachDSF(path);
+  for (auto _ : state) SaveColumnsAsSeries(saves);
+  if (ErrorFlag || !ui.Messages().empty()) state.SkipWithError("save failed");
+  state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+  DetachDSF();
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * DsfDataBytes()));
+}
+BENCHMARK(BM_DsfResaveAll)->Unit(benchmark::kMillisecond);
+
 void BM_DsfLoadAll(benchmark::State& state) {
   ScriptedUi ui;
   ScopedUi scope(ui);

@@ -195,7 +195,7 @@ void AttachDSF(const fs::path& path) {
   OldFormatFlag = c.Generation == DsfGeneration::Older;
   DsfReadOnly = c.ReadOnly;
   DsfHeaderBuffer = codec.DecodeHeader(header);
-  SetDsfRecordsOnDisk(static_cast<std::int64_t>(c.SizeRecords));
+  SetDsfFileSize(size);
   AttachedDsfPath = path;
   ResetCurrentDSDir();
   CheckAttachedSize();
@@ -270,6 +270,7 @@ void DetachDSF() {
   }
   SetDsfRecordsOnDisk(0);
   ForgetDsfDirRecords();
+  SetDsfLinksChecked(false);
   DsfReadOnly = false;
 }
 

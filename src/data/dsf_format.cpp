@@ -303,8 +303,10 @@ bool linksChecked = false;
 
 int damageScopeDepth = 0;
 
-// Whole records on disk (DsfRecordsOnDisk).
+// Whole records on disk (DsfRecordsOnDisk), and the file's size in bytes (a file
+// cut inside a record holds part of one more).
 std::int64_t recordsOnDisk = 0;
+std::uint64_t fileBytes = 0;
 
 // Records read before they were asked for (ReadDsfRecordsAhead, KeepDsfRecordAhead):
 // the latest few, each with its number (-1 = none), good until the next write or
@@ -334,7 +336,7 @@ const AheadRecord* FindAhead(std::int64_t n) {
   return nullptr;
 }
 
-// Held writes (HoldDsfWrites): each write's pieces in order; pieces that may
+// Held writes (DsfWriteBatch): each write's pieces in order; pieces that may
 // change before the flush point at copies.
 struct HeldWrite {
   std::int32_t First;
@@ -345,6 +347,144 @@ std::vector<HeldWrite> held;
 std::vector<DsfRecordPiece> heldPieces;
 std::deque<DsfRecord> heldCopies;
 std::int64_t heldEnd = 0;  // one past the highest record held
+
+// The outermost batch (DsfWriteBatch): the state to go back to when it fails, the
+// free runs it took, the records it frees and what runs once it is written.
+int batchDepth = 0;
+std::uint64_t batchSerial = 0;
+DsfHeader batchHeader;
+std::int64_t batchRecordsOnDisk = 0;
+std::vector<DsfRun> takenRuns;
+std::vector<DsfRun> freedByBatch;
+std::vector<std::function<void()>> whenWritten;
+std::uint64_t batchFileBytes = 0;
+// Records as the file holds them, learnt while the batch holds its writes (record
+// 0 from its buffer, records read, directory records kept from before), so that
+// the undo need not read them again. Only images known to be the file's go here.
+std::unordered_map<std::int64_t, DsfRecord> diskImages;
+// Directory records kept since the batch began: their kept images may hold its
+// writes.
+std::unordered_set<std::int64_t> keptInBatch;
+void NoteDiskImage(std::int64_t n, const std::uint8_t* bytes) {
+  if (!holding || diskImages.count(n)) return;
+  DsfRecord& r = diskImages[n];
+  std::memcpy(r.data(), bytes, kDsfRecordSize);
+}
+
+// Free records (first -> count), known once the scan has run since the attach.
+bool recordUseKnown = false;
+std::map<std::int32_t, std::int32_t> freeRuns;
+std::int64_t freeRecords = 0;
+// Records that the scan found reached by more than one chain: never freed.
+std::vector<bool> sharedRecords;
+bool anyShared = false;
+// Each series' chain by its header record (KnownDsfChain).
+std::unordered_map<std::int32_t, std::vector<DsfRun>> knownChains;
+
+void ForgetRecordUse() {
+  recordUseKnown = false;
+  freeRuns.clear();
+  freeRecords = 0;
+  sharedRecords.clear();
+  sharedRecords.shrink_to_fit();
+  anyShared = false;
+  knownChains.clear();
+}
+
+// Adds [first, first + count), which holds no free record, joining its neighbours.
+void AddFreeRun(std::int32_t first, std::int32_t count) {
+  if (count <= 0) return;
+  freeRecords += count;
+  auto next = freeRuns.lower_bound(first);
+  if (next != freeRuns.begin()) {
+    auto prev = std::prev(next);
+    if (prev->first + prev->second == first) {
+      first = prev->first;
+      count += prev->second;
+      freeRuns.erase(prev);
+    }
+  }
+  if (next != freeRuns.end() && next->first == first + count) {
+    count += next->second;
+    freeRuns.erase(next);
+  }
+  freeRuns.emplace(first, count);
+}
+
+bool IsShared(std::int64_t n) {
+  return anyShared && static_cast<std::size_t>(n) < sharedRecords.size() && sharedRecords[static_cast<std::size_t>(n)];
+}
+
+// Frees the records of replaced chains: valid ones that no other link reaches and
+// that are not free already (a cross-linked chain of a damaged file).
+void FreeRecords(std::vector<DsfRun>& runs) {
+  if (!recordUseKnown) return;
+  std::sort(runs.begin(), runs.end(), [](const DsfRun& a, const DsfRun& b) { return a.First < b.First; });
+  std::int64_t done = 2;  // records below are handled (or never freed)
+  for (const DsfRun& run : runs) {
+    std::int64_t at = std::max<std::int64_t>(run.First, done);
+    const std::int64_t end = std::min<std::int64_t>(std::int64_t{run.First} + run.Count, RecordCount());
+    done = std::max(done, end);
+    while (at < end) {
+      auto it = freeRuns.upper_bound(static_cast<std::int32_t>(at));
+      if (it != freeRuns.begin() && std::prev(it)->first + std::prev(it)->second > at) {
+        at = std::prev(it)->first + std::prev(it)->second;
+        continue;
+      }
+      const std::int64_t stop = it == freeRuns.end() ? end : std::min<std::int64_t>(end, it->first);
+      while (at < stop) {
+        if (IsShared(at)) {
+          ++at;
+          continue;
+        }
+        std::int64_t m = at + 1;
+        while (m < stop && !IsShared(m)) ++m;
+        AddFreeRun(static_cast<std::int32_t>(at), static_cast<std::int32_t>(m - at));
+        at = m;
+      }
+    }
+  }
+}
+
+// Takes k records from the start of the run at it.
+void TakeFromRun(std::map<std::int32_t, std::int32_t>::iterator it, std::int32_t k, std::vector<DsfRun>& runs) {
+  const std::int32_t first = it->first, count = it->second;
+  freeRuns.erase(it);
+  if (count > k) freeRuns.emplace(first + k, count - k);
+  freeRecords -= k;
+  runs.push_back({first, k});
+  if (batchDepth > 0) takenRuns.push_back({first, k});
+}
+
+// The records that held writes cover, so that a read of others (most reads while a
+// batch of many saves holds its writes) skips the overlay.
+std::vector<std::uint64_t> heldBits;
+void MarkHeld(std::int64_t first, std::int64_t count, bool on) {
+  if (count <= 0) return;
+  const auto last = static_cast<std::size_t>(first + count - 1) / 64;
+  if (on && heldBits.size() <= last) heldBits.resize(last + 1, 0);
+  for (std::int64_t k = first; k < first + count && static_cast<std::size_t>(k) / 64 < heldBits.size();) {
+    const auto word = static_cast<std::size_t>(k) / 64;
+    const int bit = static_cast<int>(k % 64);
+    const std::int64_t take = std::min<std::int64_t>(64 - bit, first + count - k);
+    const std::uint64_t mask = (take == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << take) - 1)) << bit;
+    if (on) heldBits[word] |= mask;
+    else heldBits[word] &= ~mask;
+    k += take;
+  }
+}
+bool AnyHeld(std::int64_t first, std::int64_t count) {
+  for (std::int64_t k = first; k < first + count;) {
+    const auto word = static_cast<std::size_t>(k) / 64;
+    if (word >= heldBits.size()) return false;
+    const int bit = static_cast<int>(k % 64);
+    const std::int64_t take = std::min<std::int64_t>(64 - bit, first + count - k);
+    const std::uint64_t mask = (take == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << take) - 1)) << bit;
+    if (heldBits[word] & mask) return true;
+    k += take;
+  }
+  return false;
+}
 
 void Hold(std::int32_t n, std::span<const DsfRecordPiece> pieces) {
   const std::size_t begin = heldPieces.size();
@@ -363,10 +503,12 @@ void Hold(std::int32_t n, std::span<const DsfRecordPiece> pieces) {
   }
   held.push_back({n, begin, heldPieces.size()});
   heldEnd = std::max(heldEnd, end);
+  MarkHeld(n, end - n, true);
 }
 
 // Lays the held writes over records [n, n + count) as read from the file.
 void OverlayHeld(std::int64_t n, std::int64_t count, std::uint8_t* out) {
+  if (!AnyHeld(n, count)) return;
   const std::int64_t end = n + count;
   for (const HeldWrite& w : held) {
     std::int64_t at = w.First;
@@ -387,10 +529,18 @@ void OverlayHeld(std::int64_t n, std::int64_t count, std::uint8_t* out) {
 // program's changes are looked for with it, and those count from the command's
 // start.
 std::optional<std::uint64_t> commandFileSize;
+// While a batch holds its writes the file does not change here: one look serves
+// all of its saves.
+std::optional<std::uint64_t> batchFileSize;
 std::uint64_t FileSizeAtCommandStart() {
   if (commandFileSize) return *commandFileSize;
-  std::uint64_t size = DsfFile.Size();
-  if (holding) size = std::max(size, static_cast<std::uint64_t>(heldEnd) * kDsfRecordSize);
+  std::uint64_t size;
+  if (holding) {
+    if (!batchFileSize) batchFileSize = DsfFile.Size();
+    size = std::max(*batchFileSize, static_cast<std::uint64_t>(heldEnd) * kDsfRecordSize);
+  } else {
+    size = DsfFile.Size();
+  }
   if (damageScopeDepth > 0) commandFileSize = size;
   return size;
 }
@@ -411,6 +561,8 @@ void KeepCurrent(std::int32_t n, std::span<const DsfRecordPiece> pieces) {
   for (const DsfRecordPiece& p : pieces) {
     const std::int64_t end = first + static_cast<std::int64_t>(p.Count);
     for (; it != dirRecords.end() && it->first < end; ++it) {
+      // Kept from before the batch, a record is as the file holds it.
+      if (holding && !keptInBatch.count(it->first)) NoteDiskImage(it->first, it->second.data());
       std::memcpy(it->second.data(), p.Bytes + static_cast<std::size_t>(it->first - first) * kDsfRecordSize,
                   kDsfRecordSize);
       ++dirRecordChanges;
@@ -431,9 +583,13 @@ void PadUpTo(std::int64_t n) {
                     static_cast<std::size_t>(count) * kDsfRecordSize);
     recordsOnDisk += count;
   }
+  fileBytes = std::max(fileBytes, static_cast<std::uint64_t>(recordsOnDisk) * kDsfRecordSize);
 }
 
-void Written(std::int64_t n, std::int64_t count) { recordsOnDisk = std::max(recordsOnDisk, n + count); }
+void Written(std::int64_t n, std::int64_t count) {
+  recordsOnDisk = std::max(recordsOnDisk, n + count);
+  fileBytes = std::max(fileBytes, static_cast<std::uint64_t>(recordsOnDisk) * kDsfRecordSize);
+}
 
 constexpr DsfRecord MakePadding() {
   DsfRecord r{};
@@ -450,8 +606,14 @@ bool IsDsfPadding(const std::uint8_t* record) {
 }
 
 std::int64_t DsfRecordsOnDisk() { return recordsOnDisk; }
+void SetDsfFileSize(std::uint64_t bytes) {
+  SetDsfRecordsOnDisk(static_cast<std::int64_t>(bytes / kDsfRecordSize));
+  fileBytes = bytes;
+}
+
 void SetDsfRecordsOnDisk(std::int64_t records) {
   recordsOnDisk = records;
+  fileBytes = static_cast<std::uint64_t>(std::max<std::int64_t>(records, 0)) * kDsfRecordSize;
   commandFileSize.reset();
   ForgetAhead();
 }
@@ -470,7 +632,10 @@ void ReadDsfRecords(std::int32_t n, std::int64_t count, void* dest) {
     DsfFile.ReadAt(static_cast<std::uint64_t>(n) * kDsfRecordSize, out, static_cast<std::size_t>(there) * kDsfRecordSize);
   for (std::int64_t k = there; k < count; ++k)
     std::memcpy(out + static_cast<std::size_t>(k) * kDsfRecordSize, kDsfPaddingRecord.data(), kDsfRecordSize);
-  if (holding) OverlayHeld(n, count, out);
+  if (holding) {
+    if (count == 1 && there == 1) NoteDiskImage(n, out);
+    OverlayHeld(n, count, out);
+  }
 }
 
 void ReadDsfRecordsAhead(std::int32_t n, std::int64_t count, void* dest) {
@@ -541,6 +706,7 @@ void ResetDsfState() {
   recordsOnDisk = 0;
   ForgetAhead();
   linksChecked = false;
+  ForgetRecordUse();
   ForgetDsfDirRecords();
   DsfHeaderBuffer = DsfHeader{};
   AttachedDsfPath.clear();
@@ -590,70 +756,341 @@ void WriteDsfRecordPieces(std::int32_t n, std::span<const DsfRecordPiece> pieces
   KeepCurrent(n, pieces);
 }
 
-void HoldDsfWrites() { holding = true; }
-bool DsfWritesHeld() { return holding; }
+namespace {
 
-void FlushDsfWrites() {
-  if (!holding) return;
+void ClearHeld() {
+  for (const HeldWrite& w : held) {
+    std::int64_t count = 0;
+    for (std::size_t i = w.PieceBegin; i < w.PieceEnd; ++i) count += static_cast<std::int64_t>(heldPieces[i].Count);
+    MarkHeld(w.First, count, false);
+  }
   holding = false;
-  // Whatever happens below, nothing stays held.
-  struct Clear {
-    ~Clear() {
-      held.clear();
-      heldPieces.clear();
-      heldCopies.clear();
-      heldEnd = 0;
+  batchFileSize.reset();
+  diskImages.clear();
+  keptInBatch.clear();
+  held.clear();
+  heldPieces.clear();
+  heldCopies.clear();
+  heldEnd = 0;
+}
+
+// The state in memory as the outermost batch found it; the file is as it was too.
+void RestoreBeforeBatch() {
+  ClearHeld();
+  DsfHeaderBuffer = batchHeader;
+  recordsOnDisk = batchRecordsOnDisk;
+  fileBytes = batchFileBytes;
+  commandFileSize.reset();
+  for (const DsfRun& r : takenRuns) AddFreeRun(r.First, r.Count);
+  takenRuns.clear();
+  freedByBatch.clear();
+  whenWritten.clear();
+  // The kept directory records followed the held writes.
+  ForgetDsfDirRecords();
+}
+
+// Records [First, First + Count), their images one after another at Bytes, from
+// the batch's write number Write.
+struct Segment {
+  std::int64_t First;
+  std::int64_t Count;
+  std::size_t Write;
+  const std::uint8_t* Bytes;
+  std::int64_t End() const { return First + Count; }
+};
+
+// The part of s from record n on.
+Segment From(const Segment& s, std::int64_t n) {
+  Segment r = s;
+  r.Bytes += static_cast<std::size_t>(n - s.First) * kDsfRecordSize;
+  r.First = n;
+  r.Count = s.End() - n;
+  return r;
+}
+
+// Lays s over the segments (disjoint, by first record): where they overlap, the
+// later write wins.
+void Paint(std::map<std::int64_t, Segment>& m, const Segment& s) {
+  const std::int64_t f = s.First, e = s.End();
+  auto it = m.lower_bound(f);
+  if (it != m.begin()) {
+    auto p = std::prev(it);
+    if (p->second.End() > f) {
+      if (p->second.End() > e) m.emplace(e, From(p->second, e));
+      p->second.Count = f - p->second.First;
     }
-  } clear;
+  }
+  it = m.lower_bound(f);
+  while (it != m.end() && it->first < e) {
+    if (it->second.End() > e) {
+      const Segment right = From(it->second, e);
+      m.erase(it);
+      m.emplace(e, right);
+      break;
+    }
+    it = m.erase(it);
+  }
+  m.emplace(f, s);
+}
+
+// Records as the file held them before the batch wrote them: Count records at At
+// of the bytes kept.
+struct Undo {
+  std::int64_t First;
+  std::int64_t Count;
+  std::size_t At;
+};
+
+// Puts back what the batch wrote: the old images in reverse order, then the old
+// length (and the bytes of a partial last record, which an append wrote over).
+// Best effort: the error that got here is what the user hears of.
+void PutBack(const std::vector<Undo>& undo, const std::vector<std::uint8_t>& undoBytes, bool appended,
+             std::uint64_t oldSize, std::int64_t oldRecords, const std::string& tail) {
+  for (auto it = undo.rbegin(); it != undo.rend(); ++it) {
+    try {
+      DsfFile.WriteAt(static_cast<std::uint64_t>(it->First) * kDsfRecordSize, undoBytes.data() + it->At,
+                      static_cast<std::size_t>(it->Count) * kDsfRecordSize);
+    } catch (const RunTimeError&) {
+    }
+  }
+  if (!appended) return;
+  try {
+    DsfFile.Truncate(oldSize);
+    if (!tail.empty()) DsfFile.WriteAt(static_cast<std::uint64_t>(oldRecords) * kDsfRecordSize, tail.data(), tail.size());
+  } catch (const RunTimeError&) {
+  }
+}
+
+void WriteHeld() {
   if (held.empty()) return;
   ForgetAhead();
   // The appended records: each one's last image, padding where none was written.
   const std::int64_t start = recordsOnDisk;
-  // Kept from one flush to the next: a large one needs megabytes here, and fresh
+  // Kept from one batch to the next: a large one needs megabytes here, and fresh
   // memory costs a fault a page.
   static std::vector<const std::uint8_t*> last;
   last.assign(static_cast<std::size_t>(std::max<std::int64_t>(heldEnd - start, 0)), kDsfPaddingRecord.data());
-  // The records there before: (record, write, image), in the order written.
-  struct Old {
-    std::int64_t Record;
-    std::size_t Write;
-    const std::uint8_t* Bytes;
-  };
-  std::vector<Old> old;
+  // The records there before, each with its last image.
+  std::map<std::int64_t, Segment> painted;
   for (std::size_t w = 0; w < held.size(); ++w) {
     std::int64_t at = held[w].First;
     for (std::size_t i = held[w].PieceBegin; i < held[w].PieceEnd; ++i) {
       const DsfRecordPiece& p = heldPieces[i];
-      std::size_t k = 0;
-      for (; k < p.Count && at < start; ++k, ++at) old.push_back({at, w, p.Bytes + k * kDsfRecordSize});
-      if (k < p.Count) {
-        const auto from = static_cast<std::size_t>(at - start);
-        for (std::size_t j = k; j < p.Count; ++j) last[from + (j - k)] = p.Bytes + j * kDsfRecordSize;
-        at += static_cast<std::int64_t>(p.Count - k);
+      const auto count = static_cast<std::int64_t>(p.Count);
+      const std::int64_t inFile = std::clamp<std::int64_t>(start - at, 0, count);
+      if (inFile > 0) Paint(painted, {at, inFile, w, p.Bytes});
+      for (std::int64_t k = inFile; k < count; ++k)
+        last[static_cast<std::size_t>(at + k - start)] = p.Bytes + static_cast<std::size_t>(k) * kDsfRecordSize;
+      at += count;
+    }
+  }
+  // Free records taken for new chains (nothing reaches them yet), in record order;
+  // then record 0 and the records that links reach, one by one, in the order of
+  // their last writes.
+  std::vector<DsfRun> taken = takenRuns;
+  std::sort(taken.begin(), taken.end(), [](const DsfRun& a, const DsfRun& b) { return a.First < b.First; });
+  std::vector<Segment> unreached, singles;
+  for (const auto& [first, seg] : painted) {
+    std::int64_t at = seg.First;
+    while (at < seg.End()) {
+      auto it = std::upper_bound(taken.begin(), taken.end(), at,
+                                 [](std::int64_t v, const DsfRun& r) { return v < r.First; });
+      if (it != taken.begin() && at < std::prev(it)->First + std::prev(it)->Count) {
+        const std::int64_t end = std::min<std::int64_t>(seg.End(), std::prev(it)->First + std::prev(it)->Count);
+        unreached.push_back(From(seg, at));
+        unreached.back().Count = end - at;
+        at = end;
+        continue;
+      }
+      const std::int64_t end = std::min<std::int64_t>(seg.End(), it == taken.end() ? seg.End() : it->First);
+      for (; at < end; ++at) {
+        singles.push_back(From(seg, at));
+        singles.back().Count = 1;
       }
     }
   }
-  if (!last.empty()) {
-    static std::vector<BinaryFile::Piece> out;
-    out.clear();
-    for (const std::uint8_t* b : last) {
-      if (!out.empty() && b != kDsfPaddingRecord.data() &&
-          static_cast<const std::uint8_t*>(out.back().Data) + out.back().Size == b)
-        out.back().Size += kDsfRecordSize;
-      else
-        out.push_back({b, kDsfRecordSize});
-    }
-    DsfFile.WriteGatheredAt(static_cast<std::uint64_t>(start) * kDsfRecordSize, out);
-    Written(start, static_cast<std::int64_t>(last.size()));
+  std::stable_sort(singles.begin(), singles.end(), [](const Segment& a, const Segment& b) {
+    if ((a.First == 0) != (b.First == 0)) return a.First == 0;
+    return a.Write < b.Write;
+  });
+
+  // What the file holds where the batch writes, read before anything is written.
+  static std::vector<std::uint8_t> undoBytes;
+  std::vector<Undo> undo;
+  std::size_t bytes = 0;
+  for (const Segment& s : unreached) bytes += static_cast<std::size_t>(s.Count) * kDsfRecordSize;
+  undoBytes.resize(bytes + singles.size() * kDsfRecordSize);
+  std::size_t used = 0;
+  // Unreached segments that follow on go out, and are read, in one transfer.
+  struct Run {
+    std::size_t Begin, End;  // in unreached
+  };
+  std::vector<Run> runs;
+  for (std::size_t i = 0; i < unreached.size();) {
+    std::size_t j = i + 1;
+    while (j < unreached.size() && unreached[j].First == unreached[j - 1].End()) ++j;
+    runs.push_back({i, j});
+    i = j;
   }
-  // Each old record once, with its last image, in the order of the last writes.
-  std::stable_sort(old.begin(), old.end(), [](const Old& a, const Old& b) { return a.Record < b.Record; });
-  std::vector<Old> finals;
-  for (std::size_t i = 0; i < old.size(); ++i)
-    if (i + 1 == old.size() || old[i + 1].Record != old[i].Record) finals.push_back(old[i]);
-  std::stable_sort(finals.begin(), finals.end(), [](const Old& a, const Old& b) { return a.Write < b.Write; });
-  for (const Old& o : finals) DsfFile.WriteAt(static_cast<std::uint64_t>(o.Record) * kDsfRecordSize, o.Bytes, kDsfRecordSize);
+  for (const Run& r : runs) {
+    const std::int64_t count = unreached[r.End - 1].End() - unreached[r.Begin].First;
+    undo.push_back({unreached[r.Begin].First, count, used});
+    DsfFile.ReadAt(static_cast<std::uint64_t>(unreached[r.Begin].First) * kDsfRecordSize, undoBytes.data() + used,
+                   static_cast<std::size_t>(count) * kDsfRecordSize);
+    used += static_cast<std::size_t>(count) * kDsfRecordSize;
+  }
+  for (const Segment& s : singles) {
+    undo.push_back({s.First, 1, used});
+    if (const auto it = diskImages.find(s.First); it != diskImages.end())
+      std::memcpy(undoBytes.data() + used, it->second.data(), kDsfRecordSize);
+    else
+      DsfFile.ReadAt(static_cast<std::uint64_t>(s.First) * kDsfRecordSize, undoBytes.data() + used, kDsfRecordSize);
+    used += kDsfRecordSize;
+  }
+  const std::uint64_t oldSize = fileBytes;
+  std::string tail;
+  if (oldSize > static_cast<std::uint64_t>(start) * kDsfRecordSize) {
+    tail.resize(static_cast<std::size_t>(oldSize - static_cast<std::uint64_t>(start) * kDsfRecordSize));
+    DsfFile.ReadAt(static_cast<std::uint64_t>(start) * kDsfRecordSize, tail.data(), tail.size());
+  }
+
+  bool appended = false;
+  std::size_t touched = 0;  // undo entries whose records may have changed
+  try {
+    static std::vector<BinaryFile::Piece> pieces;
+    auto add = [](const std::uint8_t* b, std::size_t n) {
+      if (!pieces.empty() && static_cast<const std::uint8_t*>(pieces.back().Data) + pieces.back().Size == b)
+        pieces.back().Size += n;
+      else
+        pieces.push_back({b, n});
+    };
+    if (!last.empty()) {
+      pieces.clear();
+      for (const std::uint8_t* b : last) {
+        if (b == kDsfPaddingRecord.data())
+          pieces.push_back({b, kDsfRecordSize});
+        else
+          add(b, kDsfRecordSize);
+      }
+      appended = true;
+      DsfFile.WriteGatheredAt(static_cast<std::uint64_t>(start) * kDsfRecordSize, pieces);
+      Written(start, static_cast<std::int64_t>(last.size()));
+    }
+    for (const Run& r : runs) {
+      pieces.clear();
+      for (std::size_t i = r.Begin; i < r.End; ++i)
+        add(unreached[i].Bytes, static_cast<std::size_t>(unreached[i].Count) * kDsfRecordSize);
+      touched = static_cast<std::size_t>(&r - runs.data()) + 1;
+      DsfFile.WriteGatheredAt(static_cast<std::uint64_t>(unreached[r.Begin].First) * kDsfRecordSize, pieces);
+    }
+    // Record 0 and the links, each a single record, and only where it changes.
+    for (std::size_t i = 0; i < singles.size(); ++i) {
+      const Undo& u = undo[runs.size() + i];
+      touched = runs.size() + i + 1;
+      if (std::memcmp(singles[i].Bytes, undoBytes.data() + u.At, kDsfRecordSize) == 0) continue;
+      DsfFile.WriteAt(static_cast<std::uint64_t>(u.First) * kDsfRecordSize, singles[i].Bytes, kDsfRecordSize);
+    }
+  } catch (const RunTimeError&) {
+    undo.resize(touched);
+    PutBack(undo, undoBytes, appended, oldSize, start, tail);
+    throw;
+  }
 }
+
+}  // namespace
+
+DsfWriteBatch::DsfWriteBatch() : outermost_(batchDepth == 0) {
+  ++batchDepth;
+  if (!outermost_) return;
+  ++batchSerial;
+  holding = true;
+  batchFileSize.reset();
+  batchHeader = DsfHeaderBuffer;
+  batchRecordsOnDisk = recordsOnDisk;
+  batchFileBytes = fileBytes;
+  diskImages.clear();
+  keptInBatch.clear();
+  // Record 0 as written last, or as read by the attach.
+  if (DsfIsAttached()) NoteDiskImage(0, DsfHeaderBuffer.Raw.data());
+  takenRuns.clear();
+  freedByBatch.clear();
+  whenWritten.clear();
+}
+
+DsfWriteBatch::~DsfWriteBatch() {
+  --batchDepth;
+  if (outermost_ && !done_) RestoreBeforeBatch();
+}
+
+void DsfWriteBatch::Write() {
+  if (!outermost_ || done_) return;
+  done_ = true;
+  try {
+    WriteHeld();
+  } catch (...) {
+    RestoreBeforeBatch();
+    throw;
+  }
+  ClearHeld();
+  takenRuns.clear();
+  FreeRecords(freedByBatch);
+  freedByBatch.clear();
+  std::vector<std::function<void()>> actions;
+  actions.swap(whenWritten);
+  for (const auto& a : actions) a();
+}
+
+bool DsfWritesHeld() { return holding; }
+
+void WhenDsfWritten(std::function<void()> action) {
+  if (batchDepth > 0)
+    whenWritten.push_back(std::move(action));
+  else
+    action();
+}
+
+std::uint64_t DsfWriteBatchSerial() { return batchSerial; }
+
+void AllocateDsfDataRecords(std::int32_t n, std::vector<DsfRun>& runs) {
+  runs.clear();
+  std::int32_t left = n;
+  if (recordUseKnown && freeRecords > 0 && left > 0) {
+    auto fit = std::find_if(freeRuns.begin(), freeRuns.end(), [&](const auto& r) { return r.second >= left; });
+    if (fit != freeRuns.end()) {
+      TakeFromRun(fit, left, runs);
+      left = 0;
+    }
+    while (left > 0 && !freeRuns.empty()) {
+      const std::int32_t k = std::min(left, freeRuns.begin()->second);
+      TakeFromRun(freeRuns.begin(), k, runs);
+      left -= k;
+    }
+  }
+  if (left > 0) runs.push_back({AllocateDsfRecords(left), left});
+}
+
+
+void FreeDsfRecordsWhenWritten(std::span<const DsfRun> runs) {
+  if (batchDepth > 0) {
+    freedByBatch.insert(freedByBatch.end(), runs.begin(), runs.end());
+    return;
+  }
+  std::vector<DsfRun> now(runs.begin(), runs.end());
+  FreeRecords(now);
+}
+
+const std::vector<DsfRun>* KnownDsfChain(std::int32_t headerRecord) {
+  if (!recordUseKnown) return nullptr;
+  const auto it = knownChains.find(headerRecord);
+  return it == knownChains.end() ? nullptr : &it->second;
+}
+
+void NoteDsfChainWhenWritten(std::int32_t headerRecord, std::span<const DsfRun> runs) {
+  WhenDsfWritten([headerRecord, chain = std::vector<DsfRun>(runs.begin(), runs.end())]() mutable {
+    if (recordUseKnown) knownChains.insert_or_assign(headerRecord, std::move(chain));
+  });
+}
+
 
 void ReadDsfDirRecord(std::int32_t n, DsfRecord& r) {
   if (const auto it = dirRecords.find(n); it != dirRecords.end()) {
@@ -665,6 +1102,7 @@ void ReadDsfDirRecord(std::int32_t n, DsfRecord& r) {
   constexpr std::size_t kMostKept = 1 << 16;
   if (dirRecords.size() >= kMostKept) ForgetDsfDirRecords();
   dirRecords.emplace(n, r);
+  if (holding) keptInBatch.insert(n);
 }
 
 void ForgetDsfDirRecords() {
@@ -684,7 +1122,7 @@ bool ReadLinkedRecord(std::int32_t n, DsfRecord& r) {
   return true;
 }
 
-bool CheckDsfWritable(std::int64_t need) {
+bool CheckDsfWritable(std::int64_t need, std::int64_t fromFree) {
   if (!DsfIsAttached()) return true;
   if (DsfReadOnly) {
     ErrorFlag = true;
@@ -697,14 +1135,13 @@ bool CheckDsfWritable(std::int64_t need) {
     ReportWarning(kDsfChangedMessage);
     return false;
   }
-  if (need < 0 || static_cast<std::int64_t>(RecordCount()) + need > ActiveDsfCodec().MaxRecordCount()) {
-    ErrorFlag = true;
-    ReportWarning(kDsfFullMessage);
-    return false;
-  }
-  if (need > 0 && !linksChecked) {
+  // The scan finds the free records too, but only from the file as it is: with
+  // writes held, a chain about to be replaced would look free already.
+  if (need > 0 && (!linksChecked || (!recordUseKnown && held.empty()))) {
     bool beyond = false;
-    ScanDsfLinksPast(RecordCount(), RecordCount(), beyond);
+    const bool collect = held.empty();
+    DsfRecordUse use;
+    ScanDsfLinksPast(RecordCount(), RecordCount(), beyond, collect ? &use : nullptr);
     if (beyond) {
       // The records allocated next would be taken for what those links name.
       // Writes that allocate nothing (erasing the damaged entries) stay allowed;
@@ -713,6 +1150,31 @@ bool CheckDsfWritable(std::int64_t need) {
       return false;
     }
     linksChecked = true;
+    if (collect) {
+      ForgetRecordUse();
+      const std::vector<bool>& reached = use.Reached;
+      const std::int64_t end = std::min<std::int64_t>(static_cast<std::int64_t>(reached.size()), RecordCount());
+      for (std::int64_t n = 2; n < end;) {
+        if (reached[static_cast<std::size_t>(n)]) {
+          ++n;
+          continue;
+        }
+        std::int64_t m = n + 1;
+        while (m < end && !reached[static_cast<std::size_t>(m)]) ++m;
+        AddFreeRun(static_cast<std::int32_t>(n), static_cast<std::int32_t>(m - n));
+        n = m;
+      }
+      sharedRecords = std::move(use.Shared);
+      anyShared = std::find(sharedRecords.begin(), sharedRecords.end(), true) != sharedRecords.end();
+      knownChains = std::move(use.Chains);
+      recordUseKnown = true;
+    }
+  }
+  const std::int64_t appended = need - std::min(std::max<std::int64_t>(fromFree, 0), (recordUseKnown ? freeRecords : 0));
+  if (need < 0 || static_cast<std::int64_t>(RecordCount()) + appended > ActiveDsfCodec().MaxRecordCount()) {
+    ErrorFlag = true;
+    ReportWarning(kDsfFullMessage);
+    return false;
   }
   return true;
 }
@@ -744,11 +1206,16 @@ class ScanReader {
 
 }  // namespace
 
-std::int64_t ScanDsfLinksPast(std::int64_t readable, std::int64_t limit, bool& beyond) {
+std::int64_t ScanDsfLinksPast(std::int64_t readable, std::int64_t limit, bool& beyond, DsfRecordUse* use) {
   const DsfCodec& codec = ActiveDsfCodec();
   beyond = false;
-  std::vector<bool> seen(static_cast<std::size_t>(std::max<std::int64_t>(readable, 0)), false);
+  const auto size = static_cast<std::size_t>(std::max<std::int64_t>(readable, 0));
+  std::vector<bool> seenHere;
+  std::vector<bool>& seen = use ? use->Reached : seenHere;
+  seen.assign(size, false);
+  if (use) use->Shared.assign(size, false);
   std::int64_t highest = 0;
+  auto inFile = [&](std::int64_t link) { return link >= 1 && link < readable; };
   // Whether the link leads to a record still to be read.
   auto follow = [&](std::int64_t link) {
     if (link < 1) return false;
@@ -762,8 +1229,20 @@ std::int64_t ScanDsfLinksPast(std::int64_t readable, std::int64_t limit, bool& b
     return true;
   };
   ScanReader reader(readable);
+  // A data chain that runs into a record seen before shares it, and everything
+  // after it, with another chain.
+  auto markShared = [&](std::int64_t from) {
+    if (!use) return;
+    for (std::int64_t at = from; inFile(at) && !use->Shared[static_cast<std::size_t>(at)];) {
+      use->Shared[static_cast<std::size_t>(at)] = true;
+      const DsfRecord& r = reader.Read(at);
+      if (IsDsfPadding(r)) break;
+      at = codec.DecodeLink(r);
+    }
+  };
   std::vector<std::int64_t> dirs;
   if (follow(RootDirEntry.Record)) dirs.push_back(RootDirEntry.Record);
+  std::vector<DsfRun> chain;
   while (!dirs.empty()) {
     std::int64_t current = dirs.back();
     dirs.pop_back();
@@ -773,18 +1252,32 @@ std::int64_t ScanDsfLinksPast(std::int64_t readable, std::int64_t limit, bool& b
       if (IsDsfPadding(r)) break;
       for (int slot = 0; slot < kDsfSlotsPerRecord; ++slot) {
         const DsfDirEntry e = codec.DecodeSlot(r, slot);
-        if (e.IsFree() || !follow(e.Record)) continue;
+        if (e.IsFree()) continue;
+        if (!follow(e.Record)) {
+          // A series whose header some other chain reaches: its chain too.
+          if (!e.IsDirectory() && inFile(e.Record)) markShared(e.Record);
+          continue;
+        }
         if (e.IsDirectory()) {
           dirs.push_back(e.Record);
           continue;
         }
+        chain.clear();
         for (std::int64_t at = e.Record;;) {
           const DsfRecord& rec = reader.Read(at);
           if (IsDsfPadding(rec)) break;
           const std::int64_t d = codec.DecodeLink(rec);
-          if (!follow(d)) break;
+          if (!follow(d)) {
+            if (inFile(d)) markShared(d);
+            break;
+          }
+          if (!chain.empty() && chain.back().First + chain.back().Count == d)
+            ++chain.back().Count;
+          else
+            chain.push_back({static_cast<std::int32_t>(d), 1});
           at = d;
         }
+        if (use && !chain.empty()) use->Chains.insert_or_assign(e.Record, chain);
       }
       const std::int64_t next = codec.DecodeLink(r);
       if (!follow(next)) break;
@@ -794,7 +1287,12 @@ std::int64_t ScanDsfLinksPast(std::int64_t readable, std::int64_t limit, bool& b
   return highest;
 }
 
-void SetDsfLinksChecked(bool checked) { linksChecked = checked; }
+void SetDsfLinksChecked(bool checked) {
+  linksChecked = checked;
+  ForgetRecordUse();
+  // A new DSF: everything in it is reached, nothing is free.
+  recordUseKnown = checked;
+}
 
 std::int32_t AllocateDsfRecords(std::int32_t n) {
   const std::int32_t first = DsfHeaderBuffer.RecordCount;

@@ -31,15 +31,27 @@
 //   that would pass the generation's record limit ("DSF full"), writing nothing. It
 //   writes its new records first, then the slot or link that makes them reachable,
 //   and WriteDSFHeader() last, so a failure midway never leaves a link to an
-//   unwritten record.
+//   unwritten record (a batch sends record 0 before the links; see below).
+// - Free records: a record that no link reaches looks like any other (the format
+//   has no mark for it). The first allocation after an attach walks every link from
+//   the root and finds them; the chains that saves replace are added as they go.
+//   Data chains are taken from them first (AllocateDsfDataRecords); headers and
+//   directory records are always appended, so a record that an X link or a loaded
+//   column may still name never becomes another series' header.
+// - Saves run in a DsfWriteBatch: a replaced series' new chain goes into records
+//   the old one does not use, its header record (one 128-byte write) switches to
+//   it after all of them are written, and the old chain is free only after that.
+//   A failed write puts back what went out; a kill leaves every series old or new.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -194,18 +206,43 @@ struct DsfRecordPiece {
 };
 void WriteDsfRecordPieces(std::int32_t n, std::span<const DsfRecordPiece> pieces);
 
-// ---- held writes ----
-// A save of many columns holds its writes back and flushes them at the end: the
-// records appended (everything at or past the real end) go out first in a few
-// large transfers, then the records that were there before, each once, in the
-// order of their last writes, record 0 last. The file ends byte for byte as the
-// same writes one by one would leave it, and nothing reachable changes before
-// what it reaches is written. While writes are held, reads see them, and the
-// file's size counts them.
-void HoldDsfWrites();
-// Writes what is held and stops holding. Nothing held: nothing happens.
-void FlushDsfWrites();
+// ---- write batches ----
+// A save holds its writes and sends them out when it is done, each record once
+// with its last image, in an order that a kill at any moment cannot tear:
+//   1. the records appended at the end of the file, in a few large transfers;
+//   2. the free records taken for new chains, in runs;
+//   3. record 0;
+//   4. the records that make the new ones reachable (series headers, directory
+//      records), each a single record write, in the order of their last writes.
+// Nothing that a link reaches changes before step 4, and each write of step 4
+// switches whole series. The appends of step 1 come before anything in the file
+// changes, so where the file system writes in place a full disk stops a batch
+// before it has changed a byte. Whatever write fails, what went out is put back
+// (the images taken before writing), the file is cut back to its old length, the
+// state in memory is as before the batch, and the RunTimeError goes on. While writes are held, reads see them, and the file's size counts them.
+// Batches nest: an inner one is part of the outermost, which alone writes.
+class DsfWriteBatch {
+ public:
+  DsfWriteBatch();
+  // Without Write (an exception, or an early return): what is held is dropped and
+  // the state in memory is as before the batch; the file was not touched.
+  ~DsfWriteBatch();
+  DsfWriteBatch(const DsfWriteBatch&) = delete;
+  DsfWriteBatch& operator=(const DsfWriteBatch&) = delete;
+  // Writes what is held (outermost batch only), then frees what it replaced and
+  // runs the WhenDsfWritten actions. Throws RunTimeError after putting back.
+  void Write();
+
+ private:
+  bool outermost_;
+  bool done_ = false;
+};
 bool DsfWritesHeld();
+// Runs the action when the outermost batch has been written (at once outside a
+// batch); a batch that fails or is dropped never runs it.
+void WhenDsfWritten(std::function<void()> action);
+// Changes with every outermost batch begun.
+std::uint64_t DsfWriteBatchSerial();
 // ReadDsfRecord for directory records: they are kept in memory once read, so that
 // every save need not read the chain of its DSDir again. Every write above keeps
 // the kept images current; they are forgotten when a DSF is attached, created or
@@ -238,6 +275,8 @@ inline bool IsDsfPadding(const DsfRecord& r) { return IsDsfPadding(r.data()); }
 // Whole records on disk: set when a DSF is attached or created, grown by writes.
 std::int64_t DsfRecordsOnDisk();
 void SetDsfRecordsOnDisk(std::int64_t records);
+// The same from the file's size in bytes, which a partial record may end.
+void SetDsfFileSize(std::uint64_t bytes);
 // Records n..n+count-1 into dest (count whole records); those at or past the real
 // end read as padding.
 void ReadDsfRecords(std::int32_t n, std::int64_t count, void* dest);
@@ -268,21 +307,54 @@ bool ReadLinkedRecord(std::int32_t n, DsfRecord& r);
 // generation's record limit ("DSF full"), and an allocation while a reachable link
 // names a record at or past RecordCount() (damage; see SetDsfLinksChecked). Checks
 // nothing when no DSF is attached.
-bool CheckDsfWritable(std::int64_t need);
+// fromFree: how many of them are data records, which free records may provide.
+bool CheckDsfWritable(std::int64_t need, std::int64_t fromFree = 0);
 // A link at or past RecordCount() is damage while it stays there, but it would name
 // a record once RecordCount() grows past it: the first operation after an attach
 // that allocates records therefore scans every link reachable from the root, and
 // while such a link is reachable every allocation is refused as damage (erasing
-// the damaged entry, which allocates nothing, stays possible). Attach and create
-// set whether the scan is still to run.
+// the damaged entry, which allocates nothing, stays possible). The same scan finds
+// the free records. Attach and create set whether the scan is still to run (a new
+// DSF has no free records); either forgets the free records known.
 void SetDsfLinksChecked(bool checked);
+struct DsfRun {
+  std::int32_t First;
+  std::int32_t Count;
+};
+// What a scan learns of the records below `readable`: which a link reaches (record
+// 1 included), which more than one chain reaches (a cross-linked, damaged file: a
+// record where chains meet and all after it; none of them is ever freed), and each
+// series' data chain by its header record.
+struct DsfRecordUse {
+  std::vector<bool> Reached;
+  std::vector<bool> Shared;
+  std::unordered_map<std::int32_t, std::vector<DsfRun>> Chains;
+};
 // The highest link >= `readable` and < `limit` that is reachable from the root
-// (0 when none), reading only records below `readable`; `beyond` := some reachable
-// link is >= limit. Every record is read at most once, so cycles end the scan.
-std::int64_t ScanDsfLinksPast(std::int64_t readable, std::int64_t limit, bool& beyond);
+// (0 when none; the current DSDir is always reachable: erasing it makes the root
+// current), reading only records below `readable`;
+// `beyond` := some reachable link is >= limit. Every record is read at most once
+// (a damaged file's shared records twice), so cycles end the scan.
+std::int64_t ScanDsfLinksPast(std::int64_t readable, std::int64_t limit, bool& beyond, DsfRecordUse* use = nullptr);
 
 // The first of n new record numbers, from RecordCount() on; RecordCount() += n.
 std::int32_t AllocateDsfRecords(std::int32_t n = 1);
+
+// ---- free records ----
+// n records for a data chain, in chain order: the lowest free run that holds
+// them all, else the free runs from the lowest on; what they lack is appended.
+// Free records are known after CheckDsfWritable has allowed an allocation.
+void AllocateDsfDataRecords(std::int32_t n, std::vector<DsfRun>& runs);
+// The records of a chain that the batch has replaced: free once it is written
+// (at once outside a batch). Records that another link may reach stay.
+void FreeDsfRecordsWhenWritten(std::span<const DsfRun> runs);
+// The data chain of the series whose header record is given, as the scan found it
+// or the last save wrote it (null when not known). It holds while the header's
+// link names its first record: a chain replaced in a batch not yet written is
+// not known here.
+const std::vector<DsfRun>* KnownDsfChain(std::int32_t headerRecord);
+// The chain a save gives the series: known once the batch is written.
+void NoteDsfChainWhenWritten(std::int32_t headerRecord, std::span<const DsfRun> runs);
 
 // ---- damage ----
 

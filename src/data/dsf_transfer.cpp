@@ -265,52 +265,93 @@ void InstallSeriesImage(ColumnRecord& column, std::int32_t headerRecord, std::st
   if (!chunksInstalled) column.Chunks.Assign(std::move(image.Chunks));
 }
 
-// Records to write: Count of them from First on, their images one after another
-// at Bytes.
-struct RecordsOut {
-  std::int32_t First;
-  const std::uint8_t* Bytes;
-  std::size_t Count;
-  bool Lasting = false;  // a column's chunks, unchanged until the writes are flushed
+// The chain of a series about to be replaced: its records in runs, free once the
+// new chain is its chain, and its first record's image.
+struct OldChain {
+  std::vector<DsfRun> Runs;
+  bool HasFirst = false;
+  DsfRecord First{};
+  void Add(std::int32_t n) {
+    if (!Runs.empty() && Runs.back().First + Runs.back().Count == n)
+      ++Runs.back().Count;
+    else
+      Runs.push_back({n, 1});
+  }
 };
 
-// Adds a record, joined to the last entry when it follows it in number and memory.
-void AddOut(std::vector<RecordsOut>& out, std::int32_t number, const std::uint8_t* bytes, bool lasting) {
-  if (!out.empty()) {
-    RecordsOut& last = out.back();
-    if (number == last.First + static_cast<std::int32_t>(last.Count) &&
-        bytes == last.Bytes + last.Count * kDsfRecordSize && lasting == last.Lasting) {
-      ++last.Count;
-      return;
+// Follows the chain from `first` as the link scan does (to a link of 0, an invalid
+// or repeated one, or a lost record), a run of records a read; `expected` is how
+// long the header says it is. The header record itself ends it too.
+void CollectOldChain(std::int32_t headerRecord, std::int32_t first, std::int64_t expected, OldChain& old) {
+  const DsfCodec& codec = ActiveDsfCodec();
+  static std::vector<DsfRecord> run;
+  run.resize(static_cast<std::size_t>(kRecordsPerTransfer));
+  DsfSeenRecords seen;
+  seen.Insert(headerRecord);
+  std::int32_t p = first;
+  std::int64_t got = 0;
+  while (got < RecordCount() && IsValidDsfRecord(p)) {
+    const std::int64_t m = std::min({std::max<std::int64_t>(expected - got, 1), kRecordsPerTransfer,
+                                     std::int64_t{RecordCount()} - p});
+    ReadDsfRecords(p, m, run.data());
+    for (std::int64_t j = 0;; ++j) {
+      const std::int32_t at = p + static_cast<std::int32_t>(j);
+      if (!seen.Insert(at)) return;
+      old.Add(at);
+      ++got;
+      const DsfRecord& rec = run[static_cast<std::size_t>(j)];
+      if (IsDsfPadding(rec)) return;
+      if (got == 1) {
+        old.HasFirst = true;
+        old.First = rec;
+      }
+      const std::int32_t next = codec.DecodeLink(rec);
+      if (next == 0) return;
+      if (next == at + 1 && j + 1 < m) continue;
+      p = next;
+      break;
     }
   }
-  out.push_back({number, bytes, 1, lasting});
 }
 
-// Writes entries [from, to) of the list in order, joining those whose numbers
-// follow on into one transfer.
-void WriteInOrder(const std::vector<RecordsOut>& out, std::size_t from, std::size_t to) {
-  static std::vector<DsfRecordPiece> run;
-  std::size_t i = from;
-  while (i < to) {
-    run.clear();
-    std::int32_t next = out[i].First;
-    std::size_t j = i;
-    for (; j < to && out[j].First == next; ++j) {
-      run.push_back({out[j].Bytes, out[j].Count, out[j].Lasting});
-      next += static_cast<std::int32_t>(out[j].Count);
-    }
-    WriteDsfRecordPieces(out[i].First, run);
-    i = j;
+// The chain that the header record r (image h) names: as known, when the header
+// still names its first record, else read from the file.
+void FindOldChain(std::int32_t r, const DsfRecord& h, OldChain& old) {
+  const DsfCodec& codec = ActiveDsfCodec();
+  const std::int32_t p = codec.DecodeLink(h);
+  if (!IsValidDsfRecord(p)) return;
+  const std::vector<DsfRun>* known = KnownDsfChain(r);
+  if (!known || known->empty() || known->front().First != p) {
+    CollectOldChain(r, p, ChunkCountFor(codec.DecodeSeriesHeader(h)), old);
+    return;
+  }
+  old.Runs = *known;
+  // The older generation's new chain takes bytes 2 and 3 of its first record.
+  if (codec.Generation() == DsfGeneration::Older) {
+    ReadDsfRecord(p, old.First);
+    old.HasFirst = !IsDsfPadding(old.First);
   }
 }
 
-// The column's data over the series' chain and its header at R. isNew: nothing
-// reaches R yet, so header and chain go out in one run. publish runs after the
-// series' own records and before record 0. The chunks are written in place: each
-// gets the first four bytes of the record it goes to (link included).
+// A column whose chunks the batch holds already: its chunks are written from a
+// copy, since the held writes point into them.
+bool FirstWriteInBatch(const ColumnRecord& column) {
+  static std::uint64_t serial = 0;
+  static std::unordered_map<const ColumnRecord*, bool> written;
+  if (serial != DsfWriteBatchSerial()) {
+    written.clear();
+    serial = DsfWriteBatchSerial();
+  }
+  return written.try_emplace(&column, true).second;
+}
+
+// The column as the series whose header record is R (image h: read from R, or new):
+// a new chain in free or appended records, then h at R naming it, then publish
+// (the slot of a new series), then record 0; the old chain is free once that is
+// written, and only then is the column saved. The chunks are written in place:
+// each gets the first four bytes of the record it goes to (link included).
 template <class Publish>
-void WriteSeries(ColumnRecord& column, std::int32_t r, DsfRecord& h, DsfRecord& d, bool isNew, Publish publish) {
+void WriteSeries(ColumnRecord& column, std::int32_t r, DsfRecord& h, const OldChain* old, Publish publish) {
   const DsfCodec& codec = ActiveDsfCodec();
   SaveStamp stamp;
   SetSaveStampNow(stamp);
@@ -320,128 +361,96 @@ void WriteSeries(ColumnRecord& column, std::int32_t r, DsfRecord& h, DsfRecord& 
   codec.EncodeSeriesHeader(h, header);
 
   SeriesChain& chunks = column.Chunks;
-  SeriesChunk lone;  // a series without values goes out as one chunk of MissingValue
   const std::size_t n = std::max<std::size_t>(chunks.Count(), 1);
-  auto chunkAt = [&](std::size_t k) -> SeriesChunk& { return chunks.Empty() ? lone : chunks[k]; };
+  // A series without values goes out as one chunk of MissingValue; a column saved
+  // twice in a batch goes out from a copy.
+  std::vector<SeriesChunk> copy;
+  const bool lasting = !chunks.Empty() && FirstWriteInBatch(column);
+  if (!lasting) copy = chunks.Empty() ? std::vector<SeriesChunk>(1) : chunks.ToVector();
+  SeriesChunk* base = lasting ? &chunks[0] : copy.data();
+
+  // The older generation's link is 16 bits; bytes 2 and 3 (reserved, Kind) come
+  // from the chain's first record, as the records of a chain copy them.
+  const bool older = codec.Generation() == DsfGeneration::Older;
+  const DsfRecord model = old && old->HasFirst ? old->First : codec.NewDataRecord();
+  const std::uint32_t high = (static_cast<std::uint32_t>(model[2]) << 16) | (static_cast<std::uint32_t>(model[3]) << 24);
   // One store into the chunk: chunks are cold here, and a store a byte would
   // limit how many of them the processor fetches at once.
-  // The link's bytes as the codec writes them (the older generation's 16 bits,
-  // with bytes 2 and 3 of the record written over), without a call per chunk.
-  const bool older = codec.Generation() == DsfGeneration::Older;
   auto take = [&](SeriesChunk& c, std::int32_t link) {
     std::uint32_t head = static_cast<std::uint32_t>(link);
-    if (older) {
-      const std::uint32_t link16 = link >= 0 && link <= 0xFFFF ? head : 0;
-      head = link16 | (static_cast<std::uint32_t>(d[2]) << 16) | (static_cast<std::uint32_t>(d[3]) << 24);
-    }
+    if (older) head = (link >= 0 && link <= 0xFFFF ? head : 0) | high;
     std::memcpy(c.RecordHead.data(), &head, sizeof head);
   };
 
-  // The records in the order they are written: a new series' header first (one
-  // run), an existing one's last; then the chain as it is written over, then the
-  // records appended to it.
-  static std::vector<RecordsOut> out;
-  out.clear();
-  if (isNew) AddOut(out, r, h.data(), false);
-  const bool lasting = !chunks.Empty();
-  const std::size_t overFrom = out.size();
-  std::int32_t p = codec.DecodeLink(h);
-  if (!IsValidDsfRecord(p)) {
-    // A header without a usable chain gets a new one.
-    p = AllocateDsfRecords(1);
-    codec.EncodeLink(h, p);
-    d = codec.NewDataRecord();
-    codec.EncodeLink(d, 0);
-  }
-  DsfSeenRecords seen;
-  seen.Insert(p);
-  std::size_t appendFrom = 0;
-  for (std::size_t k = 0;; ++k) {
-    SeriesChunk& c = chunkAt(k);
-    if (k + 1 == n) {
-      take(c, 0);
-      AddOut(out, p, Bytes(c), lasting);
-      appendFrom = out.size();
-      break;
-    }
-    const std::int32_t next = codec.DecodeLink(d);
-    // An invalid or repeated link ends the old chain: the rest is appended, never
-    // written over another series.
-    if (next == 0 || !IsValidDsfRecord(next) || !seen.Insert(next)) {
-      const auto more = static_cast<std::int32_t>(n - 1 - k);
-      const std::int32_t first = AllocateDsfRecords(more);
-      take(c, first);
-      AddOut(out, p, Bytes(c), lasting);
-      appendFrom = out.size();
-      // Appended records begin as the last one written over, with their own link.
-      SeriesChunk* appended = &chunks[k + 1];  // more > 0: the chain holds n chunks
-      for (std::int32_t j = 0; j < more; ++j) {
-        constexpr std::int32_t kAhead = 8;
-        if (j + kAhead < more) __builtin_prefetch(appended + j + kAhead, 1);
-        take(appended[j], j + 1 == more ? 0 : first + j + 1);
-      }
-      out.push_back({first, Bytes(*appended), static_cast<std::size_t>(more), true});
-      break;
-    }
-    take(c, next);
-    AddOut(out, p, Bytes(c), lasting);
-    p = next;
-    ReadDsfRecord(p, d);
-    // A lost record is written over as the chain's last; the rest is appended.
-    if (IsDsfPadding(d)) {
-      d = codec.NewDataRecord();
-      codec.EncodeLink(d, 0);
+  static std::vector<DsfRun> runs;
+  AllocateDsfDataRecords(static_cast<std::int32_t>(n), runs);
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const DsfRun& run = runs[i];
+    const std::int32_t after = i + 1 < runs.size() ? runs[i + 1].First : 0;
+    for (std::int32_t j = 0; j < run.Count; ++j, ++k) {
+      constexpr std::size_t kAhead = 8;
+      if (k + kAhead < n) __builtin_prefetch(base + k + kAhead, 1);
+      take(base[k], j + 1 < run.Count ? run.First + j + 1 : after);
     }
   }
-
-  if (isNew) {
-    WriteInOrder(out, 0, out.size());
-  } else {
-    // What nothing reaches yet first, then the records that reach it.
-    WriteInOrder(out, appendFrom, out.size());
-    WriteInOrder(out, overFrom, appendFrom);
-    WriteDsfRecord(r, h);
+  codec.EncodeLink(h, runs.front().First);
+  k = 0;
+  for (const DsfRun& run : runs) {
+    const DsfRecordPiece piece{Bytes(base[k]), static_cast<std::size_t>(run.Count), lasting};
+    WriteDsfRecordPieces(run.First, {&piece, 1});
+    k += static_cast<std::size_t>(run.Count);
   }
+  WriteDsfRecord(r, h);
   publish();
+  if (old) FreeDsfRecordsWhenWritten(old->Runs);
+  NoteDsfChainWhenWritten(r, runs);
   WriteDSFHeader();
-  // Only now is the column saved.
-  column.Modified = false;
-  column.Header->LastSave = stamp;
+  ColumnRecord* saved = &column;
+  WhenDsfWritten([saved, stamp] {
+    saved->Modified = false;
+    if (saved->Header) saved->Header->LastSave = stamp;
+  });
 }
 
 // Where a save puts the series, the column's tie to it follows; a DSF identity of
-// another file would let a later load link X series to the wrong column.
-void TieColumnToRecord(ColumnRecord& column, std::int32_t r) {
-  ColumnStoreLink& link = *column.StoreLink;
-  link.HeaderRecord = r;
-  if (link.DsfName != DsfHeaderBuffer.FileName || link.DsfCreated != DsfHeaderBuffer.Created) {
-    link.DsfName.clear();
-    ClearSaveStamp(link.DsfCreated);
-  }
+// another file would let a later load link X series to the wrong column. Done
+// when the save is written.
+void TieColumnToRecord(ColumnRecord& column, std::int32_t r, std::optional<std::string> path = std::nullopt) {
+  ColumnRecord* c = &column;
+  const std::string fileName = DsfHeaderBuffer.FileName;
+  const SaveStamp created = DsfHeaderBuffer.Created;
+  WhenDsfWritten([c, r, path = std::move(path), fileName, created] {
+    if (!c->StoreLink) return;
+    ColumnStoreLink& link = *c->StoreLink;
+    if (path) link.SeriesPath = *path;
+    link.HeaderRecord = r;
+    if (link.DsfName != fileName || link.DsfCreated != created) {
+      link.DsfName.clear();
+      ClearSaveStamp(link.DsfCreated);
+    }
+  });
 }
 
-// The header record at r and the first data record it names, for a rewrite.
-bool ReadSeriesRecords(std::int32_t r, DsfRecord& h, DsfRecord& d) {
+// The header record at r, and the chain it names, for a rewrite.
+bool ReadSeriesRecords(std::int32_t r, DsfRecord& h, OldChain& old) {
   const DsfCodec& codec = ActiveDsfCodec();
   if (!ReadLinkedRecord(r, h)) return false;
-  // A lost header is written afresh, with a new chain.
+  // A lost header is written afresh.
   if (IsDsfPadding(h)) {
     h = codec.NewSeriesHeaderRecord();
     codec.EncodeLink(h, 0);
+    return true;
   }
-  const std::int32_t p = codec.DecodeLink(h);
-  if (!IsValidDsfRecord(p)) return true;  // WriteSeries gives it a new chain
-  ReadDsfRecord(p, d);
-  if (IsDsfPadding(d)) {
-    d = codec.NewDataRecord();
-    codec.EncodeLink(d, 0);
-  }
+  FindOldChain(r, h, old);
   return true;
 }
 
-std::int64_t RecordsNeededFor(const ColumnRecord& column) {
-  return static_cast<std::int64_t>(std::max<std::size_t>(column.Chunks.Count(), 1)) + 2;
+// A header and a directory record at most, and the data records.
+std::int64_t DataRecordsFor(const ColumnRecord& column) {
+  return static_cast<std::int64_t>(std::max<std::size_t>(column.Chunks.Count(), 1));
 }
+std::int64_t RecordsNeededFor(const ColumnRecord& column) { return DataRecordsFor(column) + 2; }
 
 std::string CompletedPath(std::string_view path) {
   if (!path.empty() && path[0] == '.') return std::string(path);
@@ -542,12 +551,17 @@ bool ReadSeriesToColumn(ColumnRecord& column, std::int32_t headerRecord, std::st
   return true;
 }
 
-void WriteColumnToSeries(ColumnRecord& column, std::int32_t headerRecord, DsfRecord& h, DsfRecord& d) {
-  WriteSeries(column, headerRecord, h, d, false, [] {});
+void WriteColumnToSeries(ColumnRecord& column, std::int32_t headerRecord, DsfRecord& h) {
+  DsfWriteBatch batch;
+  OldChain old;
+  FindOldChain(headerRecord, h, old);
+  WriteSeries(column, headerRecord, h, &old, [] {});
+  batch.Write();
 }
 
-void SaveColumnAsSeries(ColumnRecord& column, std::string_view path) {
-  DsfOperationScope scope;
+namespace {
+
+void SaveColumnHeld(ColumnRecord& column, std::string_view path) {
   if (CheckDSFAttached()) return;
   std::string text(path);
   FirstWord(text);
@@ -566,17 +580,16 @@ void SaveColumnAsSeries(ColumnRecord& column, std::string_view path) {
     ReportWarning(kNameSyntaxErrMessage);
     return;
   }
-  if (!CheckDsfWritable(RecordsNeededFor(column))) return;
+  if (!CheckDsfWritable(RecordsNeededFor(column), DataRecordsFor(column))) return;
   const DirEntryAddition a = AddDirEntry(parent.Parent, parent.Name, false);
   if (a.Refused) {
     ErrorFlag = true;
     return;
   }
   const DsfCodec& codec = ActiveDsfCodec();
-  DsfRecord h, d;
-  std::int32_t r;
+  DsfRecord h;
   if (a.Added) {
-    r = AllocateDsfRecords(2);
+    const std::int32_t r = AllocateDsfRecords(1);
     // The slot names the next record to allocate; anything else would publish a
     // record that this save does not write.
     if (r != a.Record) {
@@ -584,54 +597,40 @@ void SaveColumnAsSeries(ColumnRecord& column, std::string_view path) {
       return;
     }
     h = codec.NewSeriesHeaderRecord();
-    codec.EncodeLink(h, r + 1);
-    d = codec.NewDataRecord();
-    codec.EncodeLink(d, 0);
-  } else {
-    // The save must never treat a DSDir's directory records as a series.
-    if (a.Entry.IsDirectory()) {
-      ErrorFlag = true;
-      ReportWarning(text + std::string(kNotASeriesSuffix));
-      return;
-    }
-    r = a.Record;
-    if (!ReadSeriesRecords(r, h, d)) return;
+    TieColumnToRecord(column, r, seriesPath);
+    WriteSeries(column, r, h, nullptr, [&] { PublishDirEntry(a); });
+    return;
   }
-  column.StoreLink->SeriesPath = seriesPath;
-  TieColumnToRecord(column, r);
-  if (a.Added)
-    WriteSeries(column, r, h, d, true, [&] { PublishDirEntry(a); });
-  else
-    WriteSeries(column, r, h, d, false, [] {});
+  // The save must never treat a DSDir's directory records as a series.
+  if (a.Entry.IsDirectory()) {
+    ErrorFlag = true;
+    ReportWarning(text + std::string(kNotASeriesSuffix));
+    return;
+  }
+  const std::int32_t r = a.Record;
+  OldChain old;
+  if (!ReadSeriesRecords(r, h, old)) return;
+  TieColumnToRecord(column, r, seriesPath);
+  WriteSeries(column, r, h, &old, [] {});
+}
+
+}  // namespace
+
+void SaveColumnAsSeries(ColumnRecord& column, std::string_view path) {
+  DsfOperationScope scope;
+  DsfWriteBatch batch;
+  SaveColumnHeld(column, path);
+  batch.Write();
 }
 
 void SaveColumnsAsSeries(std::span<const ColumnSave> saves) {
-  // An I/O error leaves the file as the writes one by one would have: what was
-  // held goes out before the error does.
-  struct Flush {
-    ~Flush() {
-      if (!DsfWritesHeld()) return;
-      try {
-        FlushDsfWrites();
-      } catch (...) {
-      }
-    }
-  } onError;
-  std::unordered_map<const ColumnRecord*, bool> written;
-  HoldDsfWrites();
+  // One batch: a failed write leaves the file as it was before the first save.
+  DsfWriteBatch batch;
   for (const ColumnSave& s : saves) {
-    // The held writes point into the chunks, which a second save of the column
-    // would change under them.
-    if (!written.try_emplace(s.Column).second) {
-      FlushDsfWrites();
-      written.clear();
-      written.emplace(s.Column, true);
-      HoldDsfWrites();
-    }
     SaveColumnAsSeries(*s.Column, s.Path);
     if (ErrorFlag) break;
   }
-  FlushDsfWrites();
+  batch.Write();
 }
 
 SeriesLoad LoadSeriesToColumn(ColumnRecord& column, std::string_view path, XLinkLoad xLink) {
@@ -704,18 +703,21 @@ bool LoadWalkVisit(ColumnBase& columns, const DsfDirEntry& entry, const std::str
 
 void ReplaceLoadedSeries(std::string_view pattern) {
   ColumnsByPath columns;
+  DsfWriteBatch batch;
   const bool failed = WalkSeries(pattern, WalkAction::Replace, ColumnTable);
+  batch.Write();
   if (failed) ErrorFlag = true;
 }
 
 bool ReplaceWalkVisit(const DsfDirEntry& entry, const std::string& path) {
   ColumnRecord* c = ColumnsByPath::Find(path);
   if (!c) return true;
-  if (!CheckDsfWritable(RecordsNeededFor(*c))) return false;
-  DsfRecord h, d;
-  if (!ReadSeriesRecords(entry.Record, h, d)) return true;
+  if (!CheckDsfWritable(RecordsNeededFor(*c), DataRecordsFor(*c))) return false;
+  DsfRecord h;
+  OldChain old;
+  if (!ReadSeriesRecords(entry.Record, h, old)) return true;
   TieColumnToRecord(*c, entry.Record);
-  WriteSeries(*c, entry.Record, h, d, false, [] {});
+  WriteSeries(*c, entry.Record, h, &old, [] {});
   return true;
 }
 

@@ -5,9 +5,10 @@
 // A series is read into memory and checked (FirstSlot, index span, the data chain
 // against the chunk count its header needs) before it is installed in a column, so
 // a damaged series never breaks the store's chain and a failed read leaves the
-// column as it was. A save writes the records it appends first, then the records
-// it overwrites, then the header, then the slot that publishes a new series and
-// record 0 last; the column counts as saved only when all of it is written.
+// column as it was. A save never writes over the chain of the series it replaces:
+// the new chain goes into free or appended records, the series' header record
+// switches to it, and the old chain is free after that (DsfWriteBatch orders the
+// writes); the column counts as saved only when all of it is written.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +34,9 @@ inline constexpr std::string_view kYSeriesNameErrorMessage = "Y series name erro
 // or the DSF cannot be written.
 void SaveColumnAsSeries(ColumnRecord& column, std::string_view path);
 // Saves each column as SaveColumnAsSeries would, one after another, stopping at
-// the first that sets ErrorFlag; the file ends as those saves would leave it, but
-// its writes go out together at the end, in few large transfers.
+// the first that sets ErrorFlag; the writes go out together at the end, in few
+// large transfers, as one batch (chains that these saves replace are reused by
+// later saves, not by the saves of the same batch).
 struct ColumnSave {
   ColumnRecord* Column;
   std::string Path;
@@ -65,9 +67,9 @@ void SetXSeriesLink(std::string_view xPath, std::string_view yPattern);
 // Reads the series whose header record is R into the column, which holds a series.
 // Returns false (damage reported, column unchanged) when the series is unreadable.
 bool ReadSeriesToColumn(ColumnRecord& column, std::int32_t headerRecord, std::string_view path);
-// Writes the column over the series whose header record image (read from R, or new)
-// is h and whose first data record image is d (read from h's link, or new).
-void WriteColumnToSeries(ColumnRecord& column, std::int32_t headerRecord, DsfRecord& h, DsfRecord& d);
+// Writes the column as the series whose header record is R, h its image as read:
+// a new chain, then h at R naming it; the chain h named before is freed.
+void WriteColumnToSeries(ColumnRecord& column, std::int32_t headerRecord, DsfRecord& h);
 
 // The walk actions (dsf_walk.cpp calls them for each series visited); each returns
 // whether the walk goes on.

@@ -22,6 +22,14 @@ namespace fs = std::filesystem;
 
 namespace zk {
 
+namespace {
+// The test hook (bottom of this file).
+FileFault AskFileFault(FileOp op, std::size_t bytes);
+// Writes the first fault.Prefix bytes of the pieces from offset, as a write cut
+// short would.
+void WritePrefix(int fd, std::uint64_t offset, std::span<const BinaryFile::Piece> pieces, const FileFault& fault);
+}  // namespace
+
 fs::path ResolveCaseInsensitive(const fs::path& path) {
   std::error_code ec;
   if (path.empty() || fs::exists(path, ec)) return path;
@@ -464,6 +472,13 @@ void BinaryFile::ReadScatteredAt(std::uint64_t offset, std::span<const ReadPiece
 }
 
 void BinaryFile::WriteAt(std::uint64_t offset, const void* buffer, std::size_t n) {
+  if (const FileFault f = AskFileFault(FileOp::Write, n); f.Error || f.Exit) {
+    const Piece piece{buffer, n};
+    WritePrefix(fd_, offset, {&piece, 1}, f);
+    if (f.Exit) ::_exit(f.Status);
+    errno = f.Error;
+    ThrowIoError("Write error", path_);
+  }
   const auto* p = static_cast<const char*>(buffer);
   std::size_t done = 0;
   while (done < n) {
@@ -475,6 +490,14 @@ void BinaryFile::WriteAt(std::uint64_t offset, const void* buffer, std::size_t n
 }
 
 void BinaryFile::WriteGatheredAt(std::uint64_t offset, std::span<const Piece> pieces) {
+  std::size_t total = 0;
+  for (const Piece& p : pieces) total += p.Size;
+  if (const FileFault f = AskFileFault(FileOp::Write, total); f.Error || f.Exit) {
+    WritePrefix(fd_, offset, pieces, f);
+    if (f.Exit) ::_exit(f.Status);
+    errno = f.Error;
+    ThrowIoError("Write error", path_);
+  }
   constexpr std::size_t kMostPerCall = 1024;  // IOV_MAX on Linux
   std::vector<iovec> v;
   v.reserve(std::min(pieces.size(), kMostPerCall));
@@ -508,11 +531,18 @@ std::uint64_t BinaryFile::Size() const {
 }
 
 void BinaryFile::Truncate(std::uint64_t size) {
+  if (const FileFault f = AskFileFault(FileOp::Truncate, static_cast<std::size_t>(size)); f.Error || f.Exit) {
+    if (f.Exit) ::_exit(f.Status);
+    errno = f.Error;
+    ThrowIoError("Cannot truncate file", path_);
+  }
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) ThrowIoError("Cannot truncate file", path_);
 }
 
 void BinaryFile::Flush() {
-  if (fd_ >= 0) ::fsync(fd_);
+  if (fd_ < 0) return;
+  if (const FileFault f = AskFileFault(FileOp::Sync, 0); f.Exit) ::_exit(f.Status);
+  ::fsync(fd_);
 }
 
 bool BinaryFile::TryLock() { return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
@@ -523,5 +553,40 @@ void BinaryFile::Close() {
     fd_ = -1;
   }
 }
+
+// ---- fault injection (tests) ----
+
+namespace {
+
+FileFaultHook& FaultHook() {
+  static FileFaultHook hook;
+  return hook;
+}
+
+FileFault AskFileFault(FileOp op, std::size_t bytes) {
+  if (!FaultHook()) return {};
+  return FaultHook()(op, bytes);
+}
+
+void WritePrefix(int fd, std::uint64_t offset, std::span<const BinaryFile::Piece> pieces, const FileFault& fault) {
+  std::size_t left = fault.Prefix;
+  for (const BinaryFile::Piece& p : pieces) {
+    if (left == 0) break;
+    const auto* b = static_cast<const char*>(p.Data);
+    std::size_t n = std::min(left, p.Size);
+    left -= n;
+    while (n > 0) {
+      const ssize_t r = ::pwrite(fd, b, n, static_cast<off_t>(offset));
+      if (r <= 0) return;
+      b += r;
+      n -= static_cast<std::size_t>(r);
+      offset += static_cast<std::uint64_t>(r);
+    }
+  }
+}
+
+}  // namespace
+
+void SetFileFaultForTests(FileFaultHook hook) { FaultHook() = std::move(hook); }
 
 }  // namespace zk

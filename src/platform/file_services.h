@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -158,5 +159,20 @@ class BinaryFile {
   bool readOnly_ = false;
   std::filesystem::path path_;
 };
+
+// ---- fault injection (tests) ----
+// Every write, sync and truncation of a BinaryFile asks the hook first, so that a
+// test can fail one with an error number or end the process there as a kill would,
+// at a point it counts instead of one it times. No hook is set outside tests.
+enum class FileOp { Write, Sync, Truncate };
+struct FileFault {
+  int Error = 0;        // fail the operation with this errno
+  bool Exit = false;    // end the process with _exit(Status)
+  int Status = 0;
+  std::size_t Prefix = 0;  // either way, after writing the first Prefix bytes
+};
+// bytes: how many the operation writes (0 for a sync; the new size for a truncation).
+using FileFaultHook = std::function<FileFault(FileOp op, std::size_t bytes)>;
+void SetFileFaultForTests(FileFaultHook hook);
 
 }  // namespace zk

@@ -1,10 +1,12 @@
 // A save of many columns holds its writes back and sends them out together: the
-// file must end byte for byte as the same saves one by one leave it, with the
-// same messages, whatever the saves do (new series, series written over and
-// grown or cut, directory records appended, one path or one column twice, a
-// failed save, a file cut short).
+// file must read as the same saves one by one leave it (every series, header and
+// values), with the same messages, whatever the saves do (new series, series
+// replaced and grown or cut, directory records appended, one path or one column
+// twice, a failed save, a file cut short). The records may differ: saves one by
+// one reuse the chains they replace at once, a batch only after it is written.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,10 +25,29 @@ ColumnRecord& Column(int n, int first, int count, float scale) {
 }
 
 struct Outcome {
-  std::string Bytes;
+  std::string Content;  // every series as a load reads it
+  std::uint64_t Size = 0;
   std::vector<std::string> Messages;
   bool Error = false;
 };
+
+// Path, header and value bits of every series in the file, in walk order.
+std::string ReadBack(const std::filesystem::path& path) {
+  ResetSeriesStore();
+  AttachDSF(path);
+  LoadSeriesToColumns(0, "&");
+  std::string out = ErrorFlag ? "load failed\n" : "";
+  for (ColumnRecord* c = UsedListHead; c; c = c->Next) {
+    const SeriesHeader& h = *c->Header;
+    out += c->StoreLink->SeriesPath + " " + std::to_string(h.BaseIndex) + " " + std::to_string(h.HighestIndex) + " " +
+           std::to_string(h.FirstSlot) + " " + h.Description + " " + std::to_string(h.XLinkRecord) + ":";
+    for (std::size_t k = 0; k < c->Chunks.Count(); ++k)
+      out.append(reinterpret_cast<const char*>(c->Chunks.Values(k).data()), sizeof(c->Chunks.Values(k)));
+    out += "\n";
+  }
+  DetachDSF();
+  return out;
+}
 
 struct Case {
   const char* Name;
@@ -58,11 +79,7 @@ class DsfSaveManyTest : public DsfWalkTest, public ::testing::WithParamInterface
 
   void SetUp() override {
     DsfWalkTest::SetUp();
-    Column(0, -40, 300, 1.0f);
-    Column(1, 0, 100, -2.0f);
-    Column(2, 5, 3, 3.0f);
-    Column(3, 0, 0, 1.0f);  // no values
-    for (int c = 4; c < 9; ++c) Column(c, c * 7, 40 * c, 0.25f);
+    SetUpColumns();
   }
 
   Outcome Run(const Case& k, bool older, bool together, const std::string& name) {
@@ -84,11 +101,26 @@ class DsfSaveManyTest : public DsfWalkTest, public ::testing::WithParamInterface
     Outcome o;
     o.Error = ErrorFlag;
     DetachDSF();
-    o.Bytes = Bytes(path);
     o.Messages = Ui.Messages();
+    o.Size = Bytes(path).size();
+    Ui.Clear();
+    ErrorFlag = false;
+    o.Content = ReadBack(path);
+    EXPECT_TRUE(Ui.Messages().empty()) << name << ": " << Ui.Messages().front();
+    // The read-back took the columns: make them again (they are made the same way).
+    ResetSeriesStore();
+    SetUpColumns();
     Ui.Clear();
     ErrorFlag = false;
     return o;
+  }
+
+  static void SetUpColumns() {
+    Column(0, -40, 300, 1.0f);
+    Column(1, 0, 100, -2.0f);
+    Column(2, 5, 3, 3.0f);
+    Column(3, 0, 0, 1.0f);  // no values
+    for (int c = 4; c < 9; ++c) Column(c, c * 7, 40 * c, 0.25f);
   }
 };
 
@@ -99,8 +131,12 @@ TEST_P(DsfSaveManyTest, EndsAsTheSavesOneByOne) {
   const Outcome all = Run(k, older, true, "ALL.DSF");
   EXPECT_EQ(all.Error, one.Error);
   EXPECT_EQ(all.Messages, one.Messages);
-  ASSERT_EQ(all.Bytes.size(), one.Bytes.size());
-  EXPECT_TRUE(all.Bytes == one.Bytes) << "the files differ";
+  EXPECT_NE(one.Content.find(".A.X "), std::string::npos);
+  EXPECT_TRUE(all.Content == one.Content) << "the files read differently";
+  // What the batch could not reuse is at most a chain of each save (none has more
+  // than 11 chunks).
+  EXPECT_GE(all.Size, one.Size);
+  EXPECT_LE(all.Size, one.Size + k.Saves.size() * 11 * kDsfRecordSize);
   EXPECT_EQ(one.Error, std::string(k.Name) == "StopsAtFailure");
 
   // What went out is what the columns held.

@@ -44,6 +44,11 @@ std::vector<std::vector<float>> Chunks(const ColumnRecord& c) {
   return out;
 }
 
+std::vector<float> operator+(std::vector<float> a, const std::vector<float>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 class Transfer : public DsfWalkBothTest {};
 
 TEST_P(Transfer, SaveNewGrowShrink) {
@@ -62,23 +67,35 @@ TEST_P(Transfer, SaveNewGrowShrink) {
   expected.Data(0, {1, 2, 3});
   EXPECT_EQ(FileBytes(), expected.Bytes());
 
-  // Grow to three chunks: record 3 is written over, two records appended.
+  // Grow to three chunks: the old chain is not written over. The new one is
+  // appended, the header switches to it, and record 3 is free.
   PUTVAL(c, 70, 9);
   SaveColumnAsSeries(c, ".s");
   EXPECT_FALSE(ErrorFlag);
-  expected.SetSeriesHeader(2, 3, {0, 70, 0, "first\\second", Now(), 0});
+  expected.SetSeriesHeader(2, 4, {0, 70, 0, "first\\second", Now(), 0});
   const auto grown = Chunks(c);
-  expected.SetData(3, 4, grown[0]);
-  expected.Data(5, grown[1]);
+  expected.Data(5, grown[0]);
+  expected.Data(6, grown[1]);
   expected.Data(0, grown[2]);
   EXPECT_EQ(FileBytes(), expected.Bytes());
 
-  // Shrink to one chunk: the chain ends at record 3, 4 and 5 stay unreferenced.
+  // Shrink to one chunk: it goes into the free record 3; 4 to 6 are free now, and
+  // the file does not grow.
   ColumnRecord& d = Column(1, 5, {4, 5}, "first\\second");
   SaveColumnAsSeries(d, ".S");
   expected.SetSeriesHeader(2, 3, {5, 6, 0, "first\\second", Now(), 0});
   expected.SetData(3, 0, Chunks(d)[0]);
   EXPECT_EQ(FileBytes(), expected.Bytes());
+
+  // Grown again: into the free run 4..6.
+  ColumnRecord& e = Column(2, 0, std::vector<float>(93, 2.5f), "first\\second");
+  SaveColumnAsSeries(e, ".S");
+  expected.SetSeriesHeader(2, 4, {0, 92, 0, "first\\second", Now(), 0});
+  expected.SetData(4, 5, Chunks(e)[0]);
+  expected.SetData(5, 6, Chunks(e)[1]);
+  expected.SetData(6, 0, Chunks(e)[2]);
+  EXPECT_EQ(FileBytes(), expected.Bytes());
+  EXPECT_EQ(expected.Count(), 7);
 }
 
 TEST_P(Transfer, SaveWithoutValuesAndIntoAFullDSDir) {
@@ -168,7 +185,11 @@ TEST_P(Transfer, SaveWritesNoXLinkAndKeepsTheOneInMemory) {
   EXPECT_FALSE(ErrorFlag);
   EXPECT_EQ(c.Header->XLinkRecord, t.X);
   FxSeries y{0, 40, 0, "y\\second", Now(), 0};
-  t.F.SetSeriesHeader(t.Y, t.Y + 1, y);
+  const int chain = t.F.Count();
+  t.F.SetSeriesHeader(t.Y, chain, y);
+  const auto chunks = Chunks(c);
+  t.F.Data(chain + 1, chunks[0]);
+  t.F.Data(0, chunks[1]);
   EXPECT_EQ(FileBytes(), t.F.Bytes());
 }
 
@@ -327,15 +348,15 @@ TEST_P(Transfer, ReplaceWritesLoadedColumnsBack) {
   ReplaceLoadedSeries(".A.?");
   EXPECT_FALSE(ErrorFlag);
   EXPECT_FALSE(ColumnTable[0].Modified);
-  t.F.SetSeriesHeader(t.X, t.X + 1, {0, 2, 0, "x values", Now(), 0});
-  t.F.SetData(t.X + 1, 0, {1, 20, 3});
+  t.F.SetSeriesHeader(t.X, t.F.Count(), {0, 2, 0, "x values", Now(), 0});
+  t.F.Data(0, {1, 20, 3});
   EXPECT_EQ(FileBytes(), t.F.Bytes());
 }
 
-// Older generation: a record written over keeps its bytes 2 and 3, and records
-// appended to the chain copy them from the last one written over. The column is
-// loaded first, so its chunks come from the file with the old records' first bytes.
-TEST_F(DsfWalkTest, OlderChainKeepsBytesTwoAndThreeWhenItGrows) {
+// Older generation: the records of a new chain copy bytes 2 and 3 of the chain it
+// replaces' first record. The column is loaded first, so its chunks come from the
+// file with the old records' first bytes.
+TEST_F(DsfWalkTest, OlderNewChainCopiesBytesTwoAndThreeOfTheOldOne) {
   DsfFixture f = DsfFixture::Empty(true);
   f.SetDir(1, 0, {{2, "S", 0}});
   f.SeriesHeader(3, {0, 40, 0, "old", {2020, 1, 1, 1, 1}, 0});
@@ -355,20 +376,20 @@ TEST_F(DsfWalkTest, OlderChainKeepsBytesTwoAndThreeWhenItGrows) {
   ASSERT_FALSE(ErrorFlag);
 
   auto slice = [&](int k) { return std::vector<float>(values.begin() + 31 * k, values.begin() + 31 * (k + 1)); };
-  f.SetSeriesHeader(2, 3, {0, 123, 0, "old", Now(), 0});
-  f.SetData(3, 4, slice(0));
-  f.SetData(4, 5, slice(1));
-  f.Data(6, slice(2));
+  DsfFixture before = f;
+  f.SetSeriesHeader(2, 5, {0, 123, 0, "old", Now(), 0});
+  f.Data(6, slice(0));
+  f.Data(7, slice(1));
+  f.Data(8, slice(2));
   f.Data(0, slice(3));
-  f.At(3)[2] = 0x11;
-  for (int n : {4, 5, 6}) {
-    f.At(n)[2] = 0x22;
-    f.At(n)[3] = 0x07;
-  }
+  for (int n : {5, 6, 7, 8}) f.At(n)[2] = 0x11;
+  // The old chain stays as it was, free.
+  EXPECT_EQ(f.At(3), before.At(3));
+  EXPECT_EQ(f.At(4), before.At(4));
   EXPECT_TRUE(FileBytes() == f.Bytes());
 }
 
-TEST_P(Transfer, EraseSeriesFreesSlotsOnly) {
+TEST_P(Transfer, ErasedSeriesLeaveTheirSlotAndRecordsToLaterSaves) {
   WalkTree t(Older());
   Attach(t.F);
   LoadSeriesToColumn(ColumnTable[0], ".A.X");
@@ -378,11 +399,12 @@ TEST_P(Transfer, EraseSeriesFreesSlotsOnly) {
   t.F.SetDir(t.C, 0, {{-1, "Y", 0}});
   EXPECT_EQ(FileBytes(), t.F.Bytes());
   EXPECT_TRUE(ColumnTable[0].StoreLink);
-  // The freed slot is reused, the erased records are not.
+  // The freed slot is reused; a new series' header is appended, and its data go
+  // into the lowest record that no link reaches any more (X's header).
   SaveColumnAsSeries(ColumnTable[0], ".A.N");
   t.F.SetDir(t.A, 0, {{t.F.Count(), "N", 0}, {t.C, "C", 1}});
-  t.F.SeriesHeader(t.F.Count() + 1, {0, 2, 0, "x values", Now(), 0});
-  t.F.Data(0, {1, 2, 3});
+  t.F.SeriesHeader(t.X, {0, 2, 0, "x values", Now(), 0});
+  t.F.SetData(t.X, 0, {1, 2, 3});
   EXPECT_EQ(FileBytes(), t.F.Bytes());
   Ui.Clear();
   EraseSeries(".A..N");
@@ -401,7 +423,8 @@ TEST_P(Transfer, SavesOneAfterAnotherIntoOneDSDir) {
     for (std::size_t k = 0; k < dirs.size(); ++k)
       expected.SetDir(dirs[k], k + 1 < dirs.size() ? dirs[k + 1] : 0, slots[k]);
   };
-  auto saveNew = [&](const std::string& name, float value) {
+  // dataAt: where a free record takes its data; else after its header.
+  auto saveNew = [&](const std::string& name, float value, int dataAt = 0) {
     ColumnRecord& c = Column(0, 0, {value});
     SaveColumnAsSeries(c, name);
     ASSERT_FALSE(ErrorFlag) << name;
@@ -419,8 +442,13 @@ TEST_P(Transfer, SavesOneAfterAnotherIntoOneDSDir) {
       *taken = {header, name, 0};
     else
       slots.back().push_back({header, name, 0});
-    expected.SeriesHeader(header + 1, {0, 0, 0, "", Now(), 0});
-    expected.Data(0, {value});
+    if (dataAt) {
+      expected.SeriesHeader(dataAt, {0, 0, 0, "", Now(), 0});
+      expected.SetData(dataAt, 0, {value});
+    } else {
+      expected.SeriesHeader(header + 1, {0, 0, 0, "", Now(), 0});
+      expected.Data(0, {value});
+    }
     setDirs();
     ASSERT_TRUE(FileBytes() == expected.Bytes()) << name;
   };
@@ -433,13 +461,43 @@ TEST_P(Transfer, SavesOneAfterAnotherIntoOneDSDir) {
   EXPECT_TRUE(FileBytes() == expected.Bytes());
   saveNew("Q5", 50);  // into the slot S5 had (a name as long: a slot keeps the rest of an old one)
 
-  // An existing name, in other case: written over in place, nothing added.
+  // An existing name, in other case: no entry added, a new chain; S5's records,
+  // erased after the free records were found, are not among them until the next
+  // attach.
   ColumnRecord& c = Column(0, 0, {7});
   SaveColumnAsSeries(c, "s2");
   EXPECT_FALSE(ErrorFlag);
-  expected.SetData(slots[0][2].Record + 1, 0, {7});
+  const int s2 = static_cast<int>(slots[0][2].Record);
+  expected.SetSeriesHeader(s2, expected.Count(), {0, 0, 0, "", Now(), 0});
+  expected.Data(0, {7});
   EXPECT_TRUE(FileBytes() == expected.Bytes());
-  saveNew("T", 60);
+  // The chain s2 had is free: the next series' data go there.
+  saveNew("T", 60, s2 + 1);
+}
+
+// A damaged file whose two chains run together: A is 3 -> 4 -> 7, B is 6 -> 4 -> 7.
+// Replacing A frees record 3 only; what B still reaches is never reused.
+TEST_P(Transfer, RecordsThatTwoChainsReachAreNeverFreed) {
+  DsfFixture f = DsfFixture::Empty(Older());
+  const FxSeries three{0, 92, 0, "", {}, 0};
+  f.SetDir(1, 0, {{2, "A", 0}, {5, "B", 0}});
+  f.SeriesHeader(3, three);
+  f.Data(4, std::vector<float>(31, 1.0f));
+  f.Data(7, std::vector<float>(31, 2.0f));
+  f.SeriesHeader(6, three);
+  f.Data(4, std::vector<float>(31, 5.0f));
+  f.Data(0, std::vector<float>(31, 3.0f));
+  Attach(f);
+  SaveColumnAsSeries(Column(0, 0, std::vector<float>(93, 9.0f)), ".A");
+  SaveColumnAsSeries(Column(1, 0, std::vector<float>(93, 8.0f)), ".C");
+  ASSERT_FALSE(ErrorFlag);
+  EXPECT_TRUE(Ui.Messages().empty());
+  const std::string bytes = FileBytes();
+  for (int shared : {4, 7})
+    EXPECT_EQ(bytes.substr(static_cast<std::size_t>(shared) * 128, 128), f.Bytes().substr(static_cast<std::size_t>(shared) * 128, 128))
+        << shared;
+  LoadSeriesToColumn(ColumnTable[2], ".B");
+  EXPECT_EQ(Values(ColumnTable[2]), (std::vector<float>(31, 5.0f) + std::vector<float>(31, 2.0f) + std::vector<float>(31, 3.0f)));
 }
 
 TEST_P(Transfer, SetXSeriesLink) {

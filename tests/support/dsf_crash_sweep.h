@@ -1,0 +1,427 @@
+// Saves ended at every write they make, counted instead of timed. A test hook of
+// the file services counts the writes and syncs; at the k-th it tears the write
+// (a write of several records stops after the first half of them) and ends the
+// process as a kill would, or fails it as a full disk would. Each killed save runs
+// in a child process, and another child checks what the file holds afterwards.
+// No gtest here: the full-size sweep in tools/ runs the same code.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "data/dsf_file.h"
+#include "../data/dsf_fixture.h"
+#include "data/dsf_format.h"
+#include "data/dsf_transfer.h"
+#include "data/dsf_walk.h"
+#include "data/series_store.h"
+#include "platform/file_services.h"
+#include "platform/scripted_ui.h"
+
+namespace zk::test {
+
+inline constexpr int kKilledStatus = 86;
+
+// The writes and syncs of the file services, counted from the Install on.
+class FileFaults {
+ public:
+  static void Count() { Install(0, false, 0); }
+  // The k-th is torn and ends the process with kKilledStatus.
+  static void KillAt(int k) { Install(k, true, 0); }
+  // The k-th gets as far and then fails with the error.
+  static void FailAt(int k, int error) { Install(k, false, error); }
+  static void Clear() { SetFileFaultForTests({}); }
+  static int Seen() { return seen; }
+
+ private:
+  static inline int seen = 0;
+  static void Install(int at, bool kill, int error) {
+    seen = 0;
+    SetFileFaultForTests([at, kill, error](FileOp op, std::size_t bytes) {
+      FileFault f;
+      if (op == FileOp::Truncate || ++seen != at) return f;
+      if (op == FileOp::Write && bytes > kDsfRecordSize) f.Prefix = bytes / 2 / kDsfRecordSize * kDsfRecordSize;
+      if (kill) {
+        f.Exit = true;
+        f.Status = kKilledStatus;
+      } else {
+        f.Error = error;
+      }
+      return f;
+    });
+  }
+};
+
+struct ChildResult {
+  int Status = -1;  // exit status: kKilledStatus, 0 when f returned, 3 when it threw
+  std::string Output;
+};
+// Runs f in a child process; what it leaves in `out` comes back.
+inline ChildResult InChild(const std::function<void(std::string& out)>& f) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string out;
+    int status = 0;
+    try {
+      f(out);
+    } catch (const std::exception& e) {
+      out += std::string("exception: ") + e.what() + "\n";
+      status = 3;
+    }
+    for (std::size_t at = 0; at < out.size();) {
+      const ssize_t w = ::write(fds[1], out.data() + at, out.size() - at);
+      if (w <= 0) break;
+      at += static_cast<std::size_t>(w);
+    }
+    ::_exit(status);
+  }
+  ::close(fds[1]);
+  ChildResult r;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    r.Output.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+inline std::string FileText(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+inline void PutFile(const std::filesystem::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Every series loaded in the store: upper-cased path -> a digest of its indices,
+// description, X link and the bits of every value (not the save stamp, which the
+// clock sets).
+using SeriesDump = std::map<std::string, std::size_t>;
+inline SeriesDump DumpLoaded() {
+  SeriesDump d;
+  std::string s;
+  for (ColumnRecord* c = UsedListHead; c; c = c->Next) {
+    const SeriesHeader& h = *c->Header;
+    s = std::to_string(h.BaseIndex) + "|" + std::to_string(h.HighestIndex) + "|" + std::to_string(h.FirstSlot) +
+        "|" + h.Description + "|" + std::to_string(h.XLinkRecord) + "|";
+    for (std::size_t k = 0; k < c->Chunks.Count(); ++k)
+      s.append(reinterpret_cast<const char*>(c->Chunks.Values(k).data()), sizeof(c->Chunks.Values(k)));
+    std::string key = c->StoreLink->SeriesPath;
+    for (char& ch : key) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+    d[key] = std::hash<std::string>{}(s);
+  }
+  return d;
+}
+
+inline std::string Joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += (s.empty() ? "" : " / ") + l;
+  return s;
+}
+
+// Attaches the file as a user would, lists and loads every series into a clean
+// store, a pattern at a time (510 columns may not hold them all): problems go to
+// `problem`. The attach may mend the file as it mends one whose size and
+// RecordCount differ; nothing else may be said.
+inline SeriesDump AttachListLoad(const std::filesystem::path& file, ScriptedUi& ui, std::string& problem,
+                                 const std::vector<std::string>& patterns = {"&"}) {
+  ResetSeriesStore();
+  ResetDsfState();
+  ui.Clear();
+  ErrorFlag = false;
+  AttachDSF(file);
+  for (const std::string& m : ui.Messages())
+    if (m != kDsfDamageFixMessage) problem += "attach said: " + m + "\n";
+  if (ErrorFlag) problem += "attach failed\n";
+  ui.Clear();
+  ListSeriesToLog("&");
+  if (ErrorFlag || !ui.Messages().empty()) problem += "list: " + Joined(ui.Messages()) + "\n";
+  ui.Clear();
+  SeriesDump d;
+  for (const std::string& pattern : patterns) {
+    while (UsedListHead) FreeSeries(*UsedListHead);
+    LoadSeriesToColumns(0, pattern);
+    if (ErrorFlag || !ui.Messages().empty()) problem += "load " + pattern + ": " + Joined(ui.Messages()) + "\n";
+    ui.Clear();
+    d.merge(DumpLoaded());
+  }
+  DetachDSF();
+  return d;
+}
+
+// Every series is as `before` or as `after` holds it; one that only `after` holds
+// (a new series) may be missing; none is missing that `before` holds.
+inline std::string OldOrNew(const SeriesDump& got, const SeriesDump& before, const SeriesDump& after) {
+  std::string problem;
+  for (const auto& [path, digest] : got) {
+    const auto b = before.find(path), a = after.find(path);
+    if (!(b != before.end() && b->second == digest) && !(a != after.end() && a->second == digest))
+      problem += path + " is neither old nor new\n";
+  }
+  for (const auto& [path, digest] : before)
+    if (!got.count(path)) problem += path + " is missing\n";
+  return problem;
+}
+
+// A column's series as a template, to make it again after a load took the store.
+struct ColumnTemplate {
+  int Column;
+  std::string Path;
+  SeriesHeader Header;
+  std::vector<SeriesChunk> Chunks;
+};
+inline std::vector<ColumnTemplate> TakeTemplates() {
+  std::vector<ColumnTemplate> t;
+  for (ColumnRecord* c = UsedListHead; c; c = c->Next)
+    t.push_back({ColumnIndexOf(*c), c->StoreLink->SeriesPath, *c->Header, c->Chunks.ToVector()});
+  return t;
+}
+inline void MakeFromTemplates(const std::vector<ColumnTemplate>& templates) {
+  ResetSeriesStore();
+  for (const ColumnTemplate& t : templates) {
+    ColumnRecord& c = ColumnTable[static_cast<std::size_t>(t.Column)];
+    SeriesChunks chunks(t.Chunks.begin(), t.Chunks.end());
+    NewSeries(c, t.Header.Description, std::move(chunks));
+    *c.Header = t.Header;
+    c.StoreLink->SeriesPath = t.Path;
+    c.Modified = true;
+  }
+}
+
+// One sweep: a file as it was before, the columns that the steps save (each step
+// one command), and what to report.
+struct SweepSetup {
+  std::filesystem::path File;
+  std::string Original;                          // the file before the save
+  std::vector<ColumnTemplate> Columns;           // what the steps save
+  std::vector<std::function<void()>> Steps;      // run on the attached file; throw on failure
+  int Stride = 1;                                // every k, or every stride-th
+  std::vector<std::string> LoadPatterns{"&"};    // that together load every series
+};
+struct SweepReport {
+  int Writes = 0;     // of the uninterrupted save
+  int Kills = 0, Failures = 0;
+  std::uint64_t OriginalSize = 0, SavedSize = 0, LargestAfterFurtherSave = 0;
+  double Seconds = 0;
+  std::vector<std::string> Problems;
+};
+
+// A file's bytes, told apart from other files' without keeping them.
+struct Digest {
+  std::size_t Size = 0, Hash = 0;
+  bool operator==(const Digest&) const = default;
+};
+inline Digest DigestOf(const std::string& bytes) { return {bytes.size(), std::hash<std::string>{}(bytes)}; }
+
+inline void RunSteps(const SweepSetup& s) {
+  for (const auto& step : s.Steps) step();
+}
+
+// Kills the save at every write, then fails it at every write.
+inline SweepReport SweepSave(const SweepSetup& s, ScriptedUi& ui) {
+  const auto start = std::chrono::steady_clock::now();
+  SweepReport r;
+  r.OriginalSize = s.Original.size();
+  std::string problem;
+  const SeriesDump before = [&] {
+    PutFile(s.File, s.Original);
+    std::string p;
+    SeriesDump d = AttachListLoad(s.File, ui, p, s.LoadPatterns);
+    if (!p.empty()) r.Problems.push_back("the file before: " + p);
+    return d;
+  }();
+
+  // The save uninterrupted: its writes, the file after each step, what it reads as.
+  MakeFromTemplates(s.Columns);
+  PutFile(s.File, s.Original);
+  ResetDsfState();
+  AttachDSF(s.File);
+  std::vector<int> stepEnds;
+  std::vector<Digest> afterStep{DigestOf(s.Original)};
+  FileFaults::Count();
+  for (const auto& step : s.Steps) {
+    step();
+    stepEnds.push_back(FileFaults::Seen());
+    afterStep.push_back(DigestOf(FileText(s.File)));
+  }
+  FileFaults::Clear();
+  r.Writes = stepEnds.empty() ? 0 : stepEnds.back();
+  DetachDSF();
+  const std::string saved = FileText(s.File);
+  r.SavedSize = saved.size();
+  const SeriesDump after = AttachListLoad(s.File, ui, problem, s.LoadPatterns);
+  if (!problem.empty()) r.Problems.push_back("the file saved: " + problem);
+  const std::uint64_t bound = r.SavedSize + (r.SavedSize - r.OriginalSize);
+
+  MakeFromTemplates(s.Columns);
+  for (int k = 1; k <= r.Writes; k += std::max(s.Stride, 1)) {
+    PutFile(s.File, s.Original);
+    const ChildResult killed = InChild([&](std::string&) {
+      ResetDsfState();
+      AttachDSF(s.File);
+      FileFaults::KillAt(k);
+      RunSteps(s);
+    });
+    ++r.Kills;
+    if (killed.Status != kKilledStatus) {
+      r.Problems.push_back("kill at " + std::to_string(k) + ": the save ended with " + std::to_string(killed.Status) +
+                           " " + killed.Output);
+      continue;
+    }
+    const ChildResult checked = InChild([&](std::string& out) {
+      std::string p;
+      const SeriesDump got = AttachListLoad(s.File, ui, p, s.LoadPatterns);
+      out += p + OldOrNew(got, before, after);
+      // A normal save after it: everything new, and the file no larger than the
+      // uninterrupted save and one save's worth of records more.
+      MakeFromTemplates(s.Columns);
+      ResetDsfState();
+      AttachDSF(s.File);
+      ui.Clear();
+      RunSteps(s);
+      if (!ui.Messages().empty()) out += "further save: " + Joined(ui.Messages()) + "\n";
+      DetachDSF();
+      const std::uint64_t size = std::filesystem::file_size(s.File);
+      if (size > bound) out += "grew to " + std::to_string(size) + " bytes\n";
+      std::string q;
+      if (AttachListLoad(s.File, ui, q, s.LoadPatterns) != after) out += "after the further save, not as saved\n";
+      out += q;
+      out += "size " + std::to_string(size) + "\n";
+    });
+    std::string text = checked.Output;
+    const auto at = text.rfind("size ");
+    if (at != std::string::npos) {
+      r.LargestAfterFurtherSave = std::max<std::uint64_t>(r.LargestAfterFurtherSave, std::stoull(text.substr(at + 5)));
+      text.erase(at);
+    }
+    if (checked.Status != 0 || !text.empty())
+      r.Problems.push_back("kill at " + std::to_string(k) + ": " + text);
+  }
+
+  // A write that fails: the command fails, and the file is as the command found
+  // it, byte for byte; the same command then works and writes what it would have.
+  for (int k = 1; k <= r.Writes; k += std::max(s.Stride, 1)) {
+    PutFile(s.File, s.Original);
+    MakeFromTemplates(s.Columns);
+    ResetDsfState();
+    AttachDSF(s.File);
+    const std::size_t failing =
+        static_cast<std::size_t>(std::lower_bound(stepEnds.begin(), stepEnds.end(), k) - stepEnds.begin());
+    FileFaults::FailAt(k, ENOSPC);
+    bool failed = false;
+    std::size_t step = 0;
+    try {
+      for (; step < s.Steps.size(); ++step) s.Steps[step]();
+    } catch (const std::exception&) {
+      failed = true;
+    }
+    FileFaults::Clear();
+    ++r.Failures;
+    std::string p;
+    if (!failed || step != failing) p += "the write did not fail step " + std::to_string(failing + 1) + "\n";
+    else if (!(DigestOf(FileText(s.File)) == afterStep[failing])) p += "the file changed\n";
+    if (p.empty()) {
+      ui.Clear();
+      for (; step < s.Steps.size(); ++step) s.Steps[step]();
+      if (FileText(s.File) != saved) p += "the save again wrote another file\n";
+    }
+    DetachDSF();
+    if (!p.empty()) r.Problems.push_back("failure at " + std::to_string(k) + ": " + p);
+  }
+  ResetDsfState();
+  r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return r;
+}
+
+// Values that tell series and saves apart: series c's i-th value, old or new.
+inline float SweepValue(int c, int i, bool fresh) {
+  const float v = static_cast<float>(c) * 100000.0f + static_cast<float>(i);
+  return fresh ? -v - 0.5f : v;
+}
+
+inline void FillColumn(int c, const std::string& path, int values, bool fresh) {
+  ColumnRecord& col = ColumnTable[static_cast<std::size_t>(c)];
+  if (col.StoreLink) FreeSeries(col);
+  NewSeries(col, (fresh ? "new " : "old ") + std::to_string(c));
+  col.StoreLink->SeriesPath = path;
+  // From row -400, the worksheet's first, so that up to 12,401 values fit its rows.
+  for (int i = 0; i < values; ++i) PUTVAL(col, static_cast<std::int16_t>(i - 400), SweepValue(c, i, fresh));
+}
+
+// The file: a DSF of the generation with a DSDir .D, `others` series that the
+// save leaves alone (.O0 in the root, the rest in .D) and, when oldValues > 0, the
+// series .D.S0.. with old values; each of them saved twice, so that a save's worth
+// of records is free when the sweep begins. The columns 0..series-1 then hold the
+// series .D.S0.. with newValues new values each, and other descriptions.
+inline SweepSetup BuildSweep(const std::filesystem::path& file, bool older, int series, int others, int oldValues,
+                             int newValues, ScriptedUi& ui) {
+  SweepSetup s;
+  s.File = file;
+  ResetSeriesStore();
+  ResetDsfState();
+  std::filesystem::remove(file);
+  if (older) {
+    DsfFixture f = DsfFixture::Empty(true, "\\SWEEP.DSF");
+    f.WriteTo(file);
+    AttachDSF(file);
+  } else {
+    CreateDSF(file);
+  }
+  MakeDSDir(".D");
+  // Not ResetSeriesStore, which forgets the attached DSF too.
+  auto freeColumns = [] {
+    while (UsedListHead) FreeSeries(*UsedListHead);
+  };
+  auto saveAll = [&] {
+    freeColumns();
+    for (int o = 0; o < others; ++o) {
+      const std::string path = o == 0 ? ".O0" : ".D.O" + std::to_string(o);
+      FillColumn(o, path, 40 + 31 * o, false);
+      SaveColumnAsSeries(ColumnTable[static_cast<std::size_t>(o)], path);
+    }
+    freeColumns();
+    if (oldValues > 0) {
+      std::vector<ColumnSave> saves;
+      for (int k = 0; k < series; ++k) {
+        FillColumn(k, ".D.S" + std::to_string(k), oldValues, false);
+        saves.push_back({&ColumnTable[static_cast<std::size_t>(k)], ".D.S" + std::to_string(k)});
+      }
+      SaveColumnsAsSeries(saves);
+    }
+  };
+  saveAll();
+  saveAll();
+  if (ErrorFlag || !ui.Messages().empty()) throw std::runtime_error("the sweep's file was not made: " + Joined(ui.Messages()));
+  DetachDSF();
+  s.Original = FileText(file);
+  ResetSeriesStore();
+  for (int k = 0; k < series; ++k) FillColumn(k, ".D.S" + std::to_string(k), newValues, true);
+  s.Columns = TakeTemplates();
+  return s;
+}
+
+}  // namespace zk::test
