@@ -67,4 +67,6 @@ for _ in 1 2 3; do
 done
 [ -n "$wm" ] || skip "openbox did not start: $(tail -n 3 "$work/openbox.log" | tr '\n' ' ')"
 
+# Only read by sanitized builds.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp"
 QT_QPA_PLATFORM=xcb "$tests" "$@"
