@@ -10,11 +10,12 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --target zkvor
 bash tools/build-delivery.sh
 out="$PWD/build/demo"
+files=("$out".DSF "$out".TXT "$out".WKS "$out".GRL "$out".GRD)
 # A DSF is never created over an existing one, so the last run's files go first.
-rm -f "$out".DSF "$out".TXT "$out".WKS "$out".GRL "$out".GRD
+rm -f "${files[@]}"
 status=0
 ./build/zkvor examples/Demo "$out" || status=$?
-for f in "$out".DSF "$out".TXT "$out".WKS "$out".GRL "$out".GRD; do
+for f in "${files[@]}"; do
   [ -e "$f" ] && echo "wrote $f ($(stat -c %s "$f") bytes)"
 done
 exit "$status"

@@ -1,8 +1,6 @@
 #include "data/column_formulas.h"
 
 #include <algorithm>
-#include <climits>
-#include <limits>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -528,8 +526,7 @@ class BlockEvaluator {
     if (!anyUnheld_) {
       // A series without values takes its base from its first store.
       const SeriesHeader* h = record.Header.get();
-      if (h && h->FirstSlot < 0)
-        while (i < n && record.Header->FirstSlot < 0) StoreRows(record, r0, value, i, i + 1), ++i;
+      while (h && i < n && h->FirstSlot < 0) StoreRows(record, r0, value, i, i + 1), ++i;
       if (i < n && StoreRowsInChain(record, r0, value, i, n)) return;
     }
     StoreRows(record, r0, value, i, n);
@@ -608,7 +605,7 @@ class BlockEvaluator {
         for (int k = 0; k < count; ++k) {
           const int row = i + k;
           if (status_[row] == kFailedKeep) continue;
-          double x = status_[row] == kRunning && std::fabs(value[row]) <= 3.4E38 ? value[row] : M;
+          double x = StoredFor(row, value);
           if (x < TinyValueLimit && x > -TinyValueLimit) x = 0;
           modified |= static_cast<double>(chunk[k]) != x;
           chunk[k] = static_cast<float>(x);

@@ -1271,10 +1271,7 @@ std::int64_t ScanDsfLinksPast(std::int64_t readable, std::int64_t limit, bool& b
             if (inFile(d)) markShared(d);
             break;
           }
-          if (!chain.empty() && chain.back().First + chain.back().Count == d)
-            ++chain.back().Count;
-          else
-            chain.push_back({static_cast<std::int32_t>(d), 1});
+          if (use) AddToRuns(chain, static_cast<std::int32_t>(d));
           at = d;
         }
         if (use && !chain.empty()) use->Chains.insert_or_assign(e.Record, chain);

@@ -321,6 +321,13 @@ struct DsfRun {
   std::int32_t First;
   std::int32_t Count;
 };
+// Record n added to the end of a chain's runs.
+inline void AddToRuns(std::vector<DsfRun>& runs, std::int32_t n) {
+  if (!runs.empty() && runs.back().First + runs.back().Count == n)
+    ++runs.back().Count;
+  else
+    runs.push_back({n, 1});
+}
 // What a scan learns of the records below `readable`: which a link reaches (record
 // 1 included), which more than one chain reaches (a cross-linked, damaged file: a
 // record where chains meet and all after it; none of them is ever freed), and each

@@ -271,12 +271,7 @@ struct OldChain {
   std::vector<DsfRun> Runs;
   bool HasFirst = false;
   DsfRecord First{};
-  void Add(std::int32_t n) {
-    if (!Runs.empty() && Runs.back().First + Runs.back().Count == n)
-      ++Runs.back().Count;
-    else
-      Runs.push_back({n, 1});
-  }
+  void Add(std::int32_t n) { AddToRuns(Runs, n); }
 };
 
 // Follows the chain from `first` as the link scan does (to a link of 0, an invalid
@@ -549,14 +544,6 @@ bool ReadSeriesToColumn(ColumnRecord& column, std::int32_t headerRecord, std::st
   if (!image) return false;
   InstallSeriesImage(column, headerRecord, path, std::move(*image));
   return true;
-}
-
-void WriteColumnToSeries(ColumnRecord& column, std::int32_t headerRecord, DsfRecord& h) {
-  DsfWriteBatch batch;
-  OldChain old;
-  FindOldChain(headerRecord, h, old);
-  WriteSeries(column, headerRecord, h, &old, [] {});
-  batch.Write();
 }
 
 namespace {

@@ -67,9 +67,6 @@ void SetXSeriesLink(std::string_view xPath, std::string_view yPattern);
 // Reads the series whose header record is R into the column, which holds a series.
 // Returns false (damage reported, column unchanged) when the series is unreadable.
 bool ReadSeriesToColumn(ColumnRecord& column, std::int32_t headerRecord, std::string_view path);
-// Writes the column as the series whose header record is R, h its image as read:
-// a new chain, then h at R naming it; the chain h named before is freed.
-void WriteColumnToSeries(ColumnRecord& column, std::int32_t headerRecord, DsfRecord& h);
 
 // The walk actions (dsf_walk.cpp calls them for each series visited); each returns
 // whether the walk goes on.

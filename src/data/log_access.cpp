@@ -1,5 +1,6 @@
 #include "data/log_access.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -50,6 +51,24 @@ void LogDiscardedColumns(const std::vector<int>& columns) {
     what += letters;
   }
   LogDiscardedData(what);
+}
+
+std::vector<int> UnsavedColumns(int first, int last) {
+  std::vector<int> columns;
+  for (int c = std::max(first, 0); c <= last && c < kColumnCount; ++c) {
+    const ColumnRecord& r = ColumnTable[static_cast<std::size_t>(c)];
+    if (r.StoreLink && r.Modified) columns.push_back(c);
+  }
+  return columns;
+}
+
+void NameReplacedColumns(const std::vector<int>& before) {
+  std::vector<int> gone;
+  for (int c : before) {
+    const ColumnRecord& r = ColumnTable[static_cast<std::size_t>(c)];
+    if (!(r.StoreLink && r.Modified)) gone.push_back(c);
+  }
+  LogDiscardedColumns(gone);
 }
 
 }  // namespace zk

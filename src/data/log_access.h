@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/log.h"
+#include "data/series_store.h"
 #include "platform/file_services.h"
 
 namespace zk {
@@ -18,6 +19,12 @@ TLogFrm& EnsureLogFrm();
 void LogDiscardedData(std::string_view what);
 // The same for worksheet columns: "column B", "columns C, AK".
 void LogDiscardedColumns(const std::vector<int>& columns);
+// The columns from first to last that hold changes not saved yet.
+std::vector<int> UnsavedColumns(int first = 0, int last = kColumnCount - 1);
+// After a statement that loads, reads or erases series: the columns of before
+// (UnsavedColumns) that no longer hold their unsaved series are named. A loaded
+// series comes in saved, so a column still marked modified kept its own.
+void NameReplacedColumns(const std::vector<int>& before);
 
 // The cause of a failed file operation, on a line of its own after the message
 // that reports the failure ("Permission denied: /data/x.GRD"); nothing when the

@@ -207,9 +207,6 @@ void AppendNumber(std::string& out, int width, int spec, double x) {
 
 char* WriteExpNumber(char* out, int width, double x) {
   if (!std::isfinite(x)) return std::copy_n(kNoNumberText, 4, out);
-  // The TXT field's width, without the general layout's frame.
-  if (width == 13)
-    if (char* end = FastExpLayout<6>(out, x, 0)) return end;
   const int fraction = std::max(0, width - 7);
   // Up to 18 digits the text stays within 27 characters: no cut to make.
   if (fraction <= 18) return out + ExpLayout(out, x, fraction, 0);

@@ -302,9 +302,7 @@ void PutValOutsideChain(ColumnRecord& record, std::int16_t index, double x) {
     ErrorFlag = true;
     return;
   }
-  if (std::fabs(x) < TinyValueLimit) x = 0;
-  if (!std::isfinite(x) || std::fabs(x) > static_cast<double>(std::numeric_limits<float>::max()))
-    x = static_cast<double>(MissingValue);
+  x = ClampedValue(x);
   const float stored = static_cast<float>(x);
 
   SeriesHeader& h = *record.Header;

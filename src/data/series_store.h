@@ -204,14 +204,16 @@ inline float GETVAL(const ColumnRecord& record, std::int16_t index) {
   return GetValOutOfRange(record, index);
 }
 
-// The single that PUTVAL stores for x: below 1.2E-38 in magnitude 0; non-finite
-// or beyond the largest single MissingValue.
-inline float StoredValue(double x) {
+// x as PUTVAL keeps it before rounding to single: below 1.2E-38 in magnitude 0;
+// non-finite or beyond the largest single MissingValue.
+inline double ClampedValue(double x) {
   if (x < TinyValueLimit && x > -TinyValueLimit) return 0;
   if (!(x >= -static_cast<double>(std::numeric_limits<float>::max()) && x <= static_cast<double>(std::numeric_limits<float>::max())))
-    return MissingValue;
-  return static_cast<float>(x);
+    return static_cast<double>(MissingValue);
+  return x;
 }
+// The single that PUTVAL stores for x.
+inline float StoredValue(double x) { return static_cast<float>(ClampedValue(x)); }
 
 // Stores a value (rounded to single; below 1.2E-38 as 0; non-finite or beyond the
 // largest single as MissingValue), growing the chain at either end. Leaves ErrorFlag
@@ -229,13 +231,9 @@ inline void PUTVAL(ColumnRecord& record, std::int16_t index, double x) {
     const int d = int{index} - h->BaseIndex;
     if (d >= 0 && d <= std::numeric_limits<std::int16_t>::max() &&
         static_cast<std::size_t>(d) / kChunkSlots < record.Chunks.Count()) {
-      const float stored = StoredValue(x);
       // A change is judged against x itself, not its single.
-      if (x < TinyValueLimit && x > -TinyValueLimit)
-        x = 0;
-      else if (!(x >= -static_cast<double>(std::numeric_limits<float>::max()) &&
-                 x <= static_cast<double>(std::numeric_limits<float>::max())))
-        x = static_cast<double>(MissingValue);
+      x = ClampedValue(x);
+      const float stored = static_cast<float>(x);
       if (d < h->FirstSlot) h->FirstSlot = static_cast<std::int8_t>(d);
       if (index > h->HighestIndex) h->HighestIndex = index;
       float& slot = record.Chunks.At(d);

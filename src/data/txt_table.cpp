@@ -119,10 +119,10 @@ bool ReadTXTPath(const std::filesystem::path& path, int startColumn) {
   // chain it will hold (a table too wide for the worksheet is only checked).
   const int maxRows = kHighestRow - RowUseLow + 1;
   const bool fits = startColumn >= 0 && startColumn + static_cast<long long>(n) <= kColumnCount;
-  const std::size_t rowRoom = std::min(lines.size() - li, static_cast<std::size_t>(maxRows > 0 ? maxRows : 32768 - RowUseLow));
+  const int rowLimit = maxRows > 0 ? maxRows : 32768 - RowUseLow;
+  const std::size_t rowRoom = std::min(lines.size() - li, static_cast<std::size_t>(rowLimit));
   std::vector<SeriesChunks> chains(fits ? n : 0);
   for (SeriesChunks& chain : chains) chain.resize(std::max<std::size_t>((rowRoom + kChunkSlots - 1) / kChunkSlots, 1));
-  const int rowLimit = maxRows > 0 ? maxRows : 32768 - RowUseLow;
   int rows = 0;
   bool shortLine = false;
   for (std::size_t k = li; k < lines.size() && n > 0; ++k) {

@@ -390,20 +390,6 @@ void TWkFrm::Bottom1Click() {
 
 // ---- closing ----
 
-namespace {
-
-// The columns holding series not saved since.
-std::vector<int> UnsavedColumns() {
-  std::vector<int> columns;
-  for (int c = 0; c < kColumnCount; ++c) {
-    const ColumnRecord& r = ColumnTable[static_cast<std::size_t>(c)];
-    if (r.StoreLink && r.Modified) columns.push_back(c);
-  }
-  return columns;
-}
-
-}  // namespace
-
 CloseVote TWkFrm::CloseQueryVote() {
   // A value still being typed counts as data: store it first, and keep the
   // window open when it cannot be stored.

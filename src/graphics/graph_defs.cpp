@@ -591,12 +591,6 @@ void PaintCurveList() {
   if (GraphDefsHooks().PaintCurveList) GraphDefsHooks().PaintCurveList();
 }
 
-// The first bytes of the file, as many as the longest form needs: nothing after
-// them is used, so a large file of another kind is never read whole.
-std::optional<std::string> ReadGrdBytes(const std::filesystem::path& path, FileProblem& problem) {
-  return ReadFileStart(path, kCurrentFileSize, &problem);
-}
-
 void ShowDefinitionsName(const std::filesystem::path& name) {
   GRDFileName = name;
   if (GraphDefsHooks().SetCaption) GraphDefsHooks().SetCaption(GraphDefsCaption(name));
@@ -608,8 +602,10 @@ void LoadGRD(const std::filesystem::path& name, bool atStartUp) {
   const std::filesystem::path path = ResolveCaseInsensitive(name);
   // The whole file is read and checked before anything is changed, so a short or
   // damaged file never leaves half a definition behind.
+  // Only as many bytes as the longest form needs: nothing after them is used, so a
+  // large file of another kind is never read whole.
   FileProblem problem;
-  const std::optional<std::string> bytes = ReadGrdBytes(path, problem);
+  const std::optional<std::string> bytes = ReadFileStart(path, kCurrentFileSize, &problem);
   if (!bytes) {
     ErrorFlag = true;
     PaintCurveList();

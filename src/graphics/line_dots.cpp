@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -69,18 +68,10 @@ struct PageTarget {
   }
 };
 
-// The nominal width in whole dots, corrected for diagonals: the spans of a
-// diagonal line are measured along the minor axis, so thin ones get one dot more
-// and thick ones are never narrowed.
+// The nominal width in whole dots, then corrected for diagonals.
 Dot UncorrectedWidth(double w) { return RoundDot(Trunc(std::min(w, 8.0))); }
 
-Dot NominalWidth(double w, double major, double minor) {
-  Dot n = UncorrectedWidth(w);
-  if (n == 2 && 1.376 * minor > major) n = 3;
-  else if (n == 3 && 1.664 * minor > major) n = 4;
-  else if (n > 3) n = 2048;
-  return n;
-}
+Dot NominalWidth(double w, double major, double minor) { return DiagonalWidth(UncorrectedWidth(w), major, minor); }
 
 // One horizontal span per row. Round is RoundDot, or RoundNearDot where no
 // value can reach the clamp: the dots are the same.

@@ -11,10 +11,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <utility>
+
+#include "platform/numbers.h"
 
 namespace zk {
 
@@ -62,6 +63,15 @@ void RasterizeDots(const DotRowsView& page, int rowFirst, int rowLast, bool pen,
 // inverted polarity: black clears a bit, white sets it.
 void DrawScreenDots(const DotRowsView& image, bool black, int penWidth,
                     double col1, double row1, double col2, double row2);
+
+// A nominal width n in whole dots corrected for a diagonal: its spans are
+// measured along the minor axis, so thin lines get one dot more and thick ones
+// are never narrowed.
+inline std::int64_t DiagonalWidth(std::int64_t n, double major, double minor) {
+  if (n == 2 && 1.376 * minor > major) return 3;
+  if (n == 3 && 1.664 * minor > major) return 4;
+  return n > 3 ? 2048 : n;
+}
 
 // Thick lines of one pen and width after one another, each drawn exactly as
 // RasterizeDots draws it: the road of a curve's many short segments. What
@@ -141,19 +151,9 @@ class DotLineRun {
   static constexpr std::int64_t kShortRows = 8;
 
  private:
-  // Halves to even, for values far inside the range of a long long.
-  static std::int64_t RoundNear(double x) {
-    constexpr double kShift = 6755399441055744.0;  // 1.5 * 2^52
-    return static_cast<std::int64_t>((x + kShift) - kShift);
-  }
+  static std::int64_t RoundNear(double x) { return RoundHalfEvenSmall(x); }
   // The nominal width corrected for diagonals, as RasterizeDots does it.
-  std::int64_t CorrectedWidth(double major, double minor) const {
-    std::int64_t n = width0_;
-    if (n == 2 && 1.376 * minor > major) n = 3;
-    else if (n == 3 && 1.664 * minor > major) n = 4;
-    else if (n > 3) n = 2048;
-    return n;
-  }
+  std::int64_t CorrectedWidth(double major, double minor) const { return DiagonalWidth(width0_, major, minor); }
   void DrawWhole(double c1, double r1, double c2, double r2);
   void DrawLongSteep(double c1, double r1, double c2, double r2, std::int64_t n);
   void DrawLongShallow(double c1, double r1, double c2, double r2, std::int64_t n);
@@ -211,8 +211,8 @@ class ScreenLineRun {
     // is, and its pixel there (rounding keeps it on the image).
     endInside_ = onePixelPen_ && col >= -0.5 && col <= maxColumn_ && row >= -0.5 && row <= maxRow_;
     if (endInside_) {
-      endX_ = static_cast<int>(RoundHalfEven(col));
-      endY_ = static_cast<int>(RoundHalfEven(row));
+      endX_ = static_cast<int>(RoundHalfEvenSmall(col));
+      endY_ = static_cast<int>(RoundHalfEvenSmall(row));
     }
   }
   // A line from the end of the one before (or the MoveTo) to (col, row).
@@ -235,12 +235,6 @@ class ScreenLineRun {
   }
 
  private:
-  // Halves to even, for values far inside the range of a long long.
-  static long long RoundHalfEven(double x) {
-    constexpr double kShift = 6755399441055744.0;  // 1.5 * 2^52
-    return static_cast<long long>((x + kShift) - kShift);
-  }
-
   void Plot(int x, int y) {
     std::uint8_t& byte = image_.Bits[y * image_.BytesPerRow + (x >> 3)];
     const auto mask = static_cast<std::uint8_t>(0x80u >> (x & 7));

@@ -1,7 +1,6 @@
 #include "graphics/rasteriser.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <utility>
 

@@ -25,9 +25,10 @@ namespace zk {
 namespace {
 // The test hook (bottom of this file).
 FileFault AskFileFault(FileOp op, std::size_t bytes);
-// Writes the first fault.Prefix bytes of the pieces from offset, as a write cut
-// short would.
-void WritePrefix(int fd, std::uint64_t offset, std::span<const BinaryFile::Piece> pieces, const FileFault& fault);
+// A write the hook fails or ends: the prefix it asks for goes out, then the
+// process ends or the write throws. Nothing happens without a hook.
+void InjectWriteFault(int fd, std::uint64_t offset, std::span<const BinaryFile::Piece> pieces,
+                      const std::filesystem::path& path);
 }  // namespace
 
 fs::path ResolveCaseInsensitive(const fs::path& path) {
@@ -472,13 +473,8 @@ void BinaryFile::ReadScatteredAt(std::uint64_t offset, std::span<const ReadPiece
 }
 
 void BinaryFile::WriteAt(std::uint64_t offset, const void* buffer, std::size_t n) {
-  if (const FileFault f = AskFileFault(FileOp::Write, n); f.Error || f.Exit) {
-    const Piece piece{buffer, n};
-    WritePrefix(fd_, offset, {&piece, 1}, f);
-    if (f.Exit) ::_exit(f.Status);
-    errno = f.Error;
-    ThrowIoError("Write error", path_);
-  }
+  const Piece piece{buffer, n};
+  InjectWriteFault(fd_, offset, {&piece, 1}, path_);
   const auto* p = static_cast<const char*>(buffer);
   std::size_t done = 0;
   while (done < n) {
@@ -490,14 +486,7 @@ void BinaryFile::WriteAt(std::uint64_t offset, const void* buffer, std::size_t n
 }
 
 void BinaryFile::WriteGatheredAt(std::uint64_t offset, std::span<const Piece> pieces) {
-  std::size_t total = 0;
-  for (const Piece& p : pieces) total += p.Size;
-  if (const FileFault f = AskFileFault(FileOp::Write, total); f.Error || f.Exit) {
-    WritePrefix(fd_, offset, pieces, f);
-    if (f.Exit) ::_exit(f.Status);
-    errno = f.Error;
-    ThrowIoError("Write error", path_);
-  }
+  InjectWriteFault(fd_, offset, pieces, path_);
   constexpr std::size_t kMostPerCall = 1024;  // IOV_MAX on Linux
   std::vector<iovec> v;
   v.reserve(std::min(pieces.size(), kMostPerCall));
@@ -583,6 +572,19 @@ void WritePrefix(int fd, std::uint64_t offset, std::span<const BinaryFile::Piece
       offset += static_cast<std::uint64_t>(r);
     }
   }
+}
+
+void InjectWriteFault(int fd, std::uint64_t offset, std::span<const BinaryFile::Piece> pieces,
+                      const std::filesystem::path& path) {
+  if (!FaultHook()) return;
+  std::size_t total = 0;
+  for (const BinaryFile::Piece& p : pieces) total += p.Size;
+  const FileFault f = FaultHook()(FileOp::Write, total);
+  if (!f.Error && !f.Exit) return;
+  WritePrefix(fd, offset, pieces, f);
+  if (f.Exit) ::_exit(f.Status);
+  errno = f.Error;
+  ThrowIoError("Write error", path);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "platform/raw_print.h"
 
-#include <dlfcn.h>
-
 #include <cups/cups.h>
+
+#include "platform/shared_library.h"
 
 
 namespace zk {
@@ -42,22 +42,16 @@ struct CupsCalls {
   decltype(&cupsLastErrorString) LastErrorString = nullptr;
 };
 
-template <class F>
-bool Resolve(void* lib, const char* name, F& fn) {
-  fn = reinterpret_cast<F>(dlsym(lib, name));
-  return fn != nullptr;
-}
-
 const CupsCalls& Cups() {
   static const CupsCalls calls = [] {
     CupsCalls c;
-    void* lib = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+    void* lib = OpenSharedLibrary("libcups.so.2");
     if (!lib) return c;
-    c.Loaded = Resolve(lib, "cupsGetDefault", c.GetDefault) && Resolve(lib, "cupsCreateJob", c.CreateJob) &&
-               Resolve(lib, "cupsStartDocument", c.StartDocument) &&
-               Resolve(lib, "cupsWriteRequestData", c.WriteRequestData) &&
-               Resolve(lib, "cupsFinishDocument", c.FinishDocument) && Resolve(lib, "cupsCancelJob", c.CancelJob) &&
-               Resolve(lib, "cupsLastErrorString", c.LastErrorString);
+    c.Loaded = ResolveSymbol(lib, "cupsGetDefault", c.GetDefault) && ResolveSymbol(lib, "cupsCreateJob", c.CreateJob) &&
+               ResolveSymbol(lib, "cupsStartDocument", c.StartDocument) &&
+               ResolveSymbol(lib, "cupsWriteRequestData", c.WriteRequestData) &&
+               ResolveSymbol(lib, "cupsFinishDocument", c.FinishDocument) && ResolveSymbol(lib, "cupsCancelJob", c.CancelJob) &&
+               ResolveSymbol(lib, "cupsLastErrorString", c.LastErrorString);
     return c;
   }();
   return calls;

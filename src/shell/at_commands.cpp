@@ -114,12 +114,12 @@ bool Load(const Values& v) {
   const auto column = AtColumn(v[0].Text);
   if (!column) return NotAColumn(1, v[0].Text);
   ColumnRecord& c = Col(*column);
-  const bool unsaved = c.StoreLink && c.Modified;
+  const std::vector<int> unsaved = UnsavedColumns(*column, *column);
   CallClearColumnDisplay(*column);
   LoadSeriesToColumn(c, v[1].Text);
   const bool ok = !ErrorFlag;
   // A load refused before the column gave up its series discarded nothing.
-  if (unsaved && !(c.StoreLink && c.Modified)) LogDiscardedColumns({*column});
+  NameReplacedColumns(unsaved);
   ShowColumn(*column);
   return ok;
 }
@@ -145,7 +145,7 @@ bool UseLimitsFromEnds(const Values& v) {
 
 bool CurveSlot(long n) { return n >= 1 && n <= kMaxCurves; }
 
-bool NoCurveSlot(long n) { return RefuseParameter(1, std::to_string(n) + " is not a curve 1..32"); }
+bool NoCurveSlot(long n) { return RefuseParameter(1, std::to_string(n) + " is not a curve 1.." + std::to_string(kMaxCurves)); }
 
 bool CurveLine(const Values& v) {
   // The row-use words pass the readers unchecked.

@@ -1,6 +1,5 @@
 #include "shell/drawing_commands.h"
 
-#include <cmath>
 #include <string>
 
 #include "data/log_access.h"

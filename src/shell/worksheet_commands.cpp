@@ -84,24 +84,6 @@ bool RunColumnCode(int code, int selCol1, int selCol2, int savedColA = 0) {
   return WkFrm->RunScriptColumnAction(code, selCol1, selCol2, savedColA);
 }
 
-// The columns from first to last that hold changes not saved yet.
-std::vector<int> UnsavedColumns(int first = 0, int last = kColumnCount - 1) {
-  std::vector<int> columns;
-  for (int c = std::max(first, 0); c <= last && c < kColumnCount; ++c)
-    if (Col(c).StoreLink && Col(c).Modified) columns.push_back(c);
-  return columns;
-}
-
-// After a statement that loads, reads or erases series: the columns of before
-// that no longer hold their unsaved series are named. A loaded series comes
-// in saved, so a column still marked modified kept its own.
-void NameReplacedColumns(const std::vector<int>& before) {
-  std::vector<int> gone;
-  for (int c : before)
-    if (!(Col(c).StoreLink && Col(c).Modified)) gone.push_back(c);
-  LogDiscardedColumns(gone);
-}
-
 // ---- the actions, in the table's order ----
 
 bool Attach(const Values& v) {

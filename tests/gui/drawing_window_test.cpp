@@ -188,8 +188,11 @@ TEST_F(DrawingView, ItemsAndKeysWorkDuringAndAfterABlockCommand) {
     return a;
   };
   const auto allEnabled = [this] {
-    for (QAction* a : window->findChildren<QAction*>())
-      if (!a->objectName().isEmpty()) EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    for (QAction* a : window->findChildren<QAction*>()) {
+      if (!a->objectName().isEmpty()) {
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+      }
+    }
   };
   const auto click = [](const char* box, const char* button) {
     QWidget* w = Window(box);

@@ -67,22 +67,22 @@ TEST_F(DrawingCommandsTest, CursorMovesFailOnlyOnTheirParameters) {
   };
   // Start: A (1, 1), B (3, 4), portrait.
   const Case cases[] = {
-      {"DWMAAF(2,3);", {2, 3}, {3, 4}, ""},
-      {"DWMBAF(7.5,9.5);", {1, 1}, {7.5, 9.5}, ""},
-      {"DWMAAF(9.5,9.5);", {9.5, 9.5}, {3, 4}, ""},  // off a portrait page
-      {"DWMBAF(10,0);", {1, 1}, {10, 0}, ""},
+      {"DWMAAF(2,3);", {2, 3}, {3, 4}, "", ""},
+      {"DWMBAF(7.5,9.5);", {1, 1}, {7.5, 9.5}, "", ""},
+      {"DWMAAF(9.5,9.5);", {9.5, 9.5}, {3, 4}, "", ""},  // off a portrait page
+      {"DWMBAF(10,0);", {1, 1}, {10, 0}, "", ""},
       {"DWMAAF(10.5,1);", {1, 1}, {3, 4}, "parameter 1: 10.5 is outside 0..10", "DWMAAF(10.5,"},
       {"DWMBAF(1,-0.5);", {1, 1}, {3, 4}, "parameter 2: -0.5 is outside 0..10", "DWMBAF(1,-0.5)"},
       {"DWMAAF(1,x);", {1, 1}, {3, 4}, "parameter 2: X is not a number", "DWMAAF(1,x)"},
-      {"DWMARF(0.5,-0.25);", {1.5, 0.75}, {3, 4}, ""},
-      {"DWMBRF(-1,1);", {1, 1}, {2, 5}, ""},
-      {"DWMARF(9,0);", {1, 1}, {3, 4}, ""},      // would leave the page: A stays
-      {"DWMBRF(-10,-10);", {1, 1}, {3, 4}, ""},  // likewise B
-      {"DWMARF(-2,0);", {1, 1}, {3, 4}, ""},
+      {"DWMARF(0.5,-0.25);", {1.5, 0.75}, {3, 4}, "", ""},
+      {"DWMBRF(-1,1);", {1, 1}, {2, 5}, "", ""},
+      {"DWMARF(9,0);", {1, 1}, {3, 4}, "", ""},      // would leave the page: A stays
+      {"DWMBRF(-10,-10);", {1, 1}, {3, 4}, "", ""},  // likewise B
+      {"DWMARF(-2,0);", {1, 1}, {3, 4}, "", ""},
       {"DWMARF(10.5,0);", {1, 1}, {3, 4}, "parameter 1: 10.5 is outside -10..10", "DWMARF(10.5,"},
       {"DWMBRF(0,1,2);", {1, 1}, {3, 4}, "parameter 2: \")\" expected after 1, \",\" found", "DWMBRF(0,1,"},
       // A cursor nudged to the edge stays there, and the script goes on.
-      {"DWMAAF(7.9,1); DWMARF(0.05,0); DWMARF(0.05,0); DWMARF(0.05,0); DWMAAF(%NRCURAX,2);", {7.95, 2}, {3, 4}, ""},
+      {"DWMAAF(7.9,1); DWMARF(0.05,0); DWMARF(0.05,0); DWMARF(0.05,0); DWMAAF(%NRCURAX,2);", {7.95, 2}, {3, 4}, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);

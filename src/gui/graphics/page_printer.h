@@ -10,7 +10,7 @@ class QtPagePrinter : public PagePrinter {
  public:
   std::optional<PrintDestination> ShowPrintDialog() override;
   // The page over 8 x dpiX by 10 x dpiY of the printer's own dots (its
-  // resolution; a PDF's is 1200 dots per inch) from the printable origin,
+  // resolution; a PDF's is 600 dots per inch) from the printable origin,
   // portrait. A PDF is written beside its name and renamed over it once complete.
   bool PrintBitmap(const PageRaster& page, const PrintDestination& destination, int dpiX, int dpiY,
                    std::string& error) override;
