@@ -192,7 +192,9 @@ std::string StatementText(std::string_view text, std::int32_t from, std::int32_t
   std::size_t eol = s.find_first_of("\r\n");
   if (eol != std::string_view::npos) s = s.substr(0, eol);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return CutTo(s, 200);
+  // The file names in it are the file system's bytes: shown as the message
+  // above shows them.
+  return CutTo(ShownName(s), 200);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/console_ui.h"
@@ -375,6 +378,72 @@ TEST_F(TempDir, AReplacedFileKeepsItsModeOwnerAndGroup) {
   EXPECT_EQ(after.st_uid, root ? 65534u : before.st_uid);
   EXPECT_EQ(after.st_gid, root ? 65534u : before.st_gid);
   EXPECT_EQ(ReadFileBytes(p), "new");
+}
+
+mode_t ModeOf(const fs::path& p) {
+  struct stat st{};
+  return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
+}
+
+// A new file gets 0666 less the umask, and its temporary already has that mode:
+// the one mode the finished file has, never more while it is written.
+TEST_F(TempDir, ANewFileGetsTheUmasksModeFromItsFirstByte) {
+  const mode_t saved = ::umask(022);
+  for (const auto& [mask, mode] : {std::pair<mode_t, mode_t>{022, 0644}, {077, 0600}, {002, 0664}, {027, 0640}}) {
+    SCOPED_TRACE(std::to_string(mask));
+    ::umask(mask);
+    const fs::path p = dir_ / ("new" + std::to_string(mask));
+    AtomicFileWriter out;
+    ASSERT_TRUE(out.Open(p));
+    EXPECT_EQ(ModeOf(out.TemporaryPath()), mode);
+    ASSERT_TRUE(out.Write("x") && out.Commit());
+    EXPECT_EQ(ModeOf(p), mode);
+  }
+  ::umask(saved);
+}
+
+// A replaced file's temporary is never more open than the file it replaces,
+// whatever the umask.
+TEST_F(TempDir, AReplacedFilesTemporaryIsNoMoreOpenThanTheFile) {
+  const mode_t saved = ::umask(0);
+  const fs::path p = dir_ / "private.TXT";
+  ASSERT_TRUE(WriteFileAtomically(p, "old"));
+  ASSERT_EQ(::chmod(p.c_str(), 0600), 0);
+  AtomicFileWriter out;
+  ASSERT_TRUE(out.Open(p));
+  EXPECT_EQ(ModeOf(out.TemporaryPath()), 0600u);
+  ASSERT_TRUE(out.Write("new") && out.Commit());
+  EXPECT_EQ(ModeOf(p), 0600u);
+  ::umask(saved);
+}
+
+// The umask belongs to every thread: saves in one thread never change the mode
+// another thread's new files get.
+TEST_F(TempDir, SavesLeaveTheUmaskOfOtherThreadsAlone) {
+  const mode_t saved = ::umask(022);
+  std::atomic<bool> done{false};
+  std::thread saver([&] {
+    for (int i = 0; i < 3000; ++i) {
+      AtomicFileWriter out;  // a new file's temporary, made and dropped
+      out.Open(dir_ / "saved.TXT");
+    }
+    done = true;
+  });
+  int created = 0, wrong = 0;
+  const fs::path other = dir_ / "other";
+  while (!done) {
+    const int fd = ::open(other.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) continue;
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && (st.st_mode & 0777) != 0644) ++wrong;
+    ::close(fd);
+    ::unlink(other.c_str());
+    ++created;
+  }
+  saver.join();
+  ::umask(saved);
+  EXPECT_GT(created, 0);
+  EXPECT_EQ(wrong, 0) << "of " << created << " files";
 }
 
 // What a save that was killed left beside its target goes with the next save
