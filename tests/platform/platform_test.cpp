@@ -25,6 +25,7 @@
 #include "platform/numbers.h"
 #include "platform/runtime_error.h"
 #include "platform/scripted_ui.h"
+#include "platform/shared_library.h"
 #include "platform/text.h"
 #include "support/child_process.h"
 #include "support/number_reference.h"
@@ -512,6 +513,30 @@ TEST_F(TempDir, AsAnotherUserAFileThatMayNotBeWrittenIsNeverReplaced) {
   EXPECT_EQ(ReadFileBytes(own), "own");
   EXPECT_EQ(ReadFileBytes(roots), "root's");
   EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 3);
+}
+
+// One table of functions a library; what is missing is named, and then no
+// pointer of the table is set.
+TEST(SharedLibraries, ALibraryLoadsWithItsTableOrSaysWhatIsMissing) {
+  using Pid = decltype(&::getpid);
+  using Len = decltype(&std::strlen);
+  Pid pid = nullptr;
+  Len len = nullptr;
+  const SharedLibrary libc = LoadSharedLibrary("libc.so.6", {{"getpid", pid}, {"strlen", len}});
+  EXPECT_TRUE(libc.Loaded()) << libc.Problem();
+  ASSERT_TRUE(pid && len);
+  EXPECT_EQ(pid(), ::getpid());
+  EXPECT_EQ(len("four"), 4u);
+
+  const SharedLibrary lacking = LoadSharedLibrary("libc.so.6", {{"getpid", pid}, {"zk_no_such_function", len}});
+  EXPECT_EQ(lacking.Problem(), "libc.so.6 has no function zk_no_such_function");
+  EXPECT_FALSE(pid || len);
+
+  const SharedLibrary none = LoadSharedLibrary("libzk-none.so.9", {{"getpid", pid}});
+  EXPECT_FALSE(none.Loaded());
+  EXPECT_EQ(none.Problem(), "libzk-none.so.9 cannot be loaded: cannot open shared object file: No such file or directory");
+  EXPECT_EQ(LibraryProblems({&libc, &none, &lacking}), none.Problem() + "; " + lacking.Problem());
+  EXPECT_EQ(LibraryProblems({&libc}), "");
 }
 
 TEST(Extensions, AppendAndDetect) {
