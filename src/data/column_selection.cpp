@@ -69,8 +69,8 @@ void TWkFrm::BeginColumnSelect(std::string_view prompt, int code) {
   // A selection already shown ends first, so no mode of it lingers.
   if (SelectionShown()) CancelSelection(SelectionEnd::Replaced);
   PendingAction = static_cast<std::uint8_t>(code);
-  Label2Caption = " ";
-  Edit2Text = " ";
+  Label2Caption.assign(1, ' ');
+  Edit2Text.assign(1, ' ');
   Edit2Visible = false;
   CSelGroupCaption = CutTo(prompt, kPromptCapacity);
   GridEditing = false;

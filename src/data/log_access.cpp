@@ -41,6 +41,10 @@ void LogFileProblem(const FileProblem& problem) {
   if (problem.Known()) LogLine(problem.Line());
 }
 
+void LogFailureCause(std::string_view line) {
+  if (!line.empty()) LogLine(std::string(line));
+}
+
 void LogDiscardedColumns(const std::vector<int>& columns) {
   if (columns.empty()) return;
   std::string what = columns.size() == 1 ? "column " : "columns ";

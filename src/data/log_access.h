@@ -30,5 +30,8 @@ void NameReplacedColumns(const std::vector<int>& before);
 // that reports the failure ("Permission denied: /data/x.GRD"); nothing when the
 // cause is not known. In the log window when it has a view, else a note.
 void LogFileProblem(const FileProblem& problem);
+// Any other cause the same way ("libjpeg.so.62 cannot be loaded: ..."); nothing
+// for an empty line.
+void LogFailureCause(std::string_view line);
 
 }  // namespace zk

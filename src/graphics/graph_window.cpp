@@ -184,7 +184,9 @@ void TGrFrm::BeginCurveDefinition(int n) {
   backupValid_ = linkBackupValid_ = false;
   RedefiningCurve = n > 0;
   ShowWorksheetForDefinition();
-  if (RedefiningCurve) {
+  // Curve 0 is a new curve, with nothing to read back; the window calls above may
+  // run view code, so the test is on n itself.
+  if (n > 0) {
     const CurveDef& c = GraphDefs.Curve(n);
     if (c.YColumn >= 0 && c.YColumn < kColumnCount) {  // no column to scroll to for "none"
       WkFrm->SetLeftColumnIndex(c.YColumn);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "data/log_access.h"
 #include "data/report.h"
 #include "data/series_store.h"
 #include "graphics/graph_defs.h"
@@ -28,9 +29,11 @@ std::unique_ptr<RawPrintTarget> OpenRawTarget(const PrintDestination& destinatio
   return std::make_unique<CupsRawPrintTarget>(destination.Printer);
 }
 
-void PrintFailed(const std::string& why) {
+// The message, then what lies behind it on a line of its own.
+void PrintFailed(const std::string& why, std::string_view cause = {}) {
   ErrorFlag = true;
   ReportWarning("Printing failed: " + why);
+  LogFailureCause(cause);
 }
 
 constexpr char kJobName[] = "ZKVOR drawing";
@@ -121,7 +124,7 @@ bool PrintPagePCLTo(const PrintDestination& destination) {
     PrintFailed("no drawing page");
     return false;
   }
-  std::string error;
+  std::string error, cause;
   {
     HourglassCursor hourglass;
     PrintingGuard printing;
@@ -129,12 +132,13 @@ bool PrintPagePCLTo(const PrintDestination& destination) {
     TargetSink sink(*target);
     if (!target->Begin(kJobName) || !EncodePclJob(PageRows, sink) || !target->End()) {
       error = target->LastError();
+      cause = target->LastCause();
       target->Cancel();
       if (error.empty()) error = "the printer refused the page";
     }
   }
   if (!error.empty()) {
-    PrintFailed(error);
+    PrintFailed(error, cause);
     return false;
   }
   return true;

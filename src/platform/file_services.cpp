@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <cstdlib>
@@ -225,6 +228,25 @@ fs::path FollowLinks(const fs::path& path, int& error) {
   return p;
 }
 
+// Six letters and digits for a temporary's name, as mkstemp makes them.
+std::string UniqueSuffix() {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::atomic<std::uint64_t> counter{0};
+  std::uint64_t x = 0;
+  // Without entropy yet (early boot) the name need only be unlikely: O_EXCL
+  // makes the creation safe.
+  if (::getrandom(&x, sizeof x, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof x))
+    x = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        static_cast<std::uint64_t>(::getpid()) << 40;
+  x += counter.fetch_add(1) * 0x9E3779B97F4A7C15u;
+  std::string suffix(kTempSuffixLength, 'X');
+  for (char& c : suffix) {
+    c = kAlphabet[x % (sizeof kAlphabet - 1)];
+    x /= sizeof kAlphabet - 1;
+  }
+  return suffix;
+}
+
 bool NamesFile(int fd, const fs::path& path) {
   struct stat a{}, b{};
   return ::fstat(fd, &a) == 0 && ::lstat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -279,9 +301,14 @@ bool AtomicFileWriter::Open(const fs::path& target) {
     if (::faccessat(AT_FDCWD, real_.c_str(), W_OK, AT_EACCESS) != 0) return Fail(errno);
   }
   RemoveStaleTemporaries(real_);
+  // The temporary is made with the mode it ends with: a new file's 0666 less the
+  // umask (which the system applies; the umask itself is never changed, since it
+  // belongs to every thread), a replaced file's own, never more.
+  const mode_t createMode = exists ? (st.st_mode & 0777) : 0666;
   for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
-    std::string tmpl = real_.native() + std::string(kTempMarker) + "XXXXXX";
-    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    std::string tmpl = real_.native() + std::string(kTempMarker) + UniqueSuffix();
+    const int fd = ::open(tmpl.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
+    if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return Fail(errno);
     // Locked at once; taken in the instant before by another save's clean-up
     // (which then removes it), the next name is tried.
@@ -307,10 +334,6 @@ bool AtomicFileWriter::Open(const fs::path& target) {
     if (!known || now.st_uid != st.st_uid) mode &= ~S_ISUID;
     if (!known || now.st_gid != st.st_gid) mode &= ~S_ISGID;
     ::fchmod(fd_, mode);
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd_, 0666 & ~mask);
   }
   return true;
 }

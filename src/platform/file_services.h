@@ -94,6 +94,9 @@ class AtomicFileWriter {
   void Abandon();
   // Why Open, a Write or Commit failed.
   const FileProblem& Problem() const { return problem_; }
+  // The temporary, for a writer that takes a file name (the PDF printer): it
+  // writes there by name between Open and Commit, and Commit still renames it.
+  const std::filesystem::path& TemporaryPath() const { return temp_; }
 
  private:
   bool Fail(int error);

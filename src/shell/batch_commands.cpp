@@ -7,6 +7,7 @@
 #include "data/batch_state.h"
 #include "data/series_store.h"
 #include "graphics/drawing_state.h"
+#include "graphics/text_engine.h"
 #include "platform/file_services.h"
 #include "platform/form.h"
 #include "platform/runtime_error.h"
@@ -166,8 +167,15 @@ void RunCommand(ScriptScanner& scan, const ScriptCommand& command, const ScriptT
   if (scan.ScriptError) return;
   if (command.EF) ErrorFlag = false;
   actionReason.clear();
-  if (!command.Action || !command.Action(values))
-    scan.Refuse(actionReason.empty() ? std::string("the operation failed") : std::move(actionReason));
+  bool done;
+  {
+    // Windows-font text that could not be drawn for want of the font libraries
+    // fails the statement that drew it, with the line that names what is missing.
+    WindowsFontWatch fonts;
+    done = command.Action && command.Action(values);
+    if (!fonts.Problem().empty()) done = RefuseStatement(fonts.Problem());
+  }
+  if (!done) scan.Refuse(actionReason.empty() ? std::string("the operation failed") : std::move(actionReason));
   actionReason.clear();
 }
 
@@ -192,7 +200,9 @@ std::string StatementText(std::string_view text, std::int32_t from, std::int32_t
   std::size_t eol = s.find_first_of("\r\n");
   if (eol != std::string_view::npos) s = s.substr(0, eol);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return CutTo(s, 200);
+  // The file names in it are the file system's bytes: shown as the message
+  // above shows them.
+  return CutTo(ShownName(s), 200);
 }
 
 }  // namespace

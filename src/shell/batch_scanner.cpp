@@ -37,7 +37,11 @@ std::optional<long long> ParseInteger(std::string_view text) {
 }
 
 // A delimiter as a message quotes it.
-std::string Quoted(char c) { return "\"" + ShownText(std::string_view(&c, 1)) + "\""; }
+std::string Quoted(char c) {
+  std::string quoted(1, '"');
+  quoted.append(ShownText(std::string_view(&c, 1))).append(1, '"');
+  return quoted;
+}
 
 }  // namespace
 

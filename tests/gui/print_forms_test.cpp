@@ -19,6 +19,7 @@
 #include <functional>
 #include <random>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "graphics/blocks.h"
@@ -269,6 +270,25 @@ TEST_F(PrintFormsTest, PclPrintToAFileWritesTheNameChosenAfterTheDialogsQuestion
   for (const auto& e : std::filesystem::directory_iterator(Dir)) files.push_back(e.path().filename().string());
   EXPECT_EQ(files, std::vector<std::string>{"chosen.pdf"});
   EXPECT_TRUE(ui.Messages().empty());
+}
+
+// A printed PDF is made as every other output file: a new one 0666 less the
+// umask, a replaced one keeps its mode.
+TEST_F(PrintFormsTest, APdfGetsTheModeOfEveryOutputFile) {
+  const mode_t saved = ::umask(027);
+  const auto pdf = Dir / "page.pdf";
+  const auto mode = [&] {
+    struct stat st{};
+    return ::stat(pdf.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
+  };
+  std::string error;
+  ASSERT_TRUE(ThePagePrinter().PrintBitmap(PageRows, {"", pdf}, 300, 300, error)) << error;
+  EXPECT_EQ(mode(), 0640u);
+  ASSERT_EQ(::chmod(pdf.c_str(), 0604), 0);
+  ASSERT_TRUE(ThePagePrinter().PrintBitmap(PageRows, {"", pdf}, 300, 300, error)) << error;
+  EXPECT_EQ(mode(), 0604u);
+  EXPECT_EQ(ReadFileBytes(pdf).value_or("").substr(0, 5), "%PDF-");
+  ::umask(saved);
 }
 
 TEST_F(PrintFormsTest, APdfThatCannotBeWrittenFailsAndLeavesNothing) {

@@ -1,18 +1,11 @@
 #include "gui/graphics/page_printer.h"
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <system_error>
-#include <vector>
 
 #include "gui/qt_text.h"
 #include "platform/file_services.h"
@@ -23,18 +16,6 @@ namespace {
 
 QString QtPath(const std::filesystem::path& path) { return QFile::decodeName(QByteArray::fromStdString(path.string())); }
 std::filesystem::path StdPath(const QString& path) { return std::filesystem::path(QFile::encodeName(path).toStdString()); }
-
-// A file of a unique name beside the target, for the printer to write.
-std::optional<std::filesystem::path> TemporaryBeside(const std::filesystem::path& target) {
-  const auto folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
-  std::string name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  std::vector<char> buffer(name.begin(), name.end());
-  buffer.push_back('\0');
-  const int fd = ::mkstemp(buffer.data());
-  if (fd < 0) return std::nullopt;
-  ::close(fd);
-  return std::filesystem::path(buffer.data());
-}
 
 // The page as a 1-bit image: colour 0 black, 1 white, every page byte inverted.
 QImage PageImage(const PageRaster& page) {
@@ -69,28 +50,24 @@ bool QtPagePrinter::PrintBitmap(const PageRaster& page, const PrintDestination& 
                                 std::string& error) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setPageOrientation(QPageLayout::Portrait);
-  std::optional<std::filesystem::path> temp;
+  // A PDF goes to a temporary beside its name, made as every output file is
+  // (its mode, a replaced file's owner), and is renamed over it once complete.
+  AtomicFileWriter pdf;
   if (destination.ToFile()) {
-    temp = TemporaryBeside(destination.File);
-    if (!temp) {
+    if (!pdf.Open(destination.File)) {
       error = "cannot create " + ShownPath(destination.File);
       return false;
     }
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QtPath(*temp));
+    printer.setOutputFileName(QtPath(pdf.TemporaryPath()));
     // A PDF has no dots of its own: it takes those of the laser printer that the
     // dots setting starts at, so the usual 600 x 600 prints 8 x 10 inches.
     printer.setResolution(600);
   } else if (!destination.Printer.empty()) {
     printer.setPrinterName(QString::fromStdString(destination.Printer));
   }
-  const auto dropTemp = [&temp] {
-    std::error_code ec;
-    if (temp) std::filesystem::remove(*temp, ec);
-  };
 
   if (dpiX <= 0 || dpiY <= 0) {
-    dropTemp();
     error = "the printer dots per inch must be 1 or more";
     return false;
   }
@@ -100,7 +77,6 @@ bool QtPagePrinter::PrintBitmap(const PageRaster& page, const PrintDestination& 
   const QImage image = PageImage(page);
   QPainter painter;
   if (!painter.begin(&printer)) {
-    dropTemp();
     error = "the printer cannot start the job";
     return false;
   }
@@ -108,18 +84,12 @@ bool QtPagePrinter::PrintBitmap(const PageRaster& page, const PrintDestination& 
   painter.drawImage(QRect(0, 0, rect.Width, rect.Height), image);
   const bool ended = painter.end();
   if (!ended || printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted) {
-    dropTemp();
     error = "the printer did not take the page";
     return false;
   }
-  if (temp) {
-    std::error_code ec;
-    std::filesystem::rename(*temp, destination.File, ec);
-    if (ec) {
-      dropTemp();
-      error = "cannot write " + ShownPath(destination.File);
-      return false;
-    }
+  if (destination.ToFile() && !pdf.Commit()) {
+    error = "cannot write " + ShownPath(destination.File);
+    return false;
   }
   return true;
 }
