@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "data/report.h"
 #include "data/worksheet_columns.h"
 #include "platform/ui.h"
 
@@ -38,7 +39,9 @@ void LogDiscardedData(std::string_view what) {
 }
 
 void LogFileProblem(const FileProblem& problem) {
-  if (problem.Known()) LogLine(problem.Line());
+  if (!problem.Known()) return;
+  LogLine(problem.Line());
+  NoteFailureCause(problem.Line());
 }
 
 void LogDiscardedColumns(const std::vector<int>& columns) {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "data/batch_state.h"
+#include "data/report.h"
 #include "data/series_store.h"
 #include "graphics/drawing_state.h"
 #include "platform/file_services.h"
@@ -166,8 +167,14 @@ void RunCommand(ScriptScanner& scan, const ScriptCommand& command, const ScriptT
   if (scan.ScriptError) return;
   if (command.EF) ErrorFlag = false;
   actionReason.clear();
-  if (!command.Action || !command.Action(values))
-    scan.Refuse(actionReason.empty() ? std::string("the operation failed") : std::move(actionReason));
+  ClearFailureCause();
+  if (!command.Action || !command.Action(values)) {
+    // The action's own reason, else what its operation said of the cause.
+    std::string reason = std::move(actionReason);
+    if (reason.empty()) reason = FailureCauseOrMessage();
+    if (reason.empty()) reason = ShownText(word.Text) + " did not say why it failed";
+    scan.Refuse(std::move(reason));
+  }
   actionReason.clear();
 }
 
