@@ -256,15 +256,22 @@ bool AskMoveDest(TWkFrm& w) {
   return true;
 }
 
+// "B" or "B..D".
+std::string Block(int first, int last) {
+  return first == last ? ColumnName(first) : ColumnName(first) + ".." + ColumnName(last);
+}
+
 // The refusals of copy and move; false when the block may not go to t.
 bool BlockDestinationOK(int first, int last, int t) {
   if (t <= last && t + (last - first) >= first) {
     ReportWarning("Dest. may not overlap source");
+    NoteFailureCause("the destination " + Block(t, t + (last - first)) + " overlaps the source " + Block(first, last));
     ErrorFlag = true;
     return false;
   }
   if (last >= first && t + (last - first) >= kColumnCount) {
     ReportWarning("Dest. block beyond column SP");
+    NoteFailureCause(std::to_string(last - first + 1) + " columns from " + Block(t, t) + " on would pass column SP");
     ErrorFlag = true;
     return false;
   }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "data/report.h"
 #include "data/worksheet_columns.h"
 #include "platform/ui.h"
 
@@ -38,11 +39,16 @@ void LogDiscardedData(std::string_view what) {
 }
 
 void LogFileProblem(const FileProblem& problem) {
-  if (problem.Known()) LogLine(problem.Line());
+  if (!problem.Known()) return;
+  LogLine(problem.Line());
+  NoteFailureCause(problem.Line());
 }
 
 void LogFailureCause(std::string_view line) {
-  if (!line.empty()) LogLine(std::string(line));
+  if (line.empty()) return;
+  LogLine(std::string(line));
+  // A script statement that fails here gives it as its reason.
+  NoteFailureCause(std::string(line));
 }
 
 void LogDiscardedColumns(const std::vector<int>& columns) {

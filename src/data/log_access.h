@@ -28,7 +28,8 @@ void NameReplacedColumns(const std::vector<int>& before);
 
 // The cause of a failed file operation, on a line of its own after the message
 // that reports the failure ("Permission denied: /data/x.GRD"); nothing when the
-// cause is not known. In the log window when it has a view, else a note.
+// cause is not known. In the log window when it has a view, else a note; it is
+// the operation's failure cause as well (report.h).
 void LogFileProblem(const FileProblem& problem);
 // Any other cause the same way ("libjpeg.so.62 cannot be loaded: ..."); nothing
 // for an empty line.

@@ -13,6 +13,12 @@ std::string ColumnLetters(int index) {
   return std::string{static_cast<char>(index / 26 + 64), static_cast<char>(index % 26 + 65)};
 }
 
+std::string ColumnName(int index) {
+  std::string s = ColumnLetters(index);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
 int ParseColumnLetters(std::string_view text) {
   text = text.substr(0, 35);
   while (text.size() > 1 && text.front() == ' ') text.remove_prefix(1);

@@ -10,6 +10,8 @@ namespace zk {
 // "A " for 0 .. "Z " for 25, then two letters ("AA" for 26, "SP" for 509).
 // Indices outside 0..701 give two blanks.
 std::string ColumnLetters(int index);
+// The same without the blank, as messages name a column: "A", "AK".
+std::string ColumnName(int index);
 
 // The scripts' and formulas' reading: leading blanks dropped (one character
 // kept), the first two characters upper-cased, one letter or two, clamped to

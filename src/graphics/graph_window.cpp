@@ -5,6 +5,7 @@
 #include "data/batch_state.h"
 #include "data/column_selection.h"
 #include "data/log_access.h"
+#include "data/report.h"
 #include "data/worksheet.h"
 #include "data/worksheet_columns.h"
 #include "data/worksheet_extensions.h"
@@ -412,10 +413,14 @@ void TGrFrm::Setupcursorsandgotodrawing1Click() { SetupCursorsForGraph(); }
 bool TGrFrm::Blankentiredrawing1Click() {
   // A drawing kept at its close question is not drawn over.
   if (DrFrm && !DrawingWindowClosed && !DrFrm->Close()) {
+    NoteFailureCause("the drawing was kept at its close question");
     ErrorFlag = true;
     return false;
   }
-  if (!SetupCursorsForGraph()) return false;
+  if (!SetupCursorsForGraph()) {
+    NoteFailureCause("the Drawing window cannot be shown");
+    return false;
+  }
   // The data check reports without failing: its outcome is taken here.
   ValidateAllCurves();
   const bool ready = GraphDataReady();

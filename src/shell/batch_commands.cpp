@@ -5,6 +5,7 @@
 #include <map>
 
 #include "data/batch_state.h"
+#include "data/report.h"
 #include "data/series_store.h"
 #include "graphics/drawing_state.h"
 #include "graphics/text_engine.h"
@@ -167,6 +168,7 @@ void RunCommand(ScriptScanner& scan, const ScriptCommand& command, const ScriptT
   if (scan.ScriptError) return;
   if (command.EF) ErrorFlag = false;
   actionReason.clear();
+  ClearFailureCause();
   bool done;
   {
     // Windows-font text that could not be drawn for want of the font libraries
@@ -175,7 +177,13 @@ void RunCommand(ScriptScanner& scan, const ScriptCommand& command, const ScriptT
     done = command.Action && command.Action(values);
     if (!fonts.Problem().empty()) done = RefuseStatement(fonts.Problem());
   }
-  if (!done) scan.Refuse(actionReason.empty() ? std::string("the operation failed") : std::move(actionReason));
+  if (!done) {
+    // The action's own reason, else what its operation said of the cause.
+    std::string reason = std::move(actionReason);
+    if (reason.empty()) reason = FailureCauseOrMessage();
+    if (reason.empty()) reason = ShownText(word.Text) + " did not say why it failed";
+    scan.Refuse(std::move(reason));
+  }
   actionReason.clear();
 }
 

@@ -95,8 +95,8 @@ struct StatementOutcome {
 };
 
 // For a command's action: fails the statement with the reason given (returns
-// false, the action's outcome). Without one, a failed action's reason is that
-// its operation failed (which has shown its own message).
+// false, the action's outcome). Without one, a failed action's reason is the
+// cause its operation noted, else the last message it showed (report.h).
 bool RefuseStatement(std::string reason);
 // The same for one of the statement's parameters: "parameter N: " + reason.
 bool RefuseParameter(int number, std::string_view reason);

@@ -144,6 +144,7 @@ TBatFrm::~TBatFrm() {
 
 void TBatFrm::FormCreate() {
   FileName.clear();
+  ScriptFileName.clear();
   for (std::size_t row = 1; row <= kParameterRows; ++row) {
     std::string arg = ParamStr(static_cast<int>(row));
     if (!arg.empty()) Parameters[row] = std::move(arg);
@@ -179,7 +180,7 @@ bool TBatFrm::Busy() {
 void TBatFrm::ResetScript() {
   Scanner().Attach(&Memo1Text, &Parameters);
   Scanner().ResetScript();
-  Scanner().Name = FileName;
+  Scanner().Name = ScriptFileName;
   failureMarked_ = false;
   scanFresh_ = true;
   Memo1SelStart = Scanner().SelectionStart();
@@ -237,7 +238,9 @@ bool TBatFrm::ConfirmReplaceScript() {
     case Answer::Cancel: return false;
     case Answer::Yes: break;
   }
-  std::string name = FileName;
+  // Back into the file it came from, which a file run may have made another
+  // than FileName.
+  std::string name = ScriptFileName;
   if (name.empty()) {
     auto chosen = CurrentUi().ChooseSaveFile(SaveDialog1(FileName));
     if (!chosen) return false;
@@ -252,7 +255,7 @@ void TBatFrm::Open1Click() {
   if (!chosen || !ConfirmReplaceScript()) return;
   const std::string name = PathBytes(*chosen);
   LoadScript(*chosen);  // a failed load keeps the previous script
-  FileName = name;
+  FileName = ScriptFileName = name;
   SetScriptName(name);
   ResetScript();
 }
@@ -263,7 +266,7 @@ void TBatFrm::Save1Click() {
   if (!chosen) return;
   const std::string name = PathBytes(*chosen);
   SaveTo(name);
-  FileName = name;
+  FileName = ScriptFileName = name;
   SetScriptName(name);
   ResetScript();
 }
@@ -384,12 +387,21 @@ void TBatFrm::GetFormulas1Click() {
     // Quotes doubled, so a formula holding one cannot open a quote that runs on.
     if (!formula.empty()) lines += "wwFormula(" + ColumnLetters(column) + ",'" + DoubledQuotes(formula) + "');\r\n";
   }
-  if (!lines.empty()) {
-    Memo1Text.insert(0, lines);
-    ScriptModified = true;
+  if (lines.empty()) return;
+  Memo1Text.insert(0, lines);
+  ScriptModified = true;
+  // The scan is not reset: it stays at its character of the script, which
+  // moved down by the lines. One that has read nothing yet starts at the top,
+  // with the new lines.
+  const auto moved = static_cast<std::int32_t>(lines.size());
+  ScriptScanner& scan = Scanner();
+  if (&scan.Text() == &Memo1Text && scan.ScanPos > 0) scan.ScanPos += moved;
+  if (failureMarked_) {
+    Memo1SelStart += moved;
+    RefreshView();
+  } else {
+    ShowScanPosition();
   }
-  // The text moved under the scan: start again from the top.
-  ResetScript();
 }
 
 void TBatFrm::Help1Click() {
@@ -429,8 +441,10 @@ ScriptOutcome TBatFrm::RunFile(const std::string& name) {
     if (ec) ThrowIoError("Cannot change to the folder", folder);
   }
   LoadScript(script);
-  FileName = PathBytes(script);
-  SetScriptName(FileName);
+  // Only the caption follows the script: %1 is set by the command line and by
+  // Open and Save, and FileName belongs to the file dialogs.
+  ScriptFileName = PathBytes(script);
+  SetCaption("Run --- " + ShownName(ScriptFileName));
   return RunLoaded();
 }
 
@@ -440,7 +454,7 @@ ScriptOutcome TBatFrm::RunCommandLine() {
   for (int i = 1; i <= count; ++i) Parameters[static_cast<std::size_t>(i)] = ParamStr(i);
   const std::string name = CommandLineScriptName(ParamStr(1));
   LoadScript(PathFromName(name));
-  FileName = name;
+  ScriptFileName = name;
   SetCaption("Run --- " + ShownName(name));
   return RunLoaded();
 }

@@ -50,6 +50,10 @@ class TBatFrm : public Form {
   bool Edit1Enabled = true;  // the "Edit" menu
 
   std::string FileName;
+  // The file the memo's script came from or went to last (Open, Save, a file
+  // run): failure lines name it, and a changed script is saved back there.
+  // A file run changes only this, not FileName.
+  std::string ScriptFileName;
   bool EditingMemo = false;
   bool EditingActive = false;
   std::string SavedCaption;
@@ -71,6 +75,7 @@ class TBatFrm : public Form {
   void Help1Click();
 
   // Loads a script file and runs it to its end or its first failing statement.
+  // The parameters and FileName stay as they are.
   ScriptOutcome RunFile(const std::string& name);
   // The command-line run: arguments into the parameters, the first one + ".ZKS"
   // from the current directory. Headless, a failure also says where it stopped.

@@ -198,30 +198,50 @@ TEST_F(BatchWindow, AChangedScriptIsNotReplacedWithoutTheQuestion) {
   EXPECT_EQ(ui.Record[1], std::string("ask: ") + kScriptChanged + " -> Cancel");
 }
 
-TEST_F(BatchWindow, GetFormulasInsertsQuotedLinesAndRewinds) {
+TEST_F(BatchWindow, GetFormulasInsertsQuotedLinesAndKeepsTheScanPosition) {
   SetColumnFormula(2, "A*2");
   SetColumnFormula(27, "IF(A>0,'x')");
   bat.Commands1Click();
-  bat.SetMemoText("WWSAY(old);");
+  bat.SetMemoText("WWSAY(one);WWSAY(two);");
   bat.EditOKClick();
-  bat.StepButtonClick();
+  const std::string lines = "wwFormula(C ,'A*2');\r\nwwFormula(AB,'IF(A>0,''x'')');\r\n";
+
+  // A scan that has read nothing yet takes the new lines first.
   bat.GetFormulas1Click();
-  EXPECT_EQ(bat.Memo1Text, "wwFormula(C ,'A*2');\r\nwwFormula(AB,'IF(A>0,''x'')');\r\nWWSAY(old);\r\n");
+  EXPECT_EQ(bat.Memo1Text, lines + "WWSAY(one);WWSAY(two);\r\n");
   EXPECT_EQ(Scanner().ScanPos, 0);
-  // The doubled quotes keep the formula one parameter.
-  Scanner().ResetScript();
   std::string word = Scanner().GetNonEmptyToken(';', '(', ')', ',', ',').Text;
+  EXPECT_EQ(word, "WWFORMULA");
   EXPECT_EQ(Scanner().ReadParam(','), "C");
   EXPECT_EQ(Scanner().ReadParam(')'), "A*2");
+  // The doubled quotes keep the formula one parameter.
   Scanner().GetNonEmptyToken(';', '(', ')', ',', ',');
   Scanner().ReadParam(',');
   EXPECT_EQ(Scanner().ReadParam(')'), "IF(A>0,'x')");
-  EXPECT_EQ(word, "WWFORMULA");
+
+  // One in the middle of the script stays at its statement: Step goes on
+  // with the second WWSAY, not with the inserted lines.
+  bat.Commands1Click();
+  bat.SetMemoText("WWSAY(one);WWSAY(two);");
+  bat.EditOKClick();
+  bat.StepButtonClick();
+  const std::int32_t at = Scanner().ScanPos;
+  bat.GetFormulas1Click();
+  EXPECT_EQ(Scanner().ScanPos, at + static_cast<std::int32_t>(lines.size()));
+  EXPECT_EQ(bat.Memo1SelStart, Scanner().SelectionStart());
+  bat.StepButtonClick();
+  EXPECT_EQ(ran, (std::vector<std::string>{"ONE", "TWO"}));
 }
 
+// A file run (F8) sets no parameter and leaves FileName, the file dialogs'
+// name, as it was: %1 is still the script the window opened.
 TEST_F(BatchWindow, RunFileTakesTheWholeNameThenItsFolder) {
   Write(dir / "jobs" / "b.zks", "WWWHERE;WWSAY(%1);");
-  const std::string expectedRow1 = (dir / "jobs" / "b").string();
+  Write(dir / "mine.zks", "WWSAY(mine);");
+  ui.FileAnswers = {dir / "mine.zks"};
+  bat.Open1Click();
+  const std::string expectedRow1 = (dir / "mine").string();
+  ASSERT_EQ(bat.Parameters[1], expectedRow1);
   struct Case {
     std::string name;
     fs::path startIn;
@@ -239,10 +259,23 @@ TEST_F(BatchWindow, RunFileTakesTheWholeNameThenItsFolder) {
     EXPECT_EQ(bat.RunFile(c.name), ScriptOutcome::Ended);
     ASSERT_EQ(ran.size(), 2u);
     EXPECT_EQ(fs::path(ran[0]), dir / "jobs");
-    EXPECT_TRUE(EqualsIgnoreAsciiCase(ran[1], expectedRow1)) << ran[1];
-    EXPECT_TRUE(EqualsIgnoreAsciiCase(bat.FileName, (dir / "jobs" / "b.zks").string()));
+    EXPECT_EQ(ran[1], expectedRow1);
+    EXPECT_EQ(bat.Parameters[1], expectedRow1);
+    EXPECT_EQ(bat.FileName, (dir / "mine.zks").string());
+    EXPECT_TRUE(EqualsIgnoreAsciiCase(bat.Caption(), "Run --- " + (dir / "jobs" / "b.zks").string()));
   }
   EXPECT_THROW(bat.RunFile("nosuch.zks"), RunTimeError);
+
+  // The run script changed in the memo is saved back into its own file, not
+  // over the one FileName names.
+  bat.Commands1Click();
+  bat.SetMemoText("WWSAY(edited);");
+  bat.EditOKClick();
+  ui.Answers = {Answer::Yes};
+  ui.FileAnswers = {dir / "mine.zks"};
+  bat.Open1Click();
+  EXPECT_EQ(Read(dir / "mine.zks"), "WWSAY(mine);");
+  EXPECT_TRUE(EqualsIgnoreAsciiCase(Read(dir / "jobs" / "b.zks"), "WWSAY(EDITED);\r\n")) << Read(dir / "jobs" / "b.zks");
 }
 
 TEST_F(BatchWindow, TheRunImmediateList) {
@@ -261,7 +294,7 @@ TEST_F(BatchWindow, TheRunImmediateList) {
   bat.RunImmediate();
   EXPECT_EQ(ui.Messages(), (std::vector<std::string>{kRunImmediateProblem}));
 
-  Write(dir / "jobs" / "c.zks", "WWWHERE;");
+  Write(dir / "jobs" / "c.zks", "WWWHERE;WWSAY(%1);");
   Write(dir / "immzks.txt", "README\r\n" + (dir / "jobs" / "c.zks").string() + " \r\n");
   std::vector<std::string> offered;
   ui.DialogAnswers = {[&offered](Dialog& d) {
@@ -269,12 +302,17 @@ TEST_F(BatchWindow, TheRunImmediateList) {
     offered = imm.ComboBox1Items;
     return true;
   }};
+  // The run leaves %1 and FileName as they were.
+  bat.Parameters[1] = "PLOT1";
+  bat.FileName = "PLOT1.ZKS";
   bat.RunImmediate();
   EXPECT_EQ(offered, (std::vector<std::string>{(dir / "jobs" / "c.zks").string()}));
-  EXPECT_EQ(ran, (std::vector<std::string>{(dir / "jobs").string()}));
+  EXPECT_EQ(ran, (std::vector<std::string>{(dir / "jobs").string(), "PLOT1"}));
+  EXPECT_EQ(bat.Parameters[1], "PLOT1");
+  EXPECT_EQ(bat.FileName, "PLOT1.ZKS");
   // Cancel runs nothing.
   bat.RunImmediate();
-  EXPECT_EQ(ran.size(), 1u);
+  EXPECT_EQ(ran.size(), 2u);
 }
 
 // Started from any folder, an entry without a folder of its own is taken from

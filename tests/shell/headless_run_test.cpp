@@ -54,6 +54,29 @@ TEST_F(HeadlessRun, ExitStatusesAndWhatTheySay) {
   EXPECT_EQ(err, "No display and no script: nothing to run\n");
 }
 
+// The program ends with its script: reaching END (or the end of the text)
+// names what it gives up in the same lines as @QUIT.
+TEST_F(HeadlessRun, TheEndNamesTheDiscardedDataAsQuitDoes) {
+  const std::string changes =
+      "WWUSELIMS(0,3);\r\nWWNEWDIFFSPECDIFF(A,1,1);\r\n@NEGATE(C,A);\r\nDWMAAF(1,1);\r\nDWMBAF(3,3);\r\n"
+      "DWDRAWLINE;\r\nGWCURVENEWDEF(C,A,0,3);\r\n";
+  const std::string named =
+      "Script discarded unsaved data: columns A, C\n"
+      "Script discarded unsaved data: the drawing\n"
+      "Script discarded unsaved data: the graph definitions\n";
+  for (const char* end : {"END\r\n", "", "@QUIT;\r\n"}) {
+    SCOPED_TRACE(end);
+    Script("job.zks", changes + end);
+    EXPECT_EQ(Run("JOB"), 0);
+    EXPECT_EQ(err, named);
+  }
+  // Saved or unchanged data is not named.
+  Script("saved.zks", "WWCREATE(%1);\r\nWWUSELIMS(0,3);\r\nWWNEWDIFFSPECDIFF(A,1,1);\r\nWWCOLNAME(A,X,'','');\r\n"
+                      "WWCOLSAVE(A);\r\nDWMAAF(1,1);\r\nEND\r\n");
+  EXPECT_EQ(Run("saved"), 0);
+  EXPECT_EQ(err, "");
+}
+
 TEST_F(HeadlessRun, AnUnreachableDisplayRunsWithoutWindows) {
   Script("ok.zks", "END");
   EXPECT_EQ(Run("OK", "env -u WAYLAND_DISPLAY DISPLAY=:9731"), 0);
@@ -115,7 +138,7 @@ TEST_F(HeadlessRun, AStatementThatNeedsAMissingLibraryFailsNamingIt) {
     SCOPED_TRACE(std::string(c.Refused) + "|" + c.Hollow);
     EXPECT_EQ(Run("PRINT", LibraryRefusalEnvironment(c.Refused, c.Hollow)), 1);
     EXPECT_EQ(err, "Printing failed: the printing system is not available\n" + c.Line +
-                       "\nError...cannot continue:\nPRINT.ZKS: line 3, column 1: DWPRINT;\nnothing was printed\n");
+                       "\nError...cannot continue:\nPRINT.ZKS: line 3, column 1: DWPRINT;\n" + c.Line + "\n");
   }
 
   // What does not need them runs as before: stroke text with all four refused.

@@ -105,7 +105,7 @@ TEST_F(UnicodePathsTest, AFailedPathIsShownAsTheProgramsText) {
     std::ofstream(dir / "A.ZKS", std::ios::binary) << "WWATTACH('" << name << "/x');\r\nEND\r\n";
     EXPECT_EQ(RunZkvor(dir, {"A"}, err), 1);
     EXPECT_EQ(err, std::string(shown) + "/x.DSF not found\nError...cannot continue:\nA.ZKS: line 1, column 1: WWATTACH('" +
-                       shown + "/x')\nthe operation failed\n");
+                       shown + "/x')\nthere is no file " + shown + "/x.DSF\n");
   }
 }
 
