@@ -54,8 +54,9 @@ TEST_F(HeadlessRun, ExitStatusesAndWhatTheySay) {
   EXPECT_EQ(err, "No display and no script: nothing to run\n");
 }
 
-// The program ends with its script: reaching END (or the end of the text)
-// names what it gives up in the same lines as @QUIT.
+// The program ends with its script: reaching END (or the end of the text), or
+// stopping at a failed statement, names what it gives up in the same lines as
+// @QUIT.
 TEST_F(HeadlessRun, TheEndNamesTheDiscardedDataAsQuitDoes) {
   const std::string changes =
       "WWUSELIMS(0,3);\r\nWWNEWDIFFSPECDIFF(A,1,1);\r\n@NEGATE(C,A);\r\nDWMAAF(1,1);\r\nDWMBAF(3,3);\r\n"
@@ -70,6 +71,9 @@ TEST_F(HeadlessRun, TheEndNamesTheDiscardedDataAsQuitDoes) {
     EXPECT_EQ(Run("JOB"), 0);
     EXPECT_EQ(err, named);
   }
+  Script("job.zks", changes + "XXNONE;\r\nEND\r\n");
+  EXPECT_EQ(Run("JOB"), 1);
+  EXPECT_EQ(err, "Error...cannot continue:\nJOB.ZKS: line 8, column 1: XXNONE;\nXXNONE is not a command\n" + named);
   // Saved or unchanged data is not named.
   Script("saved.zks", "WWCREATE(%1);\r\nWWUSELIMS(0,3);\r\nWWNEWDIFFSPECDIFF(A,1,1);\r\nWWCOLNAME(A,X,'','');\r\n"
                       "WWCOLSAVE(A);\r\nDWMAAF(1,1);\r\nEND\r\n");
@@ -138,7 +142,8 @@ TEST_F(HeadlessRun, AStatementThatNeedsAMissingLibraryFailsNamingIt) {
     SCOPED_TRACE(std::string(c.Refused) + "|" + c.Hollow);
     EXPECT_EQ(Run("PRINT", LibraryRefusalEnvironment(c.Refused, c.Hollow)), 1);
     EXPECT_EQ(err, "Printing failed: the printing system is not available\n" + c.Line +
-                       "\nError...cannot continue:\nPRINT.ZKS: line 3, column 1: DWPRINT;\n" + c.Line + "\n");
+                       "\nError...cannot continue:\nPRINT.ZKS: line 3, column 1: DWPRINT;\n" + c.Line +
+                       "\nScript discarded unsaved data: the drawing\n");
   }
 
   // What does not need them runs as before: stroke text with all four refused.
