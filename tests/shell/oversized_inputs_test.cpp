@@ -1,5 +1,6 @@
 // Inputs of any size get a clear answer at once and in bounded memory: each
-// reader refuses a file larger than the largest of its kind before reading it.
+// reader refuses a file larger than the largest of its kind before reading it,
+// or (a TXT table) reads it in pieces, no further than its answer needs.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -53,8 +54,8 @@ TEST_F(OversizedInputsTest, EachReaderRefusesAFileBeyondTheLargestOfItsKindAtOnc
   const std::string txt = File("big.TXT"), wks = File("big.WKS"), grl = File("big.GRL"), zks = File("big.ZKS"),
                     imm = File("IMMZKS.TXT"), grdFile = File("big.GRD");
   const Case cases[] = {
-      {"TXT", txt, kLargestTxtFileSize + 1, "WWFILEREADTXT('" + File("big") + "',A);",
-       "message: File error\nnote: File too large (over 88601598 bytes): " + txt + "\n"},
+      // A table has no largest size: this one is a line that is no number.
+      {"TXT", txt, 88'601'599, "WWFILEREADTXT('" + File("big") + "',A);", "message: Error in input data\n"},
       {"WKS", wks, kLargestWksFileSize + 1, "WWFILEREADWKS('" + File("big") + "');",
        "message: File error\nnote: File too large (over 107567286 bytes): " + wks + "\n"},
       {"GRL", grl, 2ull << 30, "DWFILEOPEN('" + File("big") + "');",
@@ -95,8 +96,8 @@ TEST_F(OversizedInputsTest, EachReaderRefusesAFileBeyondTheLargestOfItsKindAtOnc
 }
 
 // The limits are no smaller than the largest files the program itself writes,
-// or can read: a table of every column over every row of the row-use limits
-// with its longest names, and a page whose every byte is an item of its own.
+// or can read: a worksheet of every column over every row, and a page whose
+// every byte is an item of its own; the largest table it writes reads back.
 TEST_F(OversizedInputsTest, TheLargestFilesOfTheirKindAreWithinTheLimits) {
   const std::string path87 = "." + std::string(86, 'P');
   for (int c = 0; c < 510; ++c) {
@@ -104,9 +105,6 @@ TEST_F(OversizedInputsTest, TheLargestFilesOfTheirKindAreWithinTheLimits) {
     NewSeries(r, "");
     r.StoreLink->SeriesPath = path87;
   }
-  Given("WWUSELIMS(-398,12000); WWFILEWRITEHTXT('" + File("all") + "',A..SP);");
-  EXPECT_EQ(fs::file_size(File("all.TXT")), kLargestTxtFileSize);
-
   // One column of every index, the rest from it: the same length a column.
   for (int i = -400; i <= 12000; ++i) PUTVAL(Col(0), static_cast<std::int16_t>(i), i);
   for (int c = 1; c < 510; ++c) {
@@ -115,6 +113,16 @@ TEST_F(OversizedInputsTest, TheLargestFilesOfTheirKindAreWithinTheLimits) {
   }
   Given("WWFILEWRITEWKS('" + File("all") + "');");
   EXPECT_EQ(fs::file_size(File("all.WKS")), kLargestWksFileSize);
+
+  // The table of every column over the rows the row-use limits can span, with
+  // the longest names, reads back whole.
+  Given("WWUSELIMS(-398,12000); WWFILEWRITEHTXT('" + File("all") + "',A..SP);");
+  EXPECT_EQ(fs::file_size(File("all.TXT")), 510u * (5 + 87 + 2) + 12399u * (510 * 14 + 2));
+  Given("WWFILEREADTXT('" + File("all") + "',A);");
+  EXPECT_EQ(RowUseHigh, 12000);
+  EXPECT_EQ(Col(509).StoreLink->SeriesPath, path87);
+  EXPECT_EQ(GETVAL(Col(509), 12000), 12000);
+  EXPECT_EQ(GETVAL(Col(509), -399), MissingValue);
 
   std::string page;
   const auto word = [&](int w) {
