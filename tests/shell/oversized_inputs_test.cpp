@@ -95,6 +95,33 @@ TEST_F(OversizedInputsTest, EachReaderRefusesAFileBeyondTheLargestOfItsKindAtOnc
   }
 }
 
+// A script is held once, as the memo holds it: a long one costs its own size
+// and no copy beside.
+TEST_F(OversizedInputsTest, AScriptIsHeldInOneCopy) {
+  const std::string zks = File("long.ZKS");
+  constexpr std::size_t kLine = 1024, kLines = 250 * 1024;  // 250 MiB
+  {
+    // Its first statement ends it: the run is the load alone.
+    std::string block;
+    for (int k = 0; k < 1024; ++k) block += std::string(kLine - 1, 'x') + "\n";
+    std::ofstream out(zks, std::ios::binary);
+    out << "END\n";
+    for (std::size_t k = 0; k < kLines / 1024; ++k) out << block;
+  }
+  const auto run = RunInChild([&] {
+    ui.Clear();
+    RunGuarded([&] { BatFrm->RunFile(zks); });
+    return Joined(ui.Record) + std::to_string(BatFrm->Memo1Text.size());
+  });
+  const std::uint64_t size = fs::file_size(zks);
+  fs::remove(zks);
+  ASSERT_EQ(run.Status, 0) << run.Output;
+  EXPECT_EQ(run.Output, std::to_string(size + kLines + 1));  // each LF a CR LF
+  std::cout << "[   INFO   ] a script of " << (size >> 20) << " MiB: " << run.Seconds << " s, peak "
+            << run.PeakKb / 1024 << " MiB\n";
+  EXPECT_LT(static_cast<std::uint64_t>(run.PeakKb) * 1024, size + (96ull << 20));
+}
+
 // The limits are no smaller than the largest files the program itself writes,
 // or can read: a worksheet of every column over every row, and a page whose
 // every byte is an item of its own; the largest table it writes reads back.
