@@ -444,7 +444,8 @@ TEST_F(TxtTest, HostileTablesGetTheirAnswersInBoundedMemory) {
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Output, c.Answer);
     std::cout << "[   INFO   ] " << c.Kind << ": " << run.Seconds << " s, peak " << run.PeakKb / 1024 << " MiB\n";
-    EXPECT_LT(run.Seconds, 10.0);  // a guard against a pass per line, not a measurement
+    // A guard against a pass per line, not a measurement.
+    EXPECT_LT(run.Seconds, testing_support::kUnderAddressSanitizer ? 60.0 : 10.0);
     EXPECT_LT(static_cast<std::uint64_t>(run.PeakKb) * 1024, kMemoryBound);
   }
 }
