@@ -1,10 +1,12 @@
 #include "data/txt_table.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/column_selection.h"
@@ -148,6 +150,25 @@ class StreamedNumber {
 
 enum class Row { Complete, Short, Bad };
 
+// Eight bytes at once, for the runs a hostile table is made of (megabytes of
+// blanks, or of one text): the high bit of each byte of v that is zero.
+inline std::uint64_t ZeroBytes(std::uint64_t v) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  return ~(((v & kLow7) + kLow7) | v | kLow7);
+}
+inline std::uint64_t Matches(const char* p, std::string_view bytes) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  std::uint64_t m = 0;
+  for (char b : bytes) m |= ZeroBytes(v ^ (0x0101010101010101ULL * static_cast<unsigned char>(b)));
+  return m;
+}
+// Every one of the eight bytes at p is one of `bytes`, or none is.
+inline bool EightOf(const char* p, std::string_view bytes) { return Matches(p, bytes) == 0x8080808080808080ULL; }
+inline bool NoneOf(const char* p, std::string_view bytes) { return Matches(p, bytes) == 0; }
+constexpr std::string_view kBlankBytes = " \t\n";     // what a blank line's rest may hold
+constexpr std::string_view kEndBytes = " \t\n\r";    // what may end a text
+
 // A table file read forward through one buffer: the unread bytes are [pos, end).
 class TableStream {
  public:
@@ -241,6 +262,7 @@ class TableStream {
   // Nothing but blanks, tabs and line ends remains.
   bool RestIsBlank() {
     for (;;) {
+      while (end - pos >= 8 && EightOf(pos, kBlankBytes)) pos += 8;
       while (pos < end && (*pos == ' ' || *pos == '\t' || *pos == '\n')) ++pos;
       if (pos == end) {
         if (!Fill()) return true;
@@ -311,6 +333,7 @@ class TableStream {
   // Past the text at pos, to the blank or the line end after it.
   void SkipText() {
     for (;;) {
+      while (end - pos >= 8 && NoneOf(pos, kEndBytes)) pos += 8;
       while (pos < end && *pos != ' ' && *pos != '\t' && *pos != '\n' && *pos != '\r') ++pos;
       if (pos == end) {
         if (!Fill()) return;

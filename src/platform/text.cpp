@@ -134,7 +134,6 @@ void Utf8Check::Add(std::string_view piece) {
       if (p == end) break;
       const auto b = static_cast<unsigned char>(*p++);
       if (b < 0x80) continue;
-      nonAscii_ = true;
       const Lead lead = LeadOf(b);
       if (lead.Count == 0) {
         valid_ = false;

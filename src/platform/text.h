@@ -35,11 +35,9 @@ class Utf8Check {
   void Add(std::string_view piece);
   // Everything added is UTF-8 and no sequence is left open.
   bool Valid() const { return valid_ && pending_ == 0; }
-  bool NonAscii() const { return nonAscii_; }
 
  private:
   bool valid_ = true;
-  bool nonAscii_ = false;
   int pending_ = 0;                          // continuation bytes still due
   unsigned char low_ = 0x80, high_ = 0xBF;   // the range of the next one
 };

@@ -214,7 +214,9 @@ TEST_F(TxtTest, LinesAreReadInOrderToTheirFirstTextThatIsNoNumber) {
     EXPECT_EQ(Values(Col(0), 0, last), c.A);
     EXPECT_EQ(Values(Col(1), 0, last), c.B);
     EXPECT_EQ(GetSeriesBounds(Col(0)).Last, last);
-    if (*c.NameA) EXPECT_EQ(Col(0).StoreLink->SeriesPath, c.NameA);
+    if (*c.NameA) {
+      EXPECT_EQ(Col(0).StoreLink->SeriesPath, c.NameA);
+    }
   }
 }
 
@@ -353,7 +355,7 @@ TEST_F(TxtTest, HostileTablesGetTheirAnswersInBoundedMemory) {
   constexpr std::uint64_t kMemoryBound = 512ull << 20;
   if (testing_support::kUnderAddressSanitizer)
     std::cout << "[   NOTE   ] AddressSanitizer reserves more address space than the bound: no RLIMIT_AS, "
-                 "the peak resident memory is checked instead\n";
+                 "only the resident memory each read adds is checked\n";
   struct Case {
     const char* Kind;
     std::function<void(std::FILE*)> Write;
@@ -414,18 +416,21 @@ TEST_F(TxtTest, HostileTablesGetTheirAnswersInBoundedMemory) {
     ASSERT_TRUE(f);
     c.Write(f);
     ASSERT_EQ(std::fclose(f), 0);
-    if (c.Size) EXPECT_EQ(std::filesystem::file_size(path), c.Size);
+    if (c.Size) {
+      EXPECT_EQ(std::filesystem::file_size(path), c.Size);
+    }
 
     const auto run = testing_support::RunInChild(
         [&] {
           ResetSeriesStore();
           ui.Clear();
           RowUseLow = 0;
+          const long startKb = testing_support::StatusKb("VmRSS:");
+          const auto grown = [&] { return "|" + std::to_string(testing_support::StatusKb("VmHWM:") - startKb); };
           std::string out;
-          for (const std::string& m : ui.Messages()) out += m + "\n";
           if (!ReadTXTPath(path, 0)) {
             for (const std::string& m : ui.Messages()) out += m + "\n";
-            return out;
+            return out + grown();
           }
           int columns = 0;
           while (columns < kColumnCount && Col(columns).StoreLink) ++columns;
@@ -437,16 +442,21 @@ TEST_F(TxtTest, HostileTablesGetTheirAnswersInBoundedMemory) {
                 wrong += GETVAL(Col(column), static_cast<std::int16_t>(row)) != StoredValue(c.Value(row, column));
             if (wrong) out += ", " + std::to_string(wrong) + " values wrong";
           }
-          return out;
+          return out + grown();
         },
         {.AddressSpace = testing_support::kUnderAddressSanitizer ? 0 : kMemoryBound});
     std::filesystem::remove(path);
     EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Output, c.Answer);
-    std::cout << "[   INFO   ] " << c.Kind << ": " << run.Seconds << " s, peak " << run.PeakKb / 1024 << " MiB\n";
+    const std::size_t bar = run.Output.rfind('|');
+    ASSERT_NE(bar, std::string::npos) << run.Output;
+    EXPECT_EQ(run.Output.substr(0, bar), c.Answer);
+    const long grownKb = std::atol(run.Output.c_str() + bar + 1);
+    std::cout << "[   INFO   ] " << c.Kind << ": " << run.Seconds << " s, " << grownKb / 1024 << " MiB\n";
     // A guard against a pass per line, not a measurement.
     EXPECT_LT(run.Seconds, testing_support::kUnderAddressSanitizer ? 60.0 : 10.0);
-    EXPECT_LT(static_cast<std::uint64_t>(run.PeakKb) * 1024, kMemoryBound);
+    // The widest table fills 16 MiB of chains; no reading holds a file. (The
+    // sanitizer's quarantine keeps up to 256 MiB of what was freed.)
+    EXPECT_LT(grownKb, (testing_support::kUnderAddressSanitizer ? 320 : 64) * 1024);
   }
 }
 

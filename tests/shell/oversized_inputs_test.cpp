@@ -110,16 +110,21 @@ TEST_F(OversizedInputsTest, AScriptIsHeldInOneCopy) {
   }
   const auto run = RunInChild([&] {
     ui.Clear();
+    const long startKb = testing_support::StatusKb("VmRSS:");
     RunGuarded([&] { BatFrm->RunFile(zks); });
-    return Joined(ui.Record) + std::to_string(BatFrm->Memo1Text.size());
+    return Joined(ui.Record) + std::to_string(BatFrm->Memo1Text.size()) + "|" +
+           std::to_string(testing_support::StatusKb("VmHWM:") - startKb);
   });
   const std::uint64_t size = fs::file_size(zks);
   fs::remove(zks);
   ASSERT_EQ(run.Status, 0) << run.Output;
-  EXPECT_EQ(run.Output, std::to_string(size + kLines + 1));  // each LF a CR LF
-  std::cout << "[   INFO   ] a script of " << (size >> 20) << " MiB: " << run.Seconds << " s, peak "
-            << run.PeakKb / 1024 << " MiB\n";
-  EXPECT_LT(static_cast<std::uint64_t>(run.PeakKb) * 1024, size + (96ull << 20));
+  const std::size_t bar = run.Output.rfind('|');
+  ASSERT_NE(bar, std::string::npos) << run.Output;
+  EXPECT_EQ(run.Output.substr(0, bar), std::to_string(size + kLines + 1));  // each LF a CR LF
+  const std::uint64_t grownKb = std::strtoull(run.Output.c_str() + bar + 1, nullptr, 10);
+  std::cout << "[   INFO   ] a script of " << (size >> 20) << " MiB: " << run.Seconds << " s, " << (grownKb >> 10)
+            << " MiB\n";
+  EXPECT_LT(grownKb * 1024, size + (64ull << 20));
 }
 
 // The limits are no smaller than the largest files the program itself writes,
