@@ -111,6 +111,29 @@ std::string ScriptScanner::Shown(std::string_view piece) const {
   return utf8_ ? Utf8ToCp1252(piece) : std::string(piece);
 }
 
+char ScriptScanner::Formed(CharForm form, char c) {
+  switch (form) {
+    case CharForm::Upper: return UpCaseAscii(c);
+    case CharForm::Control: return static_cast<char>((static_cast<unsigned char>(UpCaseAscii(c)) - 64) & 0xFF);
+    case CharForm::Same: break;
+  }
+  return c;
+}
+
+void ScriptScanner::AppendAsText(CharForm form, const std::string& raw, std::string& text, bool& twoForms,
+                                 int& skip) const {
+  if (!twoForms) {
+    if (static_cast<unsigned char>(ScanCurChar) < 0x80) return;
+    twoForms = true;
+    text.assign(raw, 0, raw.size() - 1);
+  }
+  if (skip > 0) {
+    --skip;
+    return;
+  }
+  text.push_back(Formed(form, CurrentAsText(skip)));
+}
+
 char ScriptScanner::CurrentAsText(int& skip) const {
   skip = 0;
   const char c = ScanCurChar;
@@ -194,41 +217,31 @@ ScriptToken ScriptScanner::GetToken(char d1, char d2, char d3, char d4, char d5)
   bool twoForms = false;
   int skip = 0;  // further bytes of a UTF-8 sequence whose character is in `text`
   bool tooLong = false;
-  auto controlOf = [](char c) { return static_cast<char>((static_cast<unsigned char>(UpCaseAscii(c)) - 64) & 0xFF); };
   // Appends the current character, in the form `form` gives it.
-  auto append = [&](auto form) {
-    const char c = ScanCurChar;
+  auto append = [&](CharForm form) {
     if (raw.size() >= kMaxScriptToken + 1) {
       tooLong = true;
       return;
     }
-    if (utf8_ && !twoForms && static_cast<unsigned char>(c) >= 0x80) {
-      twoForms = true;
-      text = raw;
-    }
-    raw.push_back(form(c));
-    if (!twoForms) return;
-    if (skip > 0) {
-      --skip;
-      return;
-    }
-    text.push_back(form(CurrentAsText(skip)));
+    raw.push_back(Formed(form, ScanCurChar));
+    if (utf8_) [[unlikely]]
+      AppendAsText(form, raw, text, twoForms, skip);
   };
   if (CurrentLive() && !IsSeparator() && !isDelim(ScanCurChar)) token.Offset = CurrentOffset();
   while (CurrentLive() && !IsSeparator() && !isDelim(ScanCurChar)) {
     if (ScanCurChar == '^') {
       AdvanceChar();
       if (!CurrentLive()) break;
-      append(controlOf);
+      append(CharForm::Control);
     } else {
-      append(UpCaseAscii);
+      append(CharForm::Upper);
     }
     if (ScanCurChar == kQuote) {
       token.HadQuotes = true;
       do {
         AdvanceChar();
         if (!CurrentLive()) break;
-        append([](char c) { return c; });
+        append(CharForm::Same);
       } while (ScanCurChar != kQuote);
       if (!CurrentLive()) break;
     }
@@ -279,24 +292,23 @@ std::string ScriptScanner::Parameter(std::size_t index) const {
   return (*parameters_)[index];
 }
 
-std::string ScriptScanner::ReadParam(char expected) {
-  std::string bytes;
-  return ReadParam(expected, bytes);
-}
+std::string ScriptScanner::ReadParam(char expected) { return ReadParamForms(expected, nullptr); }
 
-std::string ScriptScanner::ReadParam(char expected, std::string& bytes) {
-  bytes = "!";
+std::string ScriptScanner::ReadParam(char expected, std::string& bytes) { return ReadParamForms(expected, &bytes); }
+
+std::string ScriptScanner::ReadParamForms(char expected, std::string* bytes) {
+  if (bytes) *bytes = "!";
   if (ScriptError) return "!";
   ++ParamsRead;
   ScriptToken token = GetNonEmptyToken(',', ')', ';', ';', ';');
   std::string text = std::move(token.Text);
-  bytes = token.BytesDiffer ? std::move(token.Bytes) : text;
+  if (bytes) *bytes = token.BytesDiffer ? std::move(token.Bytes) : text;
   if (text.size() >= 2 && text[0] == '%' && text[1] >= '1' && text[1] <= '9') {
     // The value goes in as it stands and is never scanned again, so nothing in
     // it can reshape the statement.
     const std::string value = Parameter(static_cast<std::size_t>(text[1] - '0'));
-    text = value + text.substr(2);
-    bytes = value + bytes.substr(2);
+    text.replace(0, 2, value);
+    if (bytes) bytes->replace(0, 2, value);
   }
   if (token.TooLong) {
     RefuseParameter("a text of more than " + std::to_string(kMaxScriptToken) + " characters");

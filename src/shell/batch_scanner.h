@@ -129,9 +129,17 @@ class ScriptScanner {
   bool IsSeparator() const;
   void SkipSeparators(const char* stopAt);
   std::string Parameter(std::size_t index) const;
+  // ReadParam, with the bytes too where they are asked for.
+  std::string ReadParamForms(char expected, std::string* bytes);
   // The character at the current position as program text: a UTF-8 sequence
   // gives one character and `skip` its further bytes.
   char CurrentAsText(int& skip) const;
+  // How a token takes a character: upper-cased, as the control character a
+  // caret makes of it, or as it stands (inside quotes).
+  enum class CharForm { Upper, Control, Same };
+  static char Formed(CharForm form, char c);
+  // A UTF-8 script's token as program text, beside its bytes (GetToken).
+  void AppendAsText(CharForm form, const std::string& raw, std::string& text, bool& twoForms, int& skip) const;
 
   const std::string* text_ = &empty_;
   bool utf8_ = false;
