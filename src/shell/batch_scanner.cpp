@@ -297,8 +297,10 @@ std::string ScriptScanner::ReadParam(char expected) { return ReadParamForms(expe
 std::string ScriptScanner::ReadParam(char expected, std::string& bytes) { return ReadParamForms(expected, &bytes); }
 
 std::string ScriptScanner::ReadParamForms(char expected, std::string* bytes) {
-  if (bytes) *bytes = "!";
-  if (ScriptError) return "!";
+  if (ScriptError) {
+    if (bytes) bytes->clear();
+    return "!";
+  }
   ++ParamsRead;
   ScriptToken token = GetNonEmptyToken(',', ')', ';', ';', ';');
   std::string text = std::move(token.Text);
