@@ -238,7 +238,7 @@ class TableStream {
 
   // One row of n numbers from a line longer than the buffer, into slot `slot`
   // of the last chunk of each chain (none when chains is null). The line is
-  // passed whatever the row is.
+  // passed unless the row is bad, which ends the read.
   Row StreamedRow(std::size_t n, std::vector<SeriesChunks>* chains, std::size_t slot) {
     Row row = Row::Complete;
     for (std::size_t c = 0; c < n && row == Row::Complete; ++c) {
@@ -255,7 +255,7 @@ class TableStream {
       else if (chains)
         (*chains)[c].back().Values[slot] = StoredValue(v);
     }
-    SkipLine();
+    if (row != Row::Bad) SkipLine();
     return row;
   }
 

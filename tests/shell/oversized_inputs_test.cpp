@@ -54,8 +54,9 @@ TEST_F(OversizedInputsTest, EachReaderRefusesAFileBeyondTheLargestOfItsKindAtOnc
   const std::string txt = File("big.TXT"), wks = File("big.WKS"), grl = File("big.GRL"), zks = File("big.ZKS"),
                     imm = File("IMMZKS.TXT"), grdFile = File("big.GRD");
   const Case cases[] = {
-      // A table has no largest size: this one is a line that is no number.
-      {"TXT", txt, 88'601'599, "WWFILEREADTXT('" + File("big") + "',A);", "message: Error in input data\n"},
+      // A table has no largest size: this one's first line holds a text that
+      // is no number, and the rest is never read.
+      {"TXT", txt, 2ull << 30, "WWFILEREADTXT('" + File("big") + "',A);", "message: Error in input data\n"},
       {"WKS", wks, kLargestWksFileSize + 1, "WWFILEREADWKS('" + File("big") + "');",
        "message: File error\nnote: File too large (over 107567286 bytes): " + wks + "\n"},
       {"GRL", grl, 2ull << 30, "DWFILEOPEN('" + File("big") + "');",
@@ -69,7 +70,7 @@ TEST_F(OversizedInputsTest, EachReaderRefusesAFileBeyondTheLargestOfItsKindAtOnc
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Kind);
-    Sparse(c.File, c.Size, c.File == grdFile ? grd : std::string());
+    Sparse(c.File, c.Size, c.File == grdFile ? grd : c.File == txt ? std::string("0 x\n") : std::string());
     const auto run = RunInChild(
         [&] {
           ui.Clear();
