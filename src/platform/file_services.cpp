@@ -126,6 +126,31 @@ FileProblem TooLarge(const fs::path& path, std::uint64_t largest) {
   return {"File too large (over " + std::to_string(largest) + " bytes)", path};
 }
 
+// Regular files only, known before the open: a pipe without a writer would
+// block it, and a device may act on being opened. The descriptor, or -1 with
+// the error number (0: no regular file).
+int OpenRegularForReading(const fs::path& path, struct stat& st, int& error) {
+  if (::stat(path.c_str(), &st) != 0) {
+    error = errno;
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = 0;
+    return -1;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = S_ISREG(st.st_mode) ? errno : 0;
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // Reads a regular file: whole (refused when larger than `largest`) or only its
 // first `largest` bytes.
 std::optional<std::string> ReadRegular(const fs::path& path, std::uint64_t largest, bool whole, FileProblem* problem) {
@@ -133,21 +158,14 @@ std::optional<std::string> ReadRegular(const fs::path& path, std::uint64_t large
     if (problem) *problem = DescribeFileProblem(path, error);
     return std::nullopt;
   };
-  // Regular files only, known before the open: a pipe without a writer would
-  // block it, and a device may act on being opened.
   struct stat st{};
-  if (::stat(path.c_str(), &st) != 0) return fail(errno);
-  if (!S_ISREG(st.st_mode)) return fail(0);
+  int error = 0;
+  const int fd = OpenRegularForReading(path, st, error);
+  if (fd < 0) return fail(error);
   if (whole && static_cast<std::uint64_t>(st.st_size) > largest) {
+    ::close(fd);
     if (problem) *problem = TooLarge(path, largest);
     return std::nullopt;
-  }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return fail(errno);
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int error = errno;
-    ::close(fd);
-    return fail(S_ISREG(st.st_mode) ? error : 0);
   }
   std::string data;
   data.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), largest)));
@@ -195,6 +213,63 @@ std::optional<std::string> ReadFileBytes(const fs::path& path, std::uint64_t lar
 
 std::optional<std::string> ReadFileStart(const fs::path& path, std::size_t n, FileProblem* problem) {
   return ReadRegular(path, n, false, problem);
+}
+
+FileReader::~FileReader() { Close(); }
+
+bool FileReader::Open(const fs::path& path, std::uint64_t largest) {
+  Close();
+  path_ = path;
+  problem_ = {};
+  largest_ = largest;
+  read_ = 0;
+  struct stat st{};
+  int error = 0;
+  fd_ = OpenRegularForReading(path, st, error);
+  if (fd_ < 0) {
+    problem_ = DescribeFileProblem(path, error);
+    return false;
+  }
+  size_ = static_cast<std::uint64_t>(st.st_size);
+  if (size_ > largest_) {
+    Close();
+    problem_ = TooLarge(path, largest_);
+    return false;
+  }
+  return true;
+}
+
+long FileReader::Read(void* buffer, std::size_t n) {
+  if (fd_ < 0) return -1;
+  for (;;) {
+    const ssize_t r = ::read(fd_, buffer, n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      problem_ = DescribeFileProblem(path_, errno);
+      return -1;
+    }
+    // A file that grows while it is read is still held to the limit.
+    read_ += static_cast<std::uint64_t>(r);
+    if (read_ > largest_) {
+      problem_ = TooLarge(path_, largest_);
+      return -1;
+    }
+    return static_cast<long>(r);
+  }
+}
+
+bool FileReader::Rewind() {
+  if (fd_ >= 0 && ::lseek(fd_, 0, SEEK_SET) == 0) {
+    read_ = 0;
+    return true;
+  }
+  problem_ = DescribeFileProblem(path_, fd_ >= 0 ? errno : EBADF);
+  return false;
+}
+
+void FileReader::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 bool WriteFileAtomically(const fs::path& path, std::string_view bytes, FileProblem* problem) {

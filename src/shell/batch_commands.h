@@ -82,15 +82,15 @@ const CommandFamily* FindCommandFamily(std::string_view word);
 struct ScriptPosition {
   std::int32_t Offset = 0;  // 0-based byte offset
   int Line = 1;             // 1-based; CR LF, CR or LF end a line
-  int Column = 1;           // 1-based byte column
+  int Column = 1;           // 1-based; in a UTF-8 text in characters, else in bytes
 };
-ScriptPosition PositionOf(std::string_view text, std::int32_t offset);
+ScriptPosition PositionOf(std::string_view text, std::int32_t offset, bool utf8 = false);
 
 struct StatementOutcome {
   enum class Result { Done, Failed, Ended };
   Result What = Result::Done;
   ScriptPosition Where;    // line and column only for a failed statement
-  std::string Statement;  // a failed statement's text as far as it was read, on one line
+  std::string Statement;  // a failed statement's text as far as it was read, on one line, as program text
   std::string Reason;     // why it failed: "parameter 1: 50 is not a font code"
 };
 

@@ -29,8 +29,12 @@ class TBatFrm : public Form {
   TBatFrm();
   ~TBatFrm() override;
 
-  // Memo1: the script, lines ended by CR LF.
+  // Memo1: the script, lines ended by CR LF, as the file holds its letters.
   std::string Memo1Text = "\r\n";
+  // The script is UTF-8 (a file that is well-formed UTF-8, or typed here),
+  // else Windows-1252: its texts become program text where they are shown or
+  // drawn, its file names stay its bytes.
+  bool ScriptUtf8 = true;
   bool Memo1ReadOnly = true;
   bool Memo1Visible = true;
   std::int32_t Memo1SelStart = 1;
@@ -82,7 +86,8 @@ class TBatFrm : public Form {
   ScriptOutcome RunCommandLine();
   void RunImmediate();
 
-  // The view hands over what the user typed before OK.
+  // The view hands over what the user typed before OK, in the script's own
+  // encoding (ScriptUtf8).
   void SetMemoText(std::string text) { Memo1Text = std::move(text); }
 
   static FileChoice OpenDialog1(const std::string& fileName);

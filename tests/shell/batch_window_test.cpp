@@ -117,6 +117,48 @@ TEST_F(BatchWindow, EditsOfTheScriptAndOfTheParameters) {
   EXPECT_TRUE(Scanner().ScanPos == 0 && !Scanner().ScriptEnded);
 }
 
+// A script is UTF-8 when its bytes are well-formed UTF-8 (a byte order mark is
+// then no part of its text), and Windows-1252 otherwise. Either way the memo
+// holds the file's bytes with its lines ended by CR LF, its texts run as the
+// program's text, and Save writes the memo back as it stands.
+TEST_F(BatchWindow, AScriptIsUtf8WhenItsBytesAreAndWindows1252Otherwise) {
+  const std::string piece(262143, 'x');  // a byte short of what the reader takes at once
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    bool Utf8;
+    std::string Memo;
+    std::string Said;  // what WWSAY says, when the script is run
+  } cases[] = {
+      {"ASCII", "WWSAY(a);\n", true, "WWSAY(a);\r\n", "A"},
+      {"UTF-8 letters", "WWSAY('\xC3\xA4\xD0\x96');", true, "WWSAY('\xC3\xA4\xD0\x96');\r\n", "\xE4?"},
+      {"a byte order mark", "\xEF\xBB\xBFWWSAY('\xC3\xA4');\r", true, "WWSAY('\xC3\xA4');\r\n", "\xE4"},
+      {"Windows-1252", "WWSAY('\xE4\x80');\r\n", false, "WWSAY('\xE4\x80');\r\n", "\xE4\x80"},
+      {"UTF-8 and a byte of none", "WWSAY('\xC3\xA4\xE4');", false, "WWSAY('\xC3\xA4\xE4');\r\n", "\xC3\xA4\xE4"},
+      {"an overlong form", "WWSAY('\xC0\xAF');", false, "WWSAY('\xC0\xAF');\r\n", "\xC0\xAF"},
+      {"a surrogate", "WWSAY('\xED\xA0\x80');", false, "WWSAY('\xED\xA0\x80');\r\n", "\xED\xA0\x80"},
+      {"a sequence cut at the end", "WWSAY(a);\xC3", false, "WWSAY(a);\xC3\r\n", "A"},
+      {"a mark before Windows-1252", "\xEF\xBB\xBF\xE4", false, "\xEF\xBB\xBF\xE4\r\n", ""},
+      {"a line end across two pieces", piece + "\r\nWWSAY(a);\n\r", true, piece + "\r\nWWSAY(a);\r\n\r\n", ""},
+      {"a letter across two pieces", piece + "\xC3\xA4\r", true, piece + "\xC3\xA4\r\n", ""},
+      {"Windows-1252 two pieces on", piece + piece + "\xE4", false, piece + piece + "\xE4\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Write(dir / "s.zks", c.Bytes);
+    ui.FileAnswers = {dir / "s.zks", dir / "saved.zks"};
+    bat.Open1Click();
+    EXPECT_EQ(bat.ScriptUtf8, c.Utf8);
+    EXPECT_TRUE(bat.Memo1Text == c.Memo);
+    bat.Save1Click();
+    EXPECT_TRUE(Read(dir / "saved.zks") == c.Memo);
+    if (c.Said.empty()) continue;
+    ran.clear();
+    bat.RunButtonClick();
+    EXPECT_EQ(ran, std::vector<std::string>{c.Said});
+  }
+}
+
 TEST_F(BatchWindow, DuringAnEditNothingElseRuns) {
   Write(dir / "a.zks", "WWSAY(x);\r\n");
   ProgramDir = dir / "";
