@@ -521,10 +521,15 @@ bool RunAxisDialog(Dialog& dialog) {
     labelFont->setVisible(m.LabelControlsVisible);
   };
   follow();
+  // Every click is the model's at once, so that the refresh after a click of
+  // another group shows it still; only the groups that change what is shown
+  // refresh.
   for (const auto& [r, field] : radios) {
-    if (field == &TAxisS::AxStyBox || field == &TAxisS::TickPosBox || field == &TAxisS::NumAngBox) continue;
-    QObject::connect(r.Group, &QButtonGroup::idClicked, d, [&m, follow, field = field](int id) {
+    const bool refreshes =
+        field != &TAxisS::AxStyBox && field != &TAxisS::TickPosBox && field != &TAxisS::NumAngBox;
+    QObject::connect(r.Group, &QButtonGroup::idClicked, d, [&m, follow, field = field, refreshes](int id) {
       m.*field = id;
+      if (!refreshes) return;
       RunGuarded([&] { m.UpdateAxisControls(); });
       follow();
     });
