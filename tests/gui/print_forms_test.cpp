@@ -277,6 +277,7 @@ TEST_F(PrintFormsTest, PclPrintToAFileWritesTheNameChosenAfterTheDialogsQuestion
 // it proposes (then prints to, after a name of one's own is typed).
 struct FileEntry {
   QString Entry;
+  QString Type;
   QString Proposed;
 };
 void AnswerPrintToFile(FileEntry& seen, const QString& typed) {
@@ -293,6 +294,8 @@ void AnswerPrintToFile(FileEntry& seen, const QString& typed) {
       if (printers->itemText(i).contains("(PDF)") && i != toFile) ADD_FAILURE() << "a second file entry";
     printers->setCurrentIndex(toFile);
     seen.Entry = printers->itemText(toFile);
+    auto* type = dialog->findChild<QLabel*>("type");
+    seen.Type = type ? type->text() : QString();
     seen.Proposed = name->text();
     if (typed.isEmpty()) {
       dialog->reject();
@@ -330,12 +333,14 @@ TEST_F(PrintFormsTest, PrintToFileProposesThePagesNameAndWritesRelativeNamesHere
   AnswerPrintToFile(seen, {});
   zk::Print1Click();
   EXPECT_EQ(seen.Entry, "Print to File (PDF)");
+  EXPECT_EQ(seen.Type, "Write PDF file");
   EXPECT_EQ(seen.Proposed, in(Dir / "work" / "asc" / "t1.pdf"));
 
   PCLPrintingMode1Click();
   AnswerPrintToFile(seen, "x.pcl");
   zk::Print1Click();
   EXPECT_EQ(seen.Entry, "Print to File (PCL)");
+  EXPECT_EQ(seen.Type, "Write PCL file");
   EXPECT_EQ(seen.Proposed, in(Dir / "work" / "asc" / "t1.pcl"));
   StringSink pcl;
   ASSERT_TRUE(EncodePclJob(PageRows, pcl));

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPrintDialog>
@@ -65,8 +66,12 @@ class PrintDialog : public QPrintDialog {
     setOption(QAbstractPrintDialog::PrintToFile, true);
     printers_ = findChild<QComboBox*>("printers");
     name_ = findChild<QLineEdit*>("filename");
-    // After Qt's own handler, which puts its default name in.
-    if (printers_) connect(printers_, &QComboBox::currentIndexChanged, this, [this] { Propose(); });
+    // After Qt's own handler, which puts its default name and type in.
+    if (printers_)
+      connect(printers_, &QComboBox::currentIndexChanged, this, [this] {
+        Relabel();
+        Propose();
+      });
     if (name_) connect(name_, &QLineEdit::textEdited, this, [this] { typed_ = true; });
   }
 
@@ -82,13 +87,20 @@ class PrintDialog : public QPrintDialog {
   // Qt adds its file entry and its default name as the dialog is shown.
   void showEvent(QShowEvent* event) override {
     QPrintDialog::showEvent(event);
-    const int toFile =
-        printers_ ? printers_->findText(QCoreApplication::translate("QPrintDialog", "Print to File (PDF)")) : -1;
-    if (pcl_ && toFile >= 0) printers_->setItemText(toFile, kPclFileEntry);
+    if (printers_) fileEntry_ = printers_->findText(QCoreApplication::translate("QPrintDialog", "Print to File (PDF)"));
+    Relabel();
     Propose();
   }
 
  private:
+  // In PCL mode the file receives PCL data: its entry and its type say so.
+  void Relabel() {
+    if (!pcl_ || !printers_ || fileEntry_ < 0) return;
+    printers_->setItemText(fileEntry_, kPclFileEntry);
+    if (auto* type = findChild<QLabel*>("type"); type && printers_->currentIndex() == fileEntry_)
+      type->setText(kPclFileType);
+  }
+
   // Until the person types a name of their own.
   void Propose() {
     if (name_ && !typed_) name_->setText(proposed_);
@@ -96,6 +108,7 @@ class PrintDialog : public QPrintDialog {
 
   QString proposed_;
   bool pcl_;
+  int fileEntry_ = -1;
   QComboBox* printers_ = nullptr;
   QLineEdit* name_ = nullptr;
   bool typed_ = false;

@@ -6,8 +6,10 @@
 
 namespace zk::gui {
 
-// The print dialog's file entry in PCL mode, where the file receives PCL data.
+// The print dialog's file entry and its type in PCL mode, where the file
+// receives PCL data.
 inline constexpr const char* kPclFileEntry = "Print to File (PCL)";
+inline constexpr const char* kPclFileType = "Write PCL file";
 
 class QtPagePrinter : public PagePrinter {
  public:
