@@ -101,9 +101,9 @@ class PrintDialog : public QPrintDialog {
       type->setText(kPclFileType);
   }
 
-  // Until the person types a name of their own.
+  // In the file entry, until the person types a name of their own.
   void Propose() {
-    if (name_ && !typed_) name_->setText(proposed_);
+    if (name_ && !typed_ && printers_ && printers_->currentIndex() == fileEntry_) name_->setText(proposed_);
   }
 
   QString proposed_;
