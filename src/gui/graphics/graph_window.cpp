@@ -451,7 +451,8 @@ bool RunAxisDialog(Dialog& dialog) {
   auto* styles = new QGridLayout;
   Radio axTyp = MakeRadio(d, "AxTypBox", "Axis type", TAxisS::kAxTypItems);
   Radio axSty = MakeRadio(d, "AxStyBox", "Axis style", TAxisS::kAxStyItems);
-  Radio lNum = MakeRadio(d, "LNumStylBox", "Numbering style", TAxisS::kLNumStylItems);
+  // Two columns, so that the dialog keeps its height when the axis turns logarithmic.
+  Radio lNum = MakeRadio(d, "LNumStylBox", "Numbering style", TAxisS::kLNumStylItems, 2);
   Radio num = MakeRadio(d, "NumStylBox", "Numbering style", TAxisS::kNumStylItems);
   Radio tickPos = MakeRadio(d, "TickPosBox", "Tick position", TAxisS::kTickPosItems);
   Radio numAng = MakeRadio(d, "NumAngBox", "Number angle", TAxisS::kNumAngItems);
