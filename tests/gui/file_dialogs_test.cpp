@@ -38,11 +38,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The test a waiting answer belongs to: one left waiting when its test ended
+// must not answer a later test's dialog.
+int& TestGeneration() {
+  static int generation = 0;
+  return generation;
+}
+
 // Runs `action` on the next modal widget of class T once it is up; one that
 // may not come is not waited for long.
 template <class T>
 void WhenModalOf(std::function<void(T*)> action, bool mayNotCome = false, int triesLeft = 400) {
-  QTimer::singleShot(5, [action = std::move(action), mayNotCome, triesLeft]() mutable {
+  QTimer::singleShot(5, [action = std::move(action), mayNotCome, triesLeft, generation = TestGeneration()]() mutable {
+    if (generation != TestGeneration()) return;
     auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
     if (w && w->isVisible())
       action(w);
@@ -107,6 +115,7 @@ class FileDialogs : public ProgramWindows {
     ui.RecordCursor = false;
   }
   void TearDown() override {
+    ++TestGeneration();
     fs::current_path(home_);
     SetCommandLine(std::vector<std::string>{});
     ProgramWindows::TearDown();
