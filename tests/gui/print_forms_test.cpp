@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QCheckBox>
@@ -323,6 +324,8 @@ TEST_F(PrintFormsTest, PrintToFileProposesThePagesNameAndWritesRelativeNamesHere
       GRLFileName.clear();
     }
   } restore;
+  // The font configuration is read from the home folder once, before it moves.
+  QFontDatabase::families();
   qputenv("HOME", QByteArray::fromStdString((Dir / "home").string()));
   std::filesystem::current_path(Dir / "work");
   const auto in = [](const std::filesystem::path& p) { return QString::fromStdString(p.string()); };
