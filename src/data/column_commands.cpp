@@ -357,10 +357,12 @@ bool EditColumnFormula(TWkFrm& w) {
   TForFrm dialog;
   dialog.Label1 = "Column   " + ColumnLetters(c);
   dialog.Edit1 = FormulaOf(c);
-  // Cancel changes nothing: the column is computed only after OK.
-  if (!CurrentUi().RunDialog(dialog)) return false;
-  const auto& hooks = WorksheetExtensions();
-  if (hooks.SetColumnFormula) hooks.SetColumnFormula(c, CutTo(dialog.Edit1, 87));
+  // OK stores the formula; with OK or Cancel a checked "Compute Now" computes
+  // the column from the formula it has then.
+  if (CurrentUi().RunDialog(dialog)) {
+    const auto& hooks = WorksheetExtensions();
+    if (hooks.SetColumnFormula) hooks.SetColumnFormula(c, CutTo(dialog.Edit1, 87));
+  }
   if (TForFrm::ComputeNow && !FormulaOf(c).empty()) return ComputeColumnNow(c);
   return true;
 }

@@ -36,6 +36,8 @@ void LogDiscardedData(std::string_view what) {
   std::string line = "Script discarded unsaved data: ";
   line += what;
   LogLine(line);
+  // Shown as it is: the menu ways to the log clear it before they show it.
+  if (LogFrm && LogFrm->View()) LogFrm->Show();
 }
 
 void LogFileProblem(const FileProblem& problem) {

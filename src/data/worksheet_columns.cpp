@@ -45,4 +45,12 @@ std::optional<int> ParseColumnLettersStrict(std::string_view text) {
   return index;
 }
 
+std::optional<int> ParseSelectionLetters(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  auto letter = [](char c) { c = UpCaseAscii(c); return c >= 'A' && c <= 'Z'; };
+  if (text.empty() || text.size() > 2 || !std::all_of(text.begin(), text.end(), letter)) return std::nullopt;
+  return ParseColumnLetters(text);
+}
+
 }  // namespace zk

@@ -210,7 +210,8 @@ void TDrFrm::ShowchangeWindowsprintdotsin1Click() { zk::ShowchangeWindowsprintdo
 void TDrFrm::w1Click() { ExportWholePage(); }
 
 // A block command already under way is not started again, nor is the page
-// turned under it (its bounds are portrait dots): a beep says so.
+// turned under it (its bounds are portrait dots), nor the window left for
+// another: a beep says so.
 bool TDrFrm::RefusedDuringBlockCommand() {
   if (!BlockCommandActive()) return false;
   CurrentUi().Beep();
@@ -342,11 +343,15 @@ void TDrFrm::Acursor1Click() {
 
 void TDrFrm::Bcursor1Click() { MovNumFrm.ExecuteForCursor(false); }
 
+// The block boxes stay on top and work on this window's page: it is not left
+// for another while they wait.
 void TDrFrm::Graphdefinitions1Click() {
+  if (RefusedDuringBlockCommand()) return;
   if (Links.ShowGraphDefinitions) Links.ShowGraphDefinitions();
 }
 
 void TDrFrm::Dataworksheet1Click() {
+  if (RefusedDuringBlockCommand()) return;
   Hide();
   if (Links.ShowWorksheet) Links.ShowWorksheet();
 }

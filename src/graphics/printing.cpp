@@ -6,6 +6,7 @@
 #include "data/report.h"
 #include "data/series_store.h"
 #include "graphics/graph_defs.h"
+#include "graphics/grl_file.h"
 #include "platform/file_services.h"
 
 namespace zk {
@@ -158,9 +159,24 @@ bool PrintPagePCL() {
   return PrintPagePCLTo(destination);
 }
 
+PrintDialogOffer CurrentPrintDialogOffer() {
+  PrintDialogOffer offer;
+  offer.Pcl = PrintMode == 0;
+  std::filesystem::path file;
+  if (LastPrintDestination && LastPrintDestination->ToFile()) {
+    file = LastPrintDestination->File;
+  } else {
+    file = GRLFileName.has_filename() ? GRLFileName : std::filesystem::path("print");
+    file.replace_extension(offer.Pcl ? ".pcl" : ".pdf");
+  }
+  std::error_code ec;
+  offer.ProposedFile = file.is_absolute() ? file : std::filesystem::current_path(ec) / file;
+  return offer;
+}
+
 void Print1Click() {
   if (!ThePrinter) return;
-  const std::optional<PrintDestination> destination = ThePrinter->ShowPrintDialog();
+  const std::optional<PrintDestination> destination = ThePrinter->ShowPrintDialog(CurrentPrintDialogOffer());
   if (!destination) return;
   LastPrintDestination = destination;
   if (PrintMode == 1)

@@ -27,6 +27,7 @@
 #include "platform/scripted_ui.h"
 #include "platform/shared_library.h"
 #include "platform/text.h"
+#include "platform/ui.h"
 #include "support/child_process.h"
 #include "support/number_reference.h"
 
@@ -191,6 +192,37 @@ TEST_F(TempDir, NamesResolveCaseInsensitivelyWithBackslashes) {
   // A name that matches nothing keeps its own spelling.
   EXPECT_EQ(PathFromName(PathBytes(dir_) + "/DATA/New.GRD"), dir_ / "Data" / "New.GRD");
   EXPECT_EQ(PathFromName(PathBytes(dir_) + "/Nope/x"), dir_ / "Nope" / "x");
+}
+
+// A file dialog opens in the proposed name's own folder with the bare name; a
+// relative folder is the current folder's.
+TEST_F(TempDir, AFileDialogStartsInTheProposedNamesFolder) {
+  const fs::path current = dir_;
+  struct Case {
+    std::string name;
+    fs::path initialDir;
+    fs::path folder;
+    std::string bare;
+  };
+  const Case cases[] = {
+      {"Data/t1.GRL", {}, dir_ / "Data", "t1.GRL"},
+      {"t1.GRL", {}, dir_, "t1.GRL"},
+      {(dir_ / "Data" / "x.GRD").string(), {}, dir_ / "Data", "x.GRD"},
+      {"x.GRD", "Data", dir_ / "Data", "x.GRD"},
+      {"x.GRD", dir_ / "Data", dir_ / "Data", "x.GRD"},
+      {"Data/", {}, dir_ / "Data", ""},
+      {"", "Data", dir_ / "Data", ""},
+      {"", {}, {}, ""},                        // the dialog's own choice
+      {"Gone/t1.GRL", {}, dir_, "t1.GRL"},     // a folder not there: the current one
+  };
+  for (const Case& c : cases) {
+    FileChoice choice;
+    choice.FileName = c.name;
+    choice.InitialDir = c.initialDir;
+    const FileDialogStart start = StartOfFileChoice(choice, current);
+    EXPECT_EQ(start.Folder, c.folder) << c.name;
+    EXPECT_EQ(start.Name, c.bare) << c.name;
+  }
 }
 
 TEST_F(TempDir, BinaryFileReadsWritesAndRefusesShortReads) {

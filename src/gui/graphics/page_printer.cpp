@@ -1,11 +1,18 @@
 #include "gui/graphics/page_printer.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QShowEvent>
+#include <vector>
 
 #include "gui/qt_text.h"
 #include "platform/file_services.h"
@@ -31,14 +38,71 @@ QImage PageImage(const PageRaster& page) {
   return image;
 }
 
+// Qt's print dialog with the file entry named for what it receives and the
+// page's own file proposed; a relative name typed there is taken from the
+// current folder (Qt's own would put it in the home folder).
+class PrintDialog : public QPrintDialog {
+ public:
+  PrintDialog(QPrinter* printer, QWidget* parent, const PrintDialogOffer& offer)
+      : QPrintDialog(printer, parent), proposed_(QtPath(offer.ProposedFile)), pcl_(offer.Pcl) {
+    setOption(QAbstractPrintDialog::PrintToFile, true);
+    printers_ = findChild<QComboBox*>("printers");
+    name_ = findChild<QLineEdit*>("filename");
+    // After Qt's own handler, which puts its default name and type in.
+    if (printers_)
+      connect(printers_, &QComboBox::currentIndexChanged, this, [this] {
+        Relabel();
+        Propose();
+      });
+    if (name_) connect(name_, &QLineEdit::textEdited, this, [this] { typed_ = true; });
+  }
+
+  void accept() override {
+    if (name_ && name_->isEnabled()) {
+      const QString typed = name_->text();
+      if (!typed.isEmpty() && QDir::isRelativePath(typed)) name_->setText(QDir::current().absoluteFilePath(typed));
+    }
+    QPrintDialog::accept();
+  }
+
+ protected:
+  // Qt adds its file entry and its default name as the dialog is shown.
+  void showEvent(QShowEvent* event) override {
+    QPrintDialog::showEvent(event);
+    if (printers_) fileEntry_ = printers_->findText(QCoreApplication::translate("QPrintDialog", "Print to File (PDF)"));
+    Relabel();
+    Propose();
+  }
+
+ private:
+  // In PCL mode the file receives PCL data: its entry and its type say so.
+  void Relabel() {
+    if (!pcl_ || !printers_ || fileEntry_ < 0) return;
+    printers_->setItemText(fileEntry_, kPclFileEntry);
+    if (auto* type = findChild<QLabel*>("type"); type && printers_->currentIndex() == fileEntry_)
+      type->setText(kPclFileType);
+  }
+
+  // In the file entry, until the person types a name of their own.
+  void Propose() {
+    if (name_ && !typed_ && printers_ && printers_->currentIndex() == fileEntry_) name_->setText(proposed_);
+  }
+
+  QString proposed_;
+  bool pcl_;
+  int fileEntry_ = -1;
+  QComboBox* printers_ = nullptr;
+  QLineEdit* name_ = nullptr;
+  bool typed_ = false;
+};
+
 }  // namespace
 
-std::optional<PrintDestination> QtPagePrinter::ShowPrintDialog() {
+std::optional<PrintDestination> QtPagePrinter::ShowPrintDialog(const PrintDialogOffer& offer) {
   QPrinter printer(QPrinter::HighResolution);
   if (LastPrintDestination && !LastPrintDestination->ToFile() && !LastPrintDestination->Printer.empty())
     printer.setPrinterName(QString::fromStdString(LastPrintDestination->Printer));
-  QPrintDialog dialog(&printer, QApplication::activeWindow());
-  dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+  PrintDialog dialog(&printer, QApplication::activeWindow(), offer);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   PrintDestination destination;
   destination.Printer = printer.printerName().toStdString();
