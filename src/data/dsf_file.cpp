@@ -11,6 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "data/dsf_free_records.h"
+#include "data/dsf_link_scan.h"
+#include "data/dsf_records.h"
 #include "data/log_access.h"
 #include "data/report.h"
 #include "platform/clock.h"

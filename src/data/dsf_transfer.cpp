@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "data/dsf_file.h"
+#include "data/dsf_free_records.h"
+#include "data/dsf_records.h"
+#include "data/dsf_write_batch.h"
 #include "data/report.h"
 #include "data/worksheet_display_hooks.h"
 #include "platform/runtime_error.h"
@@ -279,8 +282,7 @@ struct OldChain {
 // long the header says it is. The header record itself ends it too.
 void CollectOldChain(std::int32_t headerRecord, std::int32_t first, std::int64_t expected, OldChain& old) {
   const DsfCodec& codec = ActiveDsfCodec();
-  static std::vector<DsfRecord> run;
-  run.resize(static_cast<std::size_t>(kRecordsPerTransfer));
+  std::vector<DsfRecord> run(static_cast<std::size_t>(kRecordsPerTransfer));
   DsfSeenRecords seen;
   seen.Insert(headerRecord);
   std::int32_t p = first;
@@ -331,13 +333,8 @@ void FindOldChain(std::int32_t r, const DsfRecord& h, OldChain& old) {
 // A column whose chunks the batch holds already: its chunks are written from a
 // copy, since the held writes point into them.
 bool FirstWriteInBatch(const ColumnRecord& column) {
-  static std::uint64_t serial = 0;
-  static std::unordered_map<const ColumnRecord*, bool> written;
-  if (serial != DsfWriteBatchSerial()) {
-    written.clear();
-    serial = DsfWriteBatchSerial();
-  }
-  return written.try_emplace(&column, true).second;
+  DsfWriteBatch* batch = DsfWriteBatch::Holding();
+  return !batch || batch->FirstWriteFrom(&column);
 }
 
 // The column as the series whose header record is R (image h: read from R, or new):
@@ -377,7 +374,7 @@ void WriteSeries(ColumnRecord& column, std::int32_t r, DsfRecord& h, const OldCh
     std::memcpy(c.RecordHead.data(), &head, sizeof head);
   };
 
-  static std::vector<DsfRun> runs;
+  std::vector<DsfRun> runs;
   AllocateDsfDataRecords(static_cast<std::int32_t>(n), runs);
   std::size_t k = 0;
   for (std::size_t i = 0; i < runs.size(); ++i) {

@@ -7,6 +7,8 @@
 #include <unordered_set>
 
 #include "data/dsf_file.h"
+#include "data/dsf_free_records.h"
+#include "data/dsf_records.h"
 #include "data/dsf_transfer.h"
 #include "data/log_access.h"
 #include "data/report.h"
