@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 
 namespace zk {
 
+#ifdef ZK_TEST_HOOKS
 namespace {
 // The test hook (bottom of this file).
 FileFault AskFileFault(FileOp op, std::size_t bytes);
@@ -30,6 +31,7 @@ FileFault AskFileFault(FileOp op, std::size_t bytes);
 void InjectWriteFault(int fd, std::uint64_t offset, std::span<const BinaryFile::Piece> pieces,
                       const std::filesystem::path& path);
 }  // namespace
+#endif
 
 fs::path ResolveCaseInsensitive(const fs::path& path) {
   std::error_code ec;
@@ -473,8 +475,10 @@ void BinaryFile::ReadScatteredAt(std::uint64_t offset, std::span<const ReadPiece
 }
 
 void BinaryFile::WriteAt(std::uint64_t offset, const void* buffer, std::size_t n) {
+#ifdef ZK_TEST_HOOKS
   const Piece piece{buffer, n};
   InjectWriteFault(fd_, offset, {&piece, 1}, path_);
+#endif
   const auto* p = static_cast<const char*>(buffer);
   std::size_t done = 0;
   while (done < n) {
@@ -486,7 +490,9 @@ void BinaryFile::WriteAt(std::uint64_t offset, const void* buffer, std::size_t n
 }
 
 void BinaryFile::WriteGatheredAt(std::uint64_t offset, std::span<const Piece> pieces) {
+#ifdef ZK_TEST_HOOKS
   InjectWriteFault(fd_, offset, pieces, path_);
+#endif
   constexpr std::size_t kMostPerCall = 1024;  // IOV_MAX on Linux
   std::vector<iovec> v;
   v.reserve(std::min(pieces.size(), kMostPerCall));
@@ -520,17 +526,21 @@ std::uint64_t BinaryFile::Size() const {
 }
 
 void BinaryFile::Truncate(std::uint64_t size) {
+#ifdef ZK_TEST_HOOKS
   if (const FileFault f = AskFileFault(FileOp::Truncate, static_cast<std::size_t>(size)); f.Error || f.Exit) {
     if (f.Exit) ::_exit(f.Status);
     errno = f.Error;
     ThrowIoError("Cannot truncate file", path_);
   }
+#endif
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) ThrowIoError("Cannot truncate file", path_);
 }
 
 void BinaryFile::Flush() {
   if (fd_ < 0) return;
+#ifdef ZK_TEST_HOOKS
   if (const FileFault f = AskFileFault(FileOp::Sync, 0); f.Exit) ::_exit(f.Status);
+#endif
   ::fsync(fd_);
 }
 
@@ -543,8 +553,9 @@ void BinaryFile::Close() {
   }
 }
 
-// ---- fault injection (tests) ----
+// ---- fault injection (test builds only) ----
 
+#ifdef ZK_TEST_HOOKS
 namespace {
 
 FileFaultHook& FaultHook() {
@@ -590,5 +601,6 @@ void InjectWriteFault(int fd, std::uint64_t offset, std::span<const BinaryFile::
 }  // namespace
 
 void SetFileFaultForTests(FileFaultHook hook) { FaultHook() = std::move(hook); }
+#endif
 
 }  // namespace zk

@@ -160,10 +160,11 @@ class BinaryFile {
   std::filesystem::path path_;
 };
 
-// ---- fault injection (tests) ----
+#ifdef ZK_TEST_HOOKS
+// ---- fault injection (test builds only) ----
 // Every write, sync and truncation of a BinaryFile asks the hook first, so that a
 // test can fail one with an error number or end the process there as a kill would,
-// at a point it counts instead of one it times. No hook is set outside tests.
+// at a point it counts instead of one it times. The delivery has no hook at all.
 enum class FileOp { Write, Sync, Truncate };
 struct FileFault {
   int Error = 0;        // fail the operation with this errno
@@ -174,5 +175,6 @@ struct FileFault {
 // bytes: how many the operation writes (0 for a sync; the new size for a truncation).
 using FileFaultHook = std::function<FileFault(FileOp op, std::size_t bytes)>;
 void SetFileFaultForTests(FileFaultHook hook);
+#endif
 
 }  // namespace zk
