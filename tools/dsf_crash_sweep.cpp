@@ -5,7 +5,9 @@
 // After each kill the file must attach, list and load with every series wholly
 // old or new, and a further save must leave it no larger than one uninterrupted
 // save and one save's worth of records more; after each failed write the file
-// must be byte for byte as the command found it. Prints a line a sweep, and every
+// must be byte for byte as the command found it; after a write that fails with
+// every write after it, the file must attach with every series old or new, and
+// the same save must then work. Prints a line a sweep, and every
 // problem found; exit status 1 when there was one.
 //
 //   build/tools/dsf_crash_sweep [--stride N] [--only TEXT] [--skip TEXT] [--series N] [folder]
@@ -97,8 +99,8 @@ int main(int argc, char** argv) {
   }
 
   bool anyProblem = false;
-  std::printf("%-32s %7s %7s %9s %12s %12s %12s %9s\n", "sweep", "writes", "kills", "failures", "before", "saved",
-              "largest", "seconds");
+  std::printf("%-32s %7s %7s %9s %9s %12s %12s %12s %9s\n", "sweep", "writes", "kills", "failures", "lasting",
+              "before", "saved", "largest", "seconds");
   for (const Sweep& w : sweeps) {
     if (!only.empty() && w.Name.find(only) == std::string::npos) continue;
     if (!skip.empty() && w.Name.find(skip) != std::string::npos) continue;
@@ -129,7 +131,8 @@ int main(int argc, char** argv) {
         break;
     }
     const SweepReport r = SweepSave(s, ui);
-    std::printf("%-32s %7d %7d %9d %12llu %12llu %12llu %9.1f\n", w.Name.c_str(), r.Writes, r.Kills, r.Failures,
+    std::printf("%-32s %7d %7d %9d %9d %12llu %12llu %12llu %9.1f\n", w.Name.c_str(), r.Writes, r.Kills, r.Failures,
+                r.LastingFailures,
                 static_cast<unsigned long long>(r.OriginalSize), static_cast<unsigned long long>(r.SavedSize),
                 static_cast<unsigned long long>(r.LargestAfterFurtherSave), r.Seconds);
     std::fflush(stdout);

@@ -182,12 +182,29 @@ void DsfWriteBatch::ClearHeld() {
   heldEnd_ = 0;
 }
 
-// The state in memory as the outermost batch found it; the file is as it was too.
+// The state in memory as the outermost batch found it, where the file is as it
+// was too.
 void DsfWriteBatch::RestoreBeforeBatch() {
   ClearHeld();
   DsfHeaderBuffer = header_;
-  RestoreDsfFileSize(recordsOnDisk_, fileBytes_);
-  AttachedDsfFreeRecords().GiveBack(takenRuns_);
+  if (fileAsFound_) {
+    RestoreDsfFileSize(recordsOnDisk_, fileBytes_);
+    AttachedDsfFreeRecords().GiveBack(takenRuns_);
+  } else {
+    // What the batch could not put back stays: the records it appended stay in
+    // the file and are counted (a header may name them), and which records are
+    // free is learnt from the file again at the next allocation.
+    std::uint64_t size = std::max(fileBytes_, static_cast<std::uint64_t>(heldEndWritten_) * kDsfRecordSize);
+    try {
+      size = DsfFile.Size();
+    } catch (const RunTimeError&) {
+    }
+    const auto records = static_cast<std::int64_t>(size / kDsfRecordSize);
+    RestoreDsfFileSize(records, size);
+    DsfHeaderBuffer.RecordCount =
+        static_cast<std::int32_t>(std::max<std::int64_t>(DsfHeaderBuffer.RecordCount, records));
+    SetDsfLinksChecked(false);
+  }
   takenRuns_.clear();
   freedByBatch_.clear();
   whenWritten_.clear();
@@ -195,24 +212,38 @@ void DsfWriteBatch::RestoreBeforeBatch() {
   ForgetDsfDirRecords();
 }
 
-// Puts back what the batch wrote: the old images in reverse order, then the old
-// length (and the bytes of a partial last record, which an append wrote over).
-// Best effort: the error that got here is what the user hears of.
-void DsfWriteBatch::PutBack(const std::vector<Undo>& undo, bool appended, std::uint64_t oldSize,
-                            std::int64_t oldRecords, const std::string& tail) {
-  for (auto it = undo.rbegin(); it != undo.rend(); ++it) {
+// Puts back what the batch wrote: the old images of the records that links reach
+// (record 0, headers, directory records) in reverse order, then those of the
+// free records it took, then the old length (and the bytes of a partial last
+// record, which an append wrote over). undo holds the free records' images first,
+// `unreached` of them. Best effort: the error that got here is what the user hears
+// of. While a linked record may still name what the batch wrote (its undo failed),
+// nothing of that is put back or cut off: the file stays longer, every series old
+// or new. Returns whether the file is as the batch found it.
+bool DsfWriteBatch::PutBack(const std::vector<Undo>& undo, std::size_t unreached, bool appended,
+                            std::uint64_t oldSize, std::int64_t oldRecords, const std::string& tail) {
+  auto put = [&](const Undo& u) {
     try {
-      DsfFile.WriteAt(static_cast<std::uint64_t>(it->First) * kDsfRecordSize, undoBytes_.data() + it->At,
-                      static_cast<std::size_t>(it->Count) * kDsfRecordSize);
+      DsfFile.WriteAt(static_cast<std::uint64_t>(u.First) * kDsfRecordSize, undoBytes_.data() + u.At,
+                      static_cast<std::size_t>(u.Count) * kDsfRecordSize);
+      return true;
     } catch (const RunTimeError&) {
+      return false;
     }
-  }
-  if (!appended) return;
+  };
+  bool ok = true;
+  for (std::size_t i = undo.size(); i > unreached; --i) ok = put(undo[i - 1]) && ok;
+  if (!ok) return false;
+  for (std::size_t i = std::min(unreached, undo.size()); i > 0; --i) ok = put(undo[i - 1]) && ok;
+  if (!ok) return false;
+  if (!appended) return true;
   try {
     DsfFile.Truncate(oldSize);
     if (!tail.empty()) DsfFile.WriteAt(static_cast<std::uint64_t>(oldRecords) * kDsfRecordSize, tail.data(), tail.size());
   } catch (const RunTimeError&) {
+    return false;
   }
+  return true;
 }
 
 void DsfWriteBatch::WriteHeld() {
@@ -323,6 +354,7 @@ void DsfWriteBatch::WriteHeld() {
           add(b, kDsfRecordSize);
       }
       appended = true;
+      heldEndWritten_ = start + static_cast<std::int64_t>(last.size());
       DsfFile.WriteGatheredAt(static_cast<std::uint64_t>(start) * kDsfRecordSize, pieces);
       NoteDsfRecordsWritten(start, static_cast<std::int64_t>(last.size()));
     }
@@ -342,7 +374,7 @@ void DsfWriteBatch::WriteHeld() {
     }
   } catch (const RunTimeError&) {
     undo.resize(touched);
-    PutBack(undo, appended, oldSize, start, tail);
+    fileAsFound_ = PutBack(undo, runs.size(), appended, oldSize, start, tail);
     throw;
   }
 }

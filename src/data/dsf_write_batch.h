@@ -11,7 +11,9 @@
 // changes, so where the file system writes in place a full disk stops a batch
 // before it has changed a byte. Whatever write fails, what went out is put back
 // (the images taken before writing), the file is cut back to its old length, the
-// state in memory is as before the batch, and the RunTimeError goes on. While
+// state in memory is as before the batch, and the RunTimeError goes on. Where the
+// putting back fails too (a disk that stays full), the file keeps what it cannot
+// lose: it stays longer, each series old or new, and memory follows the file. While
 // writes are held, reads see them, and the file's size counts them.
 // Batches nest: an inner one is part of the outermost, which alone writes and
 // owns everything held; it is freed with the batch.
@@ -100,8 +102,8 @@ class DsfWriteBatch {
   void ClearHeld();
   void RestoreBeforeBatch();
   void WriteHeld();
-  void PutBack(const std::vector<Undo>& undo, bool appended, std::uint64_t oldSize, std::int64_t oldRecords,
-               const std::string& tail);
+  bool PutBack(const std::vector<Undo>& undo, std::size_t unreached, bool appended, std::uint64_t oldSize,
+               std::int64_t oldRecords, const std::string& tail);
 
   static inline DsfWriteBatch* active_ = nullptr;
   static inline std::uint64_t serial_ = 0;
@@ -109,6 +111,10 @@ class DsfWriteBatch {
   DsfWriteBatch* outer_;  // the outermost batch, when this one is inside it
   bool done_ = false;
   bool holding_ = false;
+  // False when a failed write-out could not put everything back.
+  bool fileAsFound_ = true;
+  // One past the last record the appends reached.
+  std::int64_t heldEndWritten_ = 0;
 
   std::vector<HeldWrite> held_;
   std::vector<DsfRecordPiece> heldPieces_;

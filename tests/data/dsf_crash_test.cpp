@@ -1,7 +1,8 @@
-// Saves killed at every write they make, and failed at every write: each series
-// is wholly old or wholly new afterwards, a failed command leaves the file byte
-// for byte as it was, and killed saves do not grow the file beyond one save's
-// worth of records. The same sweep at full size: tools/dsf_crash_sweep.
+// Saves killed at every write they make, and failed at every write (that write
+// alone, or it and every write after it): each series is wholly old or wholly new
+// afterwards, a failed command leaves the file byte for byte as it was where the
+// failure passes, and killed saves do not grow the file beyond one save's worth
+// of records. The same sweep at full size: tools/dsf_crash_sweep.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -76,6 +77,7 @@ TEST_P(DsfCrashSweep, EverySeriesOldOrNewAndFailuresChangeNothing) {
   // Appends, free records, record 0 and the links: at least three writes.
   EXPECT_GE(r.Writes, 3);
   EXPECT_EQ(r.Kills, r.Writes);
+  EXPECT_EQ(r.LastingFailures, r.Writes);
   RecordProperty("writes", r.Writes);
   EXPECT_LE(r.LargestAfterFurtherSave, r.SavedSize + (r.SavedSize - r.OriginalSize));
   // A save's worth of records was free before: a re-save of as many records needs
@@ -85,12 +87,38 @@ TEST_P(DsfCrashSweep, EverySeriesOldOrNewAndFailuresChangeNothing) {
   }
 }
 
+class DsfCrashSweepTwo : public DsfWalkTest {
+ protected:
+  void TearDown() override {
+    FileFaults::Clear();
+    DsfWalkTest::TearDown();
+  }
+};
+
 INSTANTIATE_TEST_SUITE_P(Cases, DsfCrashSweep,
                          ::testing::Combine(::testing::Bool(), ::testing::Range(0, static_cast<int>(std::size(kCases)))),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param) ? "Older_" : "Current_") +
                                   kCases[std::get<1>(info.param)].Name;
                          });
+
+// Two series replaced in one batch on a disk that stays full: the write that
+// fails and every write after it, the putting back included. No header may be
+// left naming records that the file no longer has.
+TEST_F(DsfCrashSweepTwo, ABatchWhoseUndoFailsLeavesEachSeriesOldOrNew) {
+  for (bool older : {false, true}) {
+    SweepSetup s = BuildSweep(Dir / "TWO.DSF", older, 2, 0, 70, 130, Ui);
+    s.Steps.push_back([] {
+      ErrorFlag = false;
+      const std::vector<ColumnSave> saves{{&ColumnTable[0], ".D.S0"}, {&ColumnTable[1], ".D.S1"}};
+      SaveColumnsAsSeries(saves);
+      if (ErrorFlag) throw std::runtime_error("the save set ErrorFlag");
+    });
+    const SweepReport r = SweepSave(s, Ui);
+    for (const std::string& p : r.Problems) ADD_FAILURE() << (older ? "older: " : "current: ") << p;
+    EXPECT_GE(r.LastingFailures, 6);
+  }
+}
 
 // A real full disk: a small tmpfs of a private mount namespace, filled up. Saves
 // that need more room fail with the run time's error, and the DSF is byte for

@@ -1,8 +1,10 @@
 // Saves ended at every write they make, counted instead of timed. A test hook of
 // the file services counts the writes and syncs; at the k-th it tears the write
 // (a write of several records stops after the first half of them) and ends the
-// process as a kill would, or fails it as a full disk would. Each killed save runs
-// in a child process, and another child checks what the file holds afterwards.
+// process as a kill would, or fails it as a full disk would: that write alone, or
+// that write and every one after it (a disk that stays full; truncation still
+// works). Each killed save runs in a child process, and another child checks what
+// the file holds afterwards.
 // No gtest here: the full-size sweep in tools/ runs the same code.
 #pragma once
 
@@ -45,16 +47,20 @@ class FileFaults {
   static void KillAt(int k) { Install(k, true, 0); }
   // The k-th gets as far and then fails with the error.
   static void FailAt(int k, int error) { Install(k, false, error); }
+  // The k-th and all after it.
+  static void FailFrom(int k, int error) { Install(k, false, error, true); }
   static void Clear() { SetFileFaultForTests({}); }
   static int Seen() { return seen; }
 
  private:
   static inline int seen = 0;
-  static void Install(int at, bool kill, int error) {
+  static void Install(int at, bool kill, int error, bool persist = false) {
     seen = 0;
-    SetFileFaultForTests([at, kill, error](FileOp op, std::size_t bytes) {
+    SetFileFaultForTests([at, kill, error, persist](FileOp op, std::size_t bytes) {
       FileFault f;
-      if (op == FileOp::Truncate || ++seen != at) return f;
+      if (op == FileOp::Truncate) return f;
+      ++seen;
+      if (persist ? seen < at : seen != at) return f;
       if (op == FileOp::Write && bytes > kDsfRecordSize) f.Prefix = bytes / 2 / kDsfRecordSize * kDsfRecordSize;
       if (kill) {
         f.Exit = true;
@@ -224,7 +230,7 @@ struct SweepSetup {
 };
 struct SweepReport {
   int Writes = 0;     // of the uninterrupted save
-  int Kills = 0, Failures = 0;
+  int Kills = 0, Failures = 0, LastingFailures = 0;
   std::uint64_t OriginalSize = 0, SavedSize = 0, LargestAfterFurtherSave = 0;
   double Seconds = 0;
   std::vector<std::string> Problems;
@@ -351,6 +357,49 @@ inline SweepReport SweepSave(const SweepSetup& s, ScriptedUi& ui) {
     }
     DetachDSF();
     if (!p.empty()) r.Problems.push_back("failure at " + std::to_string(k) + ": " + p);
+  }
+
+  // Write k fails and so does every write after it, the putting back too: the
+  // command fails, the file attaches with every series old or new, and once the
+  // disk has room again the same command works, in the same run.
+  for (int k = 1; k <= r.Writes; k += std::max(s.Stride, 1)) {
+    PutFile(s.File, s.Original);
+    MakeFromTemplates(s.Columns);
+    ResetDsfState();
+    AttachDSF(s.File);
+    const std::size_t failing =
+        static_cast<std::size_t>(std::lower_bound(stepEnds.begin(), stepEnds.end(), k) - stepEnds.begin());
+    FileFaults::FailFrom(k, ENOSPC);
+    bool failed = false;
+    std::size_t step = 0;
+    try {
+      for (; step < s.Steps.size(); ++step) s.Steps[step]();
+    } catch (const std::exception&) {
+      failed = true;
+    }
+    FileFaults::Clear();
+    ++r.LastingFailures;
+    std::string p;
+    if (!failed || step != failing) p += "the write did not fail step " + std::to_string(failing + 1) + "\n";
+    const std::string left = FileText(s.File);
+    if (p.empty()) {
+      ui.Clear();
+      try {
+        for (; step < s.Steps.size(); ++step) s.Steps[step]();
+      } catch (const std::exception& e) {
+        p += std::string("the save again failed: ") + e.what() + "\n";
+      }
+      DetachDSF();
+      std::string q;
+      if (AttachListLoad(s.File, ui, q, s.LoadPatterns) != after) p += "the save again wrote other series\n";
+      p += q;
+    }
+    DetachDSF();
+    PutFile(s.File, left);
+    std::string q;
+    const SeriesDump got = AttachListLoad(s.File, ui, q, s.LoadPatterns);
+    p += q + OldOrNew(got, before, after);
+    if (!p.empty()) r.Problems.push_back("lasting failure from " + std::to_string(k) + ": " + p);
   }
   ResetDsfState();
   r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
