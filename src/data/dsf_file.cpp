@@ -14,6 +14,7 @@
 #include "data/dsf_free_records.h"
 #include "data/dsf_link_scan.h"
 #include "data/dsf_records.h"
+#include "data/dsf_write_batch.h"
 #include "data/log_access.h"
 #include "data/report.h"
 #include "platform/clock.h"
@@ -245,6 +246,9 @@ void CreateDSF(const fs::path& path) {
   try {
     file.WriteAt(kDsfRecordSize, root.data(), kDsfRecordSize);
     file.WriteAt(0, header.Raw.data(), kDsfRecordSize);
+    // A power failure after the first saves must not take the whole file.
+    file.Flush();
+    SyncFolderOf(path);
   } catch (const RunTimeError&) {
     // The file is ours (created exclusively): don't leave half a DSF behind.
     file.Close();
@@ -562,6 +566,8 @@ bool IsDSDirEmpty(const DsfDirEntry& dir) {
 void MakeDSDir(std::string_view path) {
   DsfOperationScope scope;
   if (CheckDSFAttached()) return;
+  // The new DSDir's record reaches the disk before the slot that names it.
+  DsfWriteBatch batch;
   std::string text(path);
   FirstWord(text);
   const ParentDSDir parent = ResolveParentDSDir(text);
@@ -580,6 +586,7 @@ void MakeDSDir(std::string_view path) {
   WriteDsfRecord(AllocateDsfRecords(1), codec.NewDirRecord());
   PublishDirEntry(a);
   WriteDSFHeader();
+  batch.Write();
 }
 
 }  // namespace zk

@@ -11,6 +11,7 @@ namespace zk {
 void DsfFreeRecords::Forget() {
   known_ = false;
   runs_.clear();
+  unsynced_.clear();
   count_ = 0;
   shared_.clear();
   shared_.shrink_to_fit();
@@ -43,6 +44,35 @@ void DsfFreeRecords::Learn(DsfRecordUse&& use, std::int64_t end) {
   anyShared_ = std::find(shared_.begin(), shared_.end(), true) != shared_.end();
   chains_ = std::move(use.Chains);
   known_ = true;
+  // The scan read the file as it is, which may be ahead of the disk: the last
+  // run's switches need not have reached it.
+  unsynced_ = runs_;
+}
+
+void DsfFreeRecords::AddUnsynced(std::int32_t first, std::int32_t count) {
+  auto next = unsynced_.lower_bound(first);
+  if (next != unsynced_.begin()) {
+    auto prev = std::prev(next);
+    if (prev->first + prev->second >= first) {
+      const std::int32_t end = std::max(prev->first + prev->second, first + count);
+      first = prev->first;
+      count = end - first;
+      unsynced_.erase(prev);
+    }
+  }
+  while (next != unsynced_.end() && next->first <= first + count) {
+    count = std::max(first + count, next->first + next->second) - first;
+    next = unsynced_.erase(next);
+  }
+  unsynced_.emplace(first, count);
+}
+
+bool DsfFreeRecords::AnyUnsynced(std::span<const DsfRun> runs) const {
+  for (const DsfRun& r : runs) {
+    auto it = unsynced_.upper_bound(r.First + r.Count - 1);
+    if (it != unsynced_.begin() && std::prev(it)->first + std::prev(it)->second > r.First) return true;
+  }
+  return false;
 }
 
 void DsfFreeRecords::AddRun(std::int32_t first, std::int32_t count) {
@@ -91,6 +121,7 @@ void DsfFreeRecords::Free(std::vector<DsfRun>& runs) {
         std::int64_t m = at + 1;
         while (m < stop && !IsShared(m)) ++m;
         AddRun(static_cast<std::int32_t>(at), static_cast<std::int32_t>(m - at));
+        AddUnsynced(static_cast<std::int32_t>(at), static_cast<std::int32_t>(m - at));
         at = m;
       }
     }

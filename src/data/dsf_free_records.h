@@ -51,6 +51,12 @@ class DsfFreeRecords {
   // Frees the records of replaced chains: valid ones that no other link reaches
   // and that are not free already (a cross-linked chain of a damaged file).
   void Free(std::vector<DsfRun>& runs);
+  // Records freed since the file was last synced, and those the scan found: the
+  // writes that unlinked them may not be on the disk yet, so a power loss could
+  // still find them linked. Writing into one waits for a sync.
+  bool AnyUnsynced(std::span<const DsfRun> runs) const;
+  // The file has been synced: every free record is free on the disk too.
+  void NoteSynced() { unsynced_.clear(); }
   // The data chain of a series by its header record (null when not known).
   const std::vector<DsfRun>* Chain(std::int32_t headerRecord) const;
   void NoteChain(std::int32_t headerRecord, std::vector<DsfRun> runs);
@@ -58,6 +64,7 @@ class DsfFreeRecords {
  private:
   // Adds [first, first + count), which holds no free record, joining its neighbours.
   void AddRun(std::int32_t first, std::int32_t count);
+  void AddUnsynced(std::int32_t first, std::int32_t count);
   bool IsShared(std::int64_t n) const;
   void TakeFromRun(std::map<std::int32_t, std::int32_t>::iterator it, std::int32_t k, std::vector<DsfRun>& runs);
 
@@ -67,6 +74,8 @@ class DsfFreeRecords {
   // Free records, first -> count.
   std::map<std::int32_t, std::int32_t> runs_;
   std::int64_t count_ = 0;
+  // Records freed since the last sync, first -> count (free or taken since).
+  std::map<std::int32_t, std::int32_t> unsynced_;
   // Records that the scan found reached by more than one chain: never freed.
   std::vector<bool> shared_;
   bool anyShared_ = false;

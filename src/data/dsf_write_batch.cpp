@@ -55,6 +55,12 @@ void Paint(std::map<std::int64_t, Segment>& m, const Segment& s) {
   m.emplace(f, s);
 }
 
+// Waits for the disk. Afterwards every record freed so far is free there too.
+void SyncDsfFile() {
+  DsfFile.Flush();
+  AttachedDsfFreeRecords().NoteSynced();
+}
+
 }  // namespace
 
 DsfWriteBatch::DsfWriteBatch() : outer_(active_) {
@@ -234,6 +240,15 @@ bool DsfWriteBatch::PutBack(const std::vector<Undo>& undo, std::size_t unreached
   bool ok = true;
   for (std::size_t i = undo.size(); i > unreached; --i) ok = put(undo[i - 1]) && ok;
   if (!ok) return false;
+  // The old links reach the disk before the records the new ones named are
+  // put back or cut off.
+  if (undo.size() > unreached) {
+    try {
+      SyncDsfFile();
+    } catch (const RunTimeError&) {
+      return false;
+    }
+  }
   for (std::size_t i = std::min(unreached, undo.size()); i > 0; --i) ok = put(undo[i - 1]) && ok;
   if (!ok) return false;
   if (!appended) return true;
@@ -339,6 +354,9 @@ void DsfWriteBatch::WriteHeld() {
   bool appended = false;
   std::size_t touched = 0;  // undo entries whose records may have changed
   try {
+    // Records that saves before freed, whose switches may not be on the disk yet:
+    // a power loss could still find them linked, so those switches go first.
+    if (AttachedDsfFreeRecords().AnyUnsynced(takenRuns_)) SyncDsfFile();
     std::vector<BinaryFile::Piece> pieces;
     auto add = [&pieces](const std::uint8_t* b, std::size_t n) {
       if (!pieces.empty() && static_cast<const std::uint8_t*>(pieces.back().Data) + pieces.back().Size == b)
@@ -365,6 +383,8 @@ void DsfWriteBatch::WriteHeld() {
       touched = static_cast<std::size_t>(&r - runs.data()) + 1;
       DsfFile.WriteGatheredAt(static_cast<std::uint64_t>(unreached[r.Begin].First) * kDsfRecordSize, pieces);
     }
+    // What the links will name is on the disk before any of them changes.
+    if ((appended || !runs.empty()) && !singles.empty()) SyncDsfFile();
     // Record 0 and the links, each a single record, and only where it changes.
     for (std::size_t i = 0; i < singles.size(); ++i) {
       const Undo& u = undo[runs.size() + i];

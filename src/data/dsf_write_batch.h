@@ -1,13 +1,19 @@
 // The write batch: a save holds its writes and sends them out when it is done,
-// each record once with its last image, in an order that a kill at any moment
-// cannot tear:
+// each record once with its last image, in an order that neither a kill nor a
+// power loss at any moment can tear:
 //   1. the records appended at the end of the file, in a few large transfers;
 //   2. the free records taken for new chains, in runs;
+//   then a sync (fdatasync), so that all of it is on the disk before
 //   3. record 0;
 //   4. the records that make the new ones reachable (series headers, directory
 //      records), each a single record write, in the order of their last writes.
 // Nothing that a link reaches changes before step 4, and each write of step 4
-// switches whole series. The appends of step 1 come before anything in the file
+// switches whole series. The records it unlinks are free once it is written, but
+// are written again only after a sync has put step 4 on the disk: a batch that
+// takes one syncs before step 1 (a batch that needs none of them, and one that
+// only changes links, syncs less). The first batch after an attach takes the
+// free records that the scan found, which the last run's switches may not have
+// put on the disk, so it syncs first too. The appends of step 1 come before anything in the file
 // changes, so where the file system writes in place a full disk stops a batch
 // before it has changed a byte. Whatever write fails, what went out is put back
 // (the images taken before writing), the file is cut back to its old length, the

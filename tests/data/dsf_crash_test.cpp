@@ -87,6 +87,46 @@ TEST_P(DsfCrashSweep, EverySeriesOldOrNewAndFailuresChangeNothing) {
   }
 }
 
+// The same saves recorded, and replayed as a power loss at every point of them
+// would leave the disk. The saves of the sweep reuse the records freed before
+// (BuildSweep saved every series twice); the saves over a new run reuse what the
+// run before freed, whose last switches it never waited for.
+TEST_P(DsfCrashSweep, APowerLossLeavesEverySeriesOldOrNew) {
+  const auto [older, index] = GetParam();
+  const CrashCase& c = kCases[index];
+  constexpr int kSeries = 4;
+  SweepSetup s = BuildSweep(Dir / "POWER.DSF", older, kSeries, 2, c.OldValues, c.NewValues, Ui);
+  InitWorksheetDeclarations();
+  TWkFrm w;
+  w.FormCreate();
+  auto saveAll = [&w] {
+    ErrorFlag = false;
+    if (!w.RunScriptColumnAction(ActionCode::SaveColumns, 0, kSeries - 1) || ErrorFlag)
+      throw std::runtime_error("the save failed");
+  };
+  if (c.Worksheet) {
+    // Saved, then saved again in a new run of the program.
+    s.Steps = {saveAll, [&s, saveAll] {
+                 DetachDSF();
+                 AttachDSF(s.File);
+                 saveAll();
+               }};
+  } else {
+    for (int k = 0; k < kSeries; ++k)
+      s.Steps.push_back([k] {
+        ErrorFlag = false;
+        SaveColumnAsSeries(ColumnTable[static_cast<std::size_t>(k)], ".D.S" + std::to_string(k));
+        if (ErrorFlag) throw std::runtime_error("the save failed");
+      });
+  }
+  const PowerLossReport r = PowerLossSweep(s, Ui);
+  for (const std::string& p : r.Problems) ADD_FAILURE() << p;
+  // Each save waits for the disk at least once.
+  EXPECT_GE(r.Syncs, c.Worksheet ? 2 : kSeries);
+  EXPECT_GT(r.Disks, r.Syncs);
+  RecordProperty("disks", r.Disks);
+}
+
 class DsfCrashSweepTwo : public DsfWalkTest {
  protected:
   void TearDown() override {
@@ -117,6 +157,16 @@ TEST_F(DsfCrashSweepTwo, ABatchWhoseUndoFailsLeavesEachSeriesOldOrNew) {
     const SweepReport r = SweepSave(s, Ui);
     for (const std::string& p : r.Problems) ADD_FAILURE() << (older ? "older: " : "current: ") << p;
     EXPECT_GE(r.LastingFailures, 6);
+    // A power loss while the failed save is put back.
+    for (int k = 1; k <= r.Writes; ++k)
+      for (bool lasting : {false, true}) {
+        const PowerLossReport p = PowerLossSweep(s, Ui, [k, lasting] {
+          if (lasting) FileFaults::FailFrom(k, ENOSPC);
+          else FileFaults::FailAt(k, ENOSPC);
+        });
+        for (const std::string& q : p.Problems)
+          ADD_FAILURE() << (older ? "older, " : "current, ") << (lasting ? "from " : "at ") << k << ": " << q;
+      }
   }
 }
 

@@ -22,7 +22,9 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <random>
 #include <stdexcept>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -400,6 +402,185 @@ inline SweepReport SweepSave(const SweepSetup& s, ScriptedUi& ui) {
     const SeriesDump got = AttachListLoad(s.File, ui, q, s.LoadPatterns);
     p += q + OldOrNew(got, before, after);
     if (!p.empty()) r.Problems.push_back("lasting failure from " + std::to_string(k) + ": " + p);
+  }
+  ResetDsfState();
+  r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return r;
+}
+
+// ---- power loss ----
+// What a power loss or a system crash leaves of a file: every write before the
+// last sync, and any subset of the writes after it, which may reach the disk in
+// any order and in part. The recording layer of the file services keeps every
+// write, sync and truncation; the replay cuts the unsynced writes into 128-byte
+// units (no record is torn further) and lays each subset of them over what the
+// last sync made lasting, in the order they were made. A unit past the end of
+// what reached the disk leaves zeros before it, as a size that reached the disk
+// without its data would.
+
+struct FileEvent {
+  FileOp Op;
+  std::uint64_t Offset = 0;  // a write
+  std::string Bytes;         // a write
+  std::uint64_t Size = 0;    // a truncation
+};
+
+class FileRecording {
+ public:
+  static void Start() {
+    Events().clear();
+    SetFileRecorderForTests([](FileOp op, const std::filesystem::path&, std::uint64_t offset, std::string_view bytes,
+                               std::uint64_t size) { Events().push_back({op, offset, std::string(bytes), size}); });
+  }
+  static void Stop() { SetFileRecorderForTests({}); }
+  static std::vector<FileEvent>& Events() {
+    static std::vector<FileEvent> events;
+    return events;
+  }
+};
+
+struct DiskUnit {
+  bool Truncate = false;
+  std::uint64_t Offset = 0;  // a write's, or a truncation's new size
+  std::string Bytes;
+};
+
+inline void LayOver(std::string& disk, const DiskUnit& u) {
+  if (u.Truncate) {
+    disk.resize(static_cast<std::size_t>(u.Offset));
+    return;
+  }
+  const auto end = static_cast<std::size_t>(u.Offset) + u.Bytes.size();
+  if (disk.size() < end) disk.resize(end, '\0');
+  disk.replace(static_cast<std::size_t>(u.Offset), u.Bytes.size(), u.Bytes);
+}
+
+// The units of the events, a write cut at every 128-byte boundary of the file.
+inline void AddUnits(const FileEvent& e, std::vector<DiskUnit>& units) {
+  if (e.Op == FileOp::Truncate) {
+    units.push_back({true, e.Size, {}});
+    return;
+  }
+  for (std::size_t at = 0; at < e.Bytes.size();) {
+    const std::uint64_t offset = e.Offset + at;
+    const std::size_t n = std::min<std::size_t>(e.Bytes.size() - at, kDsfRecordSize - offset % kDsfRecordSize);
+    units.push_back({false, offset, e.Bytes.substr(at, n)});
+    at += n;
+  }
+}
+
+struct PowerLossReport {
+  int Events = 0, Syncs = 0;
+  int Disks = 0;  // different disks checked
+  double Seconds = 0;
+  std::vector<std::string> Problems;
+};
+
+// The steps run once, recorded; then at every point between two of their file
+// operations (every s.Stride-th), the disks that a power loss there can leave:
+// every subset of the unsynced units when there are at most `allUpTo` of them,
+// else none, all, every prefix, each one alone and each one left out (of the
+// units when there are at most 64, else of the operations), and `randomSubsets`
+// more. Each disk must attach, list and load with every series wholly old or new.
+// With a fault (installed before the recorded run, cleared after it), the steps
+// may fail on the way: the new versions are those that a run without it saves.
+inline PowerLossReport PowerLossSweep(const SweepSetup& s, ScriptedUi& ui, const std::function<void()>& fault = {},
+                                      int randomSubsets = 24, std::size_t allUpTo = 8) {
+  const auto start = std::chrono::steady_clock::now();
+  PowerLossReport r;
+  std::string problem;
+  PutFile(s.File, s.Original);
+  const SeriesDump before = AttachListLoad(s.File, ui, problem, s.LoadPatterns);
+  auto run = [&](bool record) {
+    MakeFromTemplates(s.Columns);
+    PutFile(s.File, s.Original);
+    ResetDsfState();
+    AttachDSF(s.File);
+    if (record) FileRecording::Start();
+    if (record && fault) fault();
+    bool failed = false;
+    try {
+      RunSteps(s);
+    } catch (const std::exception& e) {
+      failed = true;
+      if (!fault) r.Problems.push_back(std::string("the steps failed: ") + e.what());
+    }
+    FileFaults::Clear();
+    FileRecording::Stop();
+    DetachDSF();
+    return failed;
+  };
+  run(!fault);
+  const SeriesDump after = AttachListLoad(s.File, ui, problem, s.LoadPatterns);
+  if (!problem.empty()) r.Problems.push_back("the file saved: " + problem);
+  if (fault && !run(true)) r.Problems.push_back("the fault did not fail the steps");
+  const std::vector<FileEvent> events = FileRecording::Events();
+  r.Events = static_cast<int>(events.size());
+
+  std::unordered_set<std::size_t> checked;
+  auto check = [&](const std::string& disk, std::size_t point) {
+    if (!checked.insert(std::hash<std::string>{}(disk)).second) return;
+    ++r.Disks;
+    PutFile(s.File, disk);
+    std::string p;
+    const SeriesDump got = AttachListLoad(s.File, ui, p, s.LoadPatterns);
+    p += OldOrNew(got, before, after);
+    if (!p.empty() && r.Problems.size() < 20)
+      r.Problems.push_back("power loss after " + std::to_string(point) + " of " + std::to_string(events.size()) +
+                           " operations: " + p);
+  };
+  std::string durable = s.Original;
+  std::vector<DiskUnit> unsynced;
+  std::vector<std::size_t> from;  // the unsynced operation each unit comes from
+  std::mt19937 random(12345);
+  const std::size_t stride = static_cast<std::size_t>(std::max(s.Stride, 1));
+  for (std::size_t i = 0;; ++i) {
+    const std::size_t u = unsynced.size();
+    auto disk = [&](const std::vector<bool>& keep) {
+      std::string d = durable;
+      for (std::size_t k = 0; k < u; ++k)
+        if (keep[k]) LayOver(d, unsynced[k]);
+      check(d, i);
+    };
+    std::vector<bool> keep(u);
+    if (i % stride != 0 && i != events.size()) {
+    } else if (u <= allUpTo) {
+      for (std::uint64_t mask = 0; mask < (std::uint64_t{1} << u); ++mask) {
+        for (std::size_t k = 0; k < u; ++k) keep[k] = (mask >> k) & 1;
+        disk(keep);
+      }
+    } else {
+      // Groups: the units themselves, or the operations they come from.
+      const bool byUnit = u <= 64;
+      const std::size_t groups = byUnit ? u : from.back() + 1;
+      auto group = [&](std::size_t k) { return byUnit ? k : from[k]; };
+      for (std::size_t m = 0; m <= groups; ++m) {
+        for (std::size_t k = 0; k < u; ++k) keep[k] = group(k) < m;
+        disk(keep);
+      }
+      for (std::size_t j = 0; j < groups; ++j) {
+        for (std::size_t k = 0; k < u; ++k) keep[k] = group(k) == j;
+        disk(keep);
+        for (std::size_t k = 0; k < u; ++k) keep[k] = group(k) != j;
+        disk(keep);
+      }
+      for (int n = 0; n < randomSubsets; ++n) {
+        for (std::size_t k = 0; k < u; ++k) keep[k] = (random() & 1) != 0;
+        disk(keep);
+      }
+    }
+    if (i == events.size()) break;
+    const FileEvent& e = events[i];
+    if (e.Op == FileOp::Sync) {
+      ++r.Syncs;
+      for (const DiskUnit& unit : unsynced) LayOver(durable, unit);
+      unsynced.clear();
+      from.clear();
+    } else {
+      const std::size_t op = from.empty() ? 0 : from.back() + 1;
+      AddUnits(e, unsynced);
+      from.resize(unsynced.size(), op);
+    }
   }
   ResetDsfState();
   r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
