@@ -483,41 +483,43 @@ DirEntryAddition AddDirEntry(const DsfDirEntry& dir, std::string_view name, bool
   entry.Name = CutTo(name, codec.NameCapacity());
   entry.IsDir = isDir ? 1 : 0;
   if (haveFree) {
-    entry.Record = RecordCount();
     ReadDsfDirRecord(freeRecord, image);
-    codec.EncodeSlot(image, freeSlot, entry);
     a.PublishRecord = freeRecord;
     a.PublishSlot = freeSlot;
   } else {
-    // The new directory record is written now but stays unreachable until the
-    // chain's last record is linked to it.
-    const std::int32_t appended = AllocateDsfRecords(1);
-    entry.Record = RecordCount();
-    DsfRecord fresh = codec.NewDirRecord();
-    codec.EncodeSlot(fresh, 0, entry);
-    WriteDsfRecord(appended, fresh);
+    // The new directory record stays unreachable until the chain's last record
+    // is linked to it.
+    const std::int32_t added = AllocateDsfDirRecord();
+    a.AppendedImage = codec.NewDirRecord();
     ReadDsfDirRecord(lastRecord, image);
-    codec.EncodeLink(image, appended);
+    codec.EncodeLink(image, added);
     a.PublishRecord = lastRecord;
-    a.AppendedRecord = appended;
+    a.AppendedRecord = added;
   }
   a.PublishImage = image;
   a.Dir = dir.Record;
   a.Added = true;
-  a.Record = entry.Record;
   a.Entry = entry;
   return a;
 }
 
-void PublishDirEntry(const DirEntryAddition& addition) {
+void PublishDirEntry(DirEntryAddition& addition, std::int32_t record) {
   if (!addition.Added) return;
-  // Known before the write, and the slot the addition took is the one knowledge
-  // offered: then the write below is the only change, and it is applied here.
+  // Known before the writes, and the slot the addition took is the one knowledge
+  // offered: then the writes below are the only change, and they are applied here.
   bool update = KnowsDir(addition.Dir);
   if (update && addition.AppendedRecord != 0)
     update = known.Free.empty() && known.LastRecord == addition.PublishRecord;
   else if (update)
     update = !known.Free.empty() && known.Free.front() == std::pair{addition.PublishRecord, addition.PublishSlot};
+  const DsfCodec& codec = ActiveDsfCodec();
+  addition.Record = addition.Entry.Record = record;
+  if (addition.AppendedRecord != 0) {
+    codec.EncodeSlot(addition.AppendedImage, 0, addition.Entry);
+    WriteDsfRecord(addition.AppendedRecord, addition.AppendedImage);
+  } else {
+    codec.EncodeSlot(addition.PublishImage, addition.PublishSlot, addition.Entry);
+  }
   WriteDsfRecord(addition.PublishRecord, addition.PublishImage);
   if (!update) {
     known = DirKnowledge{};
@@ -575,7 +577,7 @@ void MakeDSDir(std::string_view path) {
   if (ErrorFlag) return;
   // At most a directory record for the parent's chain and the new DSDir's own.
   if (!CheckDsfWritable(2)) return;
-  const DirEntryAddition a = AddDirEntry(parent.Parent, parent.Name, true);
+  DirEntryAddition a = AddDirEntry(parent.Parent, parent.Name, true);
   if (a.Refused) return;
   if (!a.Added) {
     ErrorFlag = true;
@@ -583,8 +585,9 @@ void MakeDSDir(std::string_view path) {
     return;
   }
   const DsfCodec& codec = ActiveDsfCodec();
-  WriteDsfRecord(AllocateDsfRecords(1), codec.NewDirRecord());
-  PublishDirEntry(a);
+  const std::int32_t record = AllocateDsfDirRecord();
+  WriteDsfRecord(record, codec.NewDirRecord());
+  PublishDirEntry(a, record);
   WriteDSFHeader();
   batch.Write();
 }

@@ -17,6 +17,7 @@ void DsfFreeRecords::Forget() {
   shared_.shrink_to_fit();
   anyShared_ = false;
   chains_.clear();
+  xNamed_.clear();
 }
 
 void DsfFreeRecords::SetLinksChecked(bool checked) {
@@ -43,6 +44,7 @@ void DsfFreeRecords::Learn(DsfRecordUse&& use, std::int64_t end) {
   shared_ = std::move(use.Shared);
   anyShared_ = std::find(shared_.begin(), shared_.end(), true) != shared_.end();
   chains_ = std::move(use.Chains);
+  xNamed_ = std::move(use.XLinks);
   known_ = true;
   // The scan read the file as it is, which may be ahead of the disk: the last
   // run's switches need not have reached it.
@@ -153,6 +155,49 @@ std::int32_t DsfFreeRecords::Take(std::int32_t n, std::vector<DsfRun>& runs) {
   return n - left;
 }
 
+void DsfFreeRecords::TakeRecord(std::map<std::int32_t, std::int32_t>::iterator it, std::int32_t r) {
+  const std::int32_t first = it->first, count = it->second;
+  runs_.erase(it);
+  if (r > first) runs_.emplace(first, r - first);
+  if (first + count > r + 1) runs_.emplace(r + 1, first + count - r - 1);
+  --count_;
+}
+
+bool DsfFreeRecords::TakeSeries(std::int32_t n, const std::function<bool(std::int32_t)>& mayBeHeader,
+                                std::int32_t& header, std::vector<DsfRun>& runs) {
+  if (!known_ || n < 1) return false;
+  for (auto it = runs_.begin(); it != runs_.end(); ++it) {
+    if (it->second < n + 1 || !mayBeHeader(it->first)) continue;
+    header = it->first;
+    std::vector<DsfRun> taken;
+    TakeFromRun(it, n + 1, taken);
+    runs.push_back({header + 1, n});
+    return true;
+  }
+  return false;
+}
+
+bool DsfFreeRecords::TakeOne(const std::function<bool(std::int32_t)>& may, std::int32_t& record) {
+  if (!known_) return false;
+  auto best = runs_.end();
+  std::int32_t bestRecord = 0;
+  for (auto it = runs_.begin(); it != runs_.end(); ++it) {
+    if (best != runs_.end() && it->second >= best->second) continue;
+    // Few records are ever refused: the first allowed one is near the start.
+    for (std::int32_t r = it->first; r < it->first + it->second; ++r)
+      if (may(r)) {
+        best = it;
+        bestRecord = r;
+        break;
+      }
+    if (best != runs_.end() && best->second == 1) break;
+  }
+  if (best == runs_.end()) return false;
+  record = bestRecord;
+  TakeRecord(best, bestRecord);
+  return true;
+}
+
 void DsfFreeRecords::GiveBack(std::span<const DsfRun> runs) {
   for (const DsfRun& r : runs) AddRun(r.First, r.Count);
 }
@@ -172,7 +217,7 @@ DsfFreeRecords& AttachedDsfFreeRecords() {
   return records;
 }
 
-bool CheckDsfWritable(std::int64_t need, std::int64_t fromFree) {
+bool CheckDsfWritable(std::int64_t need) {
   if (!DsfIsAttached()) return true;
   if (DsfReadOnly) {
     ErrorFlag = true;
@@ -205,7 +250,7 @@ bool CheckDsfWritable(std::int64_t need, std::int64_t fromFree) {
     free.MarkLinksChecked();
     if (collect) free.Learn(std::move(use), RecordCount());
   }
-  const std::int64_t appended = need - std::min(std::max<std::int64_t>(fromFree, 0), (free.Known() ? free.Count() : 0));
+  const std::int64_t appended = need - std::min(std::max<std::int64_t>(need, 0), (free.Known() ? free.Count() : 0));
   if (need < 0 || static_cast<std::int64_t>(RecordCount()) + appended > ActiveDsfCodec().MaxRecordCount()) {
     ErrorFlag = true;
     ReportWarning(kDsfFullMessage);
@@ -222,13 +267,51 @@ std::int32_t AllocateDsfRecords(std::int32_t n) {
   return first;
 }
 
+namespace {
+
+// Free records that a batch takes are given back when it fails.
+void Took(std::span<const DsfRun> runs) {
+  if (DsfWriteBatch* batch = DsfWriteBatch::Active())
+    for (const DsfRun& r : runs) batch->TookFree(r);
+}
+
+}  // namespace
+
 void AllocateDsfDataRecords(std::int32_t n, std::vector<DsfRun>& runs) {
   runs.clear();
   const std::int32_t taken = AttachedDsfFreeRecords().Take(n, runs);
-  if (DsfWriteBatch* batch = DsfWriteBatch::Active())
-    for (const DsfRun& r : runs) batch->TookFree(r);
+  Took(runs);
   const std::int32_t left = n - taken;
   if (left > 0) runs.push_back({AllocateDsfRecords(left), left});
+}
+
+std::int32_t AllocateDsfSeriesRecords(std::int32_t n, const std::unordered_set<std::int32_t>& named,
+                                      std::vector<DsfRun>& runs) {
+  DsfFreeRecords& free = AttachedDsfFreeRecords();
+  const auto mayBeHeader = [&](std::int32_t r) { return !named.count(r) && !free.XNamed(r); };
+  runs.clear();
+  std::int32_t header = 0;
+  if (free.TakeSeries(n, mayBeHeader, header, runs)) {
+    const DsfRun all{header, n + 1};
+    Took({&all, 1});
+    return header;
+  }
+  if (free.TakeOne(mayBeHeader, header)) {
+    const DsfRun one{header, 1};
+    Took({&one, 1});
+  } else {
+    header = AllocateDsfRecords(1);
+  }
+  AllocateDsfDataRecords(n, runs);
+  return header;
+}
+
+std::int32_t AllocateDsfDirRecord() {
+  std::int32_t record = 0;
+  if (!AttachedDsfFreeRecords().TakeOne([](std::int32_t) { return true; }, record)) return AllocateDsfRecords(1);
+  const DsfRun one{record, 1};
+  Took({&one, 1});
+  return record;
 }
 
 void FreeDsfRecordsWhenWritten(std::span<const DsfRun> runs) {
@@ -239,6 +322,18 @@ void FreeDsfRecordsWhenWritten(std::span<const DsfRun> runs) {
   std::vector<DsfRun> now(runs.begin(), runs.end());
   AttachedDsfFreeRecords().Free(now);
 }
+
+void FreeDsfSeriesWhenWritten(std::int32_t headerRecord, std::span<const DsfRun> chain) {
+  std::vector<DsfRun> runs(chain.begin(), chain.end());
+  runs.push_back({headerRecord, 1});
+  WhenDsfWritten([headerRecord, runs = std::move(runs)]() mutable {
+    DsfFreeRecords& free = AttachedDsfFreeRecords();
+    free.ForgetChain(headerRecord);
+    free.Free(runs);
+  });
+}
+
+void NoteDsfXLink(std::int32_t record) { AttachedDsfFreeRecords().NoteXLink(record); }
 
 const std::vector<DsfRun>* KnownDsfChain(std::int32_t headerRecord) {
   return AttachedDsfFreeRecords().Chain(headerRecord);

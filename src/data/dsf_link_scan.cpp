@@ -81,8 +81,9 @@ std::int64_t ScanDsfLinksPast(std::int64_t readable, std::int64_t limit, bool& b
         const DsfDirEntry e = codec.DecodeSlot(r, slot);
         if (e.IsFree()) continue;
         if (!follow(e.Record)) {
-          // A series whose header some other chain reaches: its chain too.
-          if (!e.IsDirectory() && inFile(e.Record)) markShared(e.Record);
+          // A series whose header, or a DSDir whose chain, some other link
+          // reaches: all of its records.
+          if (inFile(e.Record)) markShared(e.Record);
           continue;
         }
         if (e.IsDirectory()) {
@@ -93,6 +94,10 @@ std::int64_t ScanDsfLinksPast(std::int64_t readable, std::int64_t limit, bool& b
         for (std::int64_t at = e.Record;;) {
           const DsfRecord& rec = reader.Read(at);
           if (IsDsfPadding(rec)) break;
+          if (use && at == e.Record) {
+            const std::int32_t x = codec.DecodeXLink(rec);
+            if (x != 0) use->XLinks.insert(x);
+          }
           const std::int64_t d = codec.DecodeLink(rec);
           if (!follow(d)) {
             if (inFile(d)) markShared(d);
@@ -104,7 +109,10 @@ std::int64_t ScanDsfLinksPast(std::int64_t readable, std::int64_t limit, bool& b
         if (use && !chain.empty()) use->Chains.insert_or_assign(e.Record, chain);
       }
       const std::int64_t next = codec.DecodeLink(r);
-      if (!follow(next)) break;
+      if (!follow(next)) {
+        if (inFile(next)) markShared(next);
+        break;
+      }
       current = next;
     }
   }

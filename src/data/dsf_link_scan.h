@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "data/dsf_format.h"
@@ -12,13 +13,15 @@
 namespace zk {
 
 // What a scan learns of the records below `readable`: which a link reaches (record
-// 1 included), which more than one chain reaches (a cross-linked, damaged file: a
-// record where chains meet and all after it; none of them is ever freed), and each
-// series' data chain by its header record.
+// 1 included), which more than one link reaches (a cross-linked, damaged file: a
+// record where chains meet and all after it, a header or DSDir that two slots
+// name; none of them is ever freed), each series' data chain by its header
+// record, and the records that the series' X links name.
 struct DsfRecordUse {
   std::vector<bool> Reached;
   std::vector<bool> Shared;
   std::unordered_map<std::int32_t, std::vector<DsfRun>> Chains;
+  std::unordered_set<std::int32_t> XLinks;
 };
 // The highest link >= `readable` and < `limit` that is reachable from the root
 // (0 when none; the current DSDir is always reachable: erasing it makes the root

@@ -135,6 +135,44 @@ class DsfCrashSweepTwo : public DsfWalkTest {
   }
 };
 
+// Records freed by erasing a series and removing a DSDir serve the next series and
+// DSDir at once; a power loss at any point leaves every series old, new or (the
+// erased one) gone, and no other changed.
+TEST_F(DsfCrashSweepTwo, APowerLossAmidErasesAndReuseLeavesEverySeriesOldOrNew) {
+  for (bool older : {false, true})
+    for (const CrashCase& c : kCases) {
+      if (c.Worksheet || c.OldValues == 0) continue;
+      SweepSetup s = BuildSweep(Dir / "REUSE.DSF", older, 3, 2, c.OldValues, c.NewValues, Ui);
+  auto ok = [] {
+    if (ErrorFlag) throw std::runtime_error("a step failed");
+  };
+  s.Steps = {[ok] {
+               EraseSeries(".D.S0");
+               ok();
+             },
+             [ok] {
+               SaveColumnAsSeries(ColumnTable[0], ".D.N");
+               ok();
+             },
+             [ok] {
+               MakeDSDir(".E");
+               ok();
+             },
+             [ok] {
+               EraseDSDir(".E");
+               ok();
+             },
+             [ok] {
+               MakeDSDir(".F");
+               SaveColumnAsSeries(ColumnTable[1], ".F.S1");
+               ok();
+             }};
+      const PowerLossReport r = PowerLossSweep(s, Ui);
+      for (const std::string& p : r.Problems) ADD_FAILURE() << (older ? "older " : "current ") << c.Name << ": " << p;
+      EXPECT_GT(r.Disks, r.Syncs);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, DsfCrashSweep,
                          ::testing::Combine(::testing::Bool(), ::testing::Range(0, static_cast<int>(std::size(kCases)))),
                          [](const auto& info) {

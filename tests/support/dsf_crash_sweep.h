@@ -182,7 +182,8 @@ inline SeriesDump AttachListLoad(const std::filesystem::path& file, ScriptedUi& 
 }
 
 // Every series is as `before` or as `after` holds it; one that only `after` holds
-// (a new series) may be missing; none is missing that `before` holds.
+// (a new series) may be missing, and so may one that only `before` holds (an
+// erased one); none is missing that both hold.
 inline std::string OldOrNew(const SeriesDump& got, const SeriesDump& before, const SeriesDump& after) {
   std::string problem;
   for (const auto& [path, digest] : got) {
@@ -191,7 +192,7 @@ inline std::string OldOrNew(const SeriesDump& got, const SeriesDump& before, con
       problem += path + " is neither old nor new\n";
   }
   for (const auto& [path, digest] : before)
-    if (!got.count(path)) problem += path + " is missing\n";
+    if (!got.count(path) && after.count(path)) problem += path + " is missing\n";
   return problem;
 }
 
