@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "platform/memory.h"
 #include "platform/runtime_error.h"
 
 namespace zk {
@@ -230,7 +231,7 @@ bool DsfWriteBatch::PutBack(const std::vector<Undo>& undo, std::size_t unreached
                             std::uint64_t oldSize, std::int64_t oldRecords, const std::string& tail) {
   auto put = [&](const Undo& u) {
     try {
-      DsfFile.WriteAt(static_cast<std::uint64_t>(u.First) * kDsfRecordSize, undoBytes_.data() + u.At,
+      DsfFile.WriteAt(static_cast<std::uint64_t>(u.First) * kDsfRecordSize, undoBytes_.get() + u.At,
                       static_cast<std::size_t>(u.Count) * kDsfRecordSize);
       return true;
     } catch (const RunTimeError&) {
@@ -316,7 +317,10 @@ void DsfWriteBatch::WriteHeld() {
   std::vector<Undo> undo;
   std::size_t bytes = 0;
   for (const Segment& s : unreached) bytes += static_cast<std::size_t>(s.Count) * kDsfRecordSize;
-  undoBytes_.resize(bytes + singles.size() * kDsfRecordSize);
+  // Filled by the reads below: a fresh block, made writable in one call.
+  const std::size_t undoSize = bytes + singles.size() * kDsfRecordSize;
+  undoBytes_.reset(new std::uint8_t[undoSize]);
+  PrefaultForWriting(undoBytes_.get(), undoSize);
   std::size_t used = 0;
   // Unreached segments that follow on go out, and are read, in one transfer.
   struct Run {
@@ -332,16 +336,16 @@ void DsfWriteBatch::WriteHeld() {
   for (const Run& r : runs) {
     const std::int64_t count = unreached[r.End - 1].End() - unreached[r.Begin].First;
     undo.push_back({unreached[r.Begin].First, count, used});
-    DsfFile.ReadAt(static_cast<std::uint64_t>(unreached[r.Begin].First) * kDsfRecordSize, undoBytes_.data() + used,
+    DsfFile.ReadAt(static_cast<std::uint64_t>(unreached[r.Begin].First) * kDsfRecordSize, undoBytes_.get() + used,
                    static_cast<std::size_t>(count) * kDsfRecordSize);
     used += static_cast<std::size_t>(count) * kDsfRecordSize;
   }
   for (const Segment& s : singles) {
     undo.push_back({s.First, 1, used});
     if (const auto it = diskImages_.find(s.First); it != diskImages_.end())
-      std::memcpy(undoBytes_.data() + used, it->second.data(), kDsfRecordSize);
+      std::memcpy(undoBytes_.get() + used, it->second.data(), kDsfRecordSize);
     else
-      DsfFile.ReadAt(static_cast<std::uint64_t>(s.First) * kDsfRecordSize, undoBytes_.data() + used, kDsfRecordSize);
+      DsfFile.ReadAt(static_cast<std::uint64_t>(s.First) * kDsfRecordSize, undoBytes_.get() + used, kDsfRecordSize);
     used += kDsfRecordSize;
   }
   const std::uint64_t oldSize = DsfFileBytes();
@@ -389,7 +393,7 @@ void DsfWriteBatch::WriteHeld() {
     for (std::size_t i = 0; i < singles.size(); ++i) {
       const Undo& u = undo[runs.size() + i];
       touched = runs.size() + i + 1;
-      if (std::memcmp(singles[i].Bytes, undoBytes_.data() + u.At, kDsfRecordSize) == 0) continue;
+      if (std::memcmp(singles[i].Bytes, undoBytes_.get() + u.At, kDsfRecordSize) == 0) continue;
       DsfFile.WriteAt(static_cast<std::uint64_t>(u.First) * kDsfRecordSize, singles[i].Bytes, kDsfRecordSize);
     }
   } catch (const RunTimeError&) {

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <span>
 #include <optional>
 #include <unordered_map>
@@ -142,7 +143,7 @@ class DsfWriteBatch {
   std::unordered_set<std::int64_t> keptInBatch_;
   std::unordered_set<const void*> lastingSources_;
   // What the file holds where the write-out writes, read before it writes.
-  std::vector<std::uint8_t> undoBytes_;
+  std::unique_ptr<std::uint8_t[]> undoBytes_;
 };
 
 bool DsfWritesHeld();
