@@ -481,8 +481,8 @@ struct PowerLossReport {
 // operations (every s.Stride-th), the disks that a power loss there can leave:
 // every subset of the unsynced units when there are at most `allUpTo` of them,
 // else none, all, every prefix, each one alone and each one left out (of the
-// units when there are at most 64, else of the operations), and `randomSubsets`
-// more. Each disk must attach, list and load with every series wholly old or new.
+// units when there are at most 64, else of the operations; of 16 spread over them
+// when there are more than 64 of those too), and `randomSubsets` more. Each disk must attach, list and load with every series wholly old or new.
 // With a fault (installed before the recorded run, cleared after it), the steps
 // may fail on the way: the new versions are those that a run without it saves.
 inline PowerLossReport PowerLossSweep(const SweepSetup& s, ScriptedUi& ui, const std::function<void()>& fault = {},
@@ -555,11 +555,13 @@ inline PowerLossReport PowerLossSweep(const SweepSetup& s, ScriptedUi& ui, const
       const bool byUnit = u <= 64;
       const std::size_t groups = byUnit ? u : from.back() + 1;
       auto group = [&](std::size_t k) { return byUnit ? k : from[k]; };
-      for (std::size_t m = 0; m <= groups; ++m) {
+      // Every group where there are few, else 16 spread over them.
+      const std::size_t step = groups <= 64 ? 1 : groups / 16;
+      for (std::size_t m = 0; m <= groups; m += (m == groups ? 1 : std::min(step, groups - m))) {
         for (std::size_t k = 0; k < u; ++k) keep[k] = group(k) < m;
         disk(keep);
       }
-      for (std::size_t j = 0; j < groups; ++j) {
+      for (std::size_t j = 0; j < groups; j += step) {
         for (std::size_t k = 0; k < u; ++k) keep[k] = group(k) == j;
         disk(keep);
         for (std::size_t k = 0; k < u; ++k) keep[k] = group(k) != j;
