@@ -76,7 +76,9 @@ TEST_P(DsfCrashSweep, EverySeriesOldOrNewAndFailuresChangeNothing) {
   for (const std::string& p : r.Problems) ADD_FAILURE() << p;
   // Appends, free records, record 0 and the links: at least three writes.
   EXPECT_GE(r.Writes, 3);
+  // Every write k: killed, failed alone, failed with every write after it.
   EXPECT_EQ(r.Kills, r.Writes);
+  EXPECT_EQ(r.Failures, r.Writes);
   EXPECT_EQ(r.LastingFailures, r.Writes);
   RecordProperty("writes", r.Writes);
   EXPECT_LE(r.LargestAfterFurtherSave, r.SavedSize + (r.SavedSize - r.OriginalSize));
@@ -136,39 +138,57 @@ class DsfCrashSweepTwo : public DsfWalkTest {
 };
 
 // Records freed by erasing a series and removing a DSDir serve the next series and
-// DSDir at once; a power loss at any point leaves every series old, new or (the
-// erased one) gone, and no other changed.
+// DSDir in the same run; a power loss at any point leaves every series old, new or
+// (the erased one) gone, and no other changed. The file has no free record but
+// those of the erase; the first step learns that, so that the erase frees its
+// records as it is written and the next save takes them in the same run, before
+// the erase need be on the disk.
 TEST_F(DsfCrashSweepTwo, APowerLossAmidErasesAndReuseLeavesEverySeriesOldOrNew) {
-  for (bool older : {false, true})
-    for (const CrashCase& c : kCases) {
-      if (c.Worksheet || c.OldValues == 0) continue;
-      SweepSetup s = BuildSweep(Dir / "REUSE.DSF", older, 3, 2, c.OldValues, c.NewValues, Ui);
   auto ok = [] {
     if (ErrorFlag) throw std::runtime_error("a step failed");
   };
-  s.Steps = {[ok] {
-               EraseSeries(".D.S0");
-               ok();
-             },
-             [ok] {
-               SaveColumnAsSeries(ColumnTable[0], ".D.N");
-               ok();
-             },
-             [ok] {
-               MakeDSDir(".E");
-               ok();
-             },
-             [ok] {
-               EraseDSDir(".E");
-               ok();
-             },
-             [ok] {
-               MakeDSDir(".F");
-               SaveColumnAsSeries(ColumnTable[1], ".F.S1");
-               ok();
-             }};
+  for (bool older : {false, true})
+    for (const CrashCase& c : kCases) {
+      if (c.Worksheet || c.OldValues == 0) continue;
+      SweepSetup s = BuildSweep(Dir / "REUSE.DSF", older, 3, 2, c.OldValues, c.NewValues, Ui, 1);
+      s.Steps = {[ok] {
+                   MakeDSDir(".G");
+                   ok();
+                 },
+                 [ok] {
+                   EraseSeries(".D.S0");
+                   ok();
+                 },
+                 [ok] {
+                   SaveColumnAsSeries(ColumnTable[0], ".D.N");
+                   ok();
+                 },
+                 [ok] {
+                   MakeDSDir(".E");
+                   ok();
+                 },
+                 [ok] {
+                   EraseDSDir(".E");
+                   ok();
+                 },
+                 [ok] {
+                   MakeDSDir(".F");
+                   SaveColumnAsSeries(ColumnTable[1], ".F.S1");
+                   ok();
+                 }};
+      const std::string name = std::string(older ? "older " : "current ") + c.Name;
+      // The steps do reuse what was freed: the new series' header is the erased one's.
+      MakeFromTemplates(s.Columns);
+      PutFile(s.File, s.Original);
+      ResetDsfState();
+      AttachDSF(s.File);
+      const std::int32_t erased = LookUpDsfPath(".D.S0").Entry.Record;
+      RunSteps(s);
+      EXPECT_EQ(LookUpDsfPath(".D.N").Entry.Record, erased) << name;
+      DetachDSF();
+
       const PowerLossReport r = PowerLossSweep(s, Ui);
-      for (const std::string& p : r.Problems) ADD_FAILURE() << (older ? "older " : "current ") << c.Name << ": " << p;
+      for (const std::string& p : r.Problems) ADD_FAILURE() << name << ": " << p;
       EXPECT_GT(r.Disks, r.Syncs);
     }
 }

@@ -2,8 +2,8 @@
 // the file services counts the writes and syncs; at the k-th it tears the write
 // (a write of several records stops after the first half of them) and ends the
 // process as a kill would, or fails it as a full disk would: that write alone, or
-// that write and every one after it (a disk that stays full; truncation still
-// works). Each killed save runs in a child process, and another child checks what
+// that write and every write after it (a disk that stays full; syncs and
+// truncation still work). Each killed save runs in a child process, and another child checks what
 // the file holds afterwards.
 // No gtest here: the full-size sweep in tools/ runs the same code.
 #pragma once
@@ -49,7 +49,8 @@ class FileFaults {
   static void KillAt(int k) { Install(k, true, 0); }
   // The k-th gets as far and then fails with the error.
   static void FailAt(int k, int error) { Install(k, false, error); }
-  // The k-th and all after it.
+  // The k-th and every write after it (a disk that stays full: syncs and
+  // truncations still work).
   static void FailFrom(int k, int error) { Install(k, false, error, true); }
   static void Clear() { SetFileFaultForTests({}); }
   static int Seen() { return seen; }
@@ -62,7 +63,7 @@ class FileFaults {
       FileFault f;
       if (op == FileOp::Truncate) return f;
       ++seen;
-      if (persist ? seen < at : seen != at) return f;
+      if (persist ? seen < at || (seen > at && op != FileOp::Write) : seen != at) return f;
       if (op == FileOp::Write && bytes > kDsfRecordSize) f.Prefix = bytes / 2 / kDsfRecordSize * kDsfRecordSize;
       if (kill) {
         f.Exit = true;
@@ -607,11 +608,12 @@ inline void FillColumn(int c, const std::string& path, int values, bool fresh) {
 
 // The file: a DSF of the generation with a DSDir .D, `others` series that the
 // save leaves alone (.O0 in the root, the rest in .D) and, when oldValues > 0, the
-// series .D.S0.. with old values; each of them saved twice, so that a save's worth
-// of records is free when the sweep begins. The columns 0..series-1 then hold the
-// series .D.S0.. with newValues new values each, and other descriptions.
+// series .D.S0.. with old values; each of them saved `saves` times, so that by
+// default a save's worth of records is free when the sweep begins (saved once,
+// none is). The columns 0..series-1 then hold the series .D.S0.. with newValues
+// new values each, and other descriptions.
 inline SweepSetup BuildSweep(const std::filesystem::path& file, bool older, int series, int others, int oldValues,
-                             int newValues, ScriptedUi& ui) {
+                             int newValues, ScriptedUi& ui, int saves = 2) {
   SweepSetup s;
   s.File = file;
   ResetSeriesStore();
@@ -646,8 +648,7 @@ inline SweepSetup BuildSweep(const std::filesystem::path& file, bool older, int 
       SaveColumnsAsSeries(saves);
     }
   };
-  saveAll();
-  saveAll();
+  for (int k = 0; k < saves; ++k) saveAll();
   if (ErrorFlag || !ui.Messages().empty()) throw std::runtime_error("the sweep's file was not made: " + Joined(ui.Messages()));
   DetachDSF();
   s.Original = FileText(file);
