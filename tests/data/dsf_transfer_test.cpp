@@ -442,6 +442,28 @@ TEST_P(Transfer, ARecordThatAnXLinkNamesIsNoNewSeriesHeader) {
   }
 }
 
+// The same for a column loaded from the erased series: it still names the header
+// record, so a Y whose X link names the record would load with that column as its X.
+TEST_P(Transfer, ARecordThatALoadedColumnNamesIsNoNewSeriesHeader) {
+  DsfFixture f = DsfFixture::Empty(Older());
+  Attach(f);
+  SaveColumnAsSeries(Column(0, 0, {1, 2}), ".X");
+  SaveColumnAsSeries(Column(1, 0, {3, 4}), ".Y");
+  while (UsedListHead) FreeSeries(*UsedListHead);
+  LoadSeriesToColumn(ColumnTable[0], ".X");
+  ASSERT_FALSE(ErrorFlag);
+  const std::int32_t x = ColumnTable[0].StoreLink->HeaderRecord;
+  EraseSeries(".X");
+  SaveColumnAsSeries(Column(2, 0, {5, 6}), ".N");
+  ASSERT_FALSE(ErrorFlag);
+  EXPECT_NE(LookUpDsfPath(".N").Entry.Record, x);
+  SetXSeriesLink(".N", ".Y");
+  LoadSeriesToColumn(ColumnTable[3], ".Y");
+  // .N is not loaded: no column may pass for it.
+  EXPECT_EQ(ColumnTable[3].XSeries, nullptr);
+  EXPECT_EQ(Ui.Messages(), Lines{"Warning, x not avail for .Y"});
+}
+
 // Series saved one after another into one DSDir, with an erase and a save over an
 // existing name between them: each step must leave the file as the walk of the
 // DSDir's chain says, whatever was remembered from the steps before.
