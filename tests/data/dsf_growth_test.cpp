@@ -71,7 +71,7 @@ TEST_P(DsfGrowthTest, StaysWithinOneRoundOfTheFirst) {
   Fill(1, 3, -1.0f);
   SaveColumnAsSeries(ColumnTable[1], ".D.KEEP");
   ASSERT_FALSE(ErrorFlag);
-  std::uintmax_t afterFirst = 0, largest = 0;
+  std::uintmax_t afterFirst = 0, largest = 0, last = 0;
   for (int round = 0; round < kRounds; ++round) {
     if (round % (kRounds / runs) == 0 && round > 0) {
       // A new run of the program.
@@ -84,10 +84,12 @@ TEST_P(DsfGrowthTest, StaysWithinOneRoundOfTheFirst) {
     const std::uintmax_t size = std::filesystem::file_size(file);
     if (round == 0) afterFirst = size;
     largest = std::max(largest, size);
+    last = size;
   }
   EXPECT_TRUE(Ui.Messages().empty()) << Ui.Messages().front();
   RecordProperty("after_first_round", static_cast<int>(afterFirst));
   RecordProperty("largest", static_cast<int>(largest));
+  RecordProperty("after_last_round", static_cast<int>(last));
   EXPECT_LE(largest, afterFirst + static_cast<std::uintmax_t>(p.RoundRecords) * kDsfRecordSize)
       << "after the first round " << afterFirst << " bytes";
   // What the rounds left reads back.
