@@ -1,6 +1,7 @@
 // Saving and loading a full worksheet (510 columns of 12,401 values, rows
 // -400..12000) to and from a DSF, beside a plain write and read of as many bytes.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -185,6 +186,28 @@ void BM_PlainWrite(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond);
+
+// The yardstick of a save that must reach the disk: the same bytes into a new
+// file, then one fdatasync, with the system's calls alone.
+void BM_PlainWriteAndSync(benchmark::State& state) {
+  const std::string data(PlainBytes(), 'x');
+  const auto path = TheFolder().Dir / "SYNCED.BIN";
+  for (auto _ : state) {
+    std::filesystem::remove(path);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    bool ok = fd >= 0;
+    for (std::size_t at = 0; ok && at < data.size();) {
+      const ssize_t w = ::pwrite(fd, data.data() + at, data.size() - at, static_cast<off_t>(at));
+      ok = w > 0;
+      if (ok) at += static_cast<std::size_t>(w);
+    }
+    ok = ok && ::fdatasync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!ok) state.SkipWithError("write failed");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+}
+BENCHMARK(BM_PlainWriteAndSync)->Unit(benchmark::kMillisecond);
 
 void BM_PlainRead(benchmark::State& state) {
   const std::string data(PlainBytes(), 'x');

@@ -44,6 +44,7 @@ constexpr std::size_t kBlock = 64 * 1024;
 // Room kept free beyond the files themselves: folder entries and metadata.
 constexpr std::uint64_t kRoomMargin = 256 * 1024;
 
+#ifdef ZK_TEST_HOOKS
 std::function<int(WriteStage, std::string_view)>& WriteFault() {
   static std::function<int(WriteStage, std::string_view)> fault;
   return fault;
@@ -53,6 +54,9 @@ int Injected(WriteStage stage, const fs::path& file) {
   if (!WriteFault()) return 0;
   return WriteFault()(stage, file.filename().string());
 }
+#else
+constexpr int Injected(WriteStage, const fs::path&) { return 0; }
+#endif
 
 std::string Shown(const fs::path& p) { return ShownPath(p); }
 
@@ -187,9 +191,11 @@ std::span<const ManifestEntry> Manifest() { return kManifest; }
 
 fs::path DefaultProgramFolder(const fs::path& SetupDir) { return SetupDir / std::string(kProgramFolderName); }
 
+#ifdef ZK_TEST_HOOKS
 void SetWriteFaultForTests(std::function<int(WriteStage, std::string_view)> fault) {
   WriteFault() = std::move(fault);
 }
+#endif
 
 InstallReport CopyProgramFiles(const InstallOptions& options) {
   Ui& ui = CurrentUi();

@@ -59,8 +59,11 @@ std::filesystem::path DefaultProgramFolder(const std::filesystem::path& SetupDir
 // through it too.
 InstallReport CopyProgramFiles(const InstallOptions& options);
 
-// Test hook: an error number to inject at a stage of writing a file (0 = none).
+// Test hook (test builds only): an error number to inject at a stage of writing
+// a file (0 = none).
 enum class WriteStage { Block, Sync, Close };
+#ifdef ZK_TEST_HOOKS
 void SetWriteFaultForTests(std::function<int(WriteStage, std::string_view file)> fault);
+#endif
 
 }  // namespace zk::setup

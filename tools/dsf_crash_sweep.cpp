@@ -5,14 +5,19 @@
 // After each kill the file must attach, list and load with every series wholly
 // old or new, and a further save must leave it no larger than one uninterrupted
 // save and one save's worth of records more; after each failed write the file
-// must be byte for byte as the command found it. Prints a line a sweep, and every
+// must be byte for byte as the command found it; after a write that fails with
+// every write after it, the file must attach with every series old or new, and
+// the same save must then work. Prints a line a sweep, and every
 // problem found; exit status 1 when there was one.
 //
-//   build/tools/dsf_crash_sweep [--stride N] [--only TEXT] [--skip TEXT] [--series N] [folder]
+//   build/tools/dsf_crash_sweep [--stride N] [--only TEXT] [--skip TEXT] [--series N] [--power] [folder]
 //
 // --stride N kills and fails at every N-th write only; --only runs the sweeps
 // whose name contains TEXT, --skip leaves out those whose name does; --series
-// saves fewer than 510 columns. The current generation's series hold 11,000
+// saves fewer than 510 columns. --power replays each sweep's saves as a power
+// loss at every N-th file operation would leave the disk (tests/support), instead
+// of killing and failing them. The folder is a memory file system where there is
+// one, since the saves wait for the disk. The current generation's series hold 11,000
 // values from row -400 (12,401 when longer), the older generation's 1,240
 // (1,364), since its files hold 65,535 records.
 
@@ -25,6 +30,7 @@
 #include <vector>
 
 #include "../tests/support/dsf_crash_sweep.h"
+#include "../tests/support/scratch_dir.h"
 #include "data/column_selection.h"
 #include "data/worksheet.h"
 #include "data/worksheet_columns.h"
@@ -62,14 +68,16 @@ bool RunScript(const std::string& script) {
 
 int main(int argc, char** argv) {
   int stride = 1, series = kColumnCount;
+  bool power = false;
   std::string only, skip;
-  std::filesystem::path folder = std::filesystem::temp_directory_path() / ("zk_crash_sweep_" + std::to_string(::getpid()));
+  std::filesystem::path folder = ScratchRoot() / ("zk_crash_sweep_" + std::to_string(::getpid()));
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--stride" && i + 1 < argc) stride = std::max(1, std::atoi(argv[++i]));
     else if (a == "--only" && i + 1 < argc) only = argv[++i];
     else if (a == "--skip" && i + 1 < argc) skip = argv[++i];
     else if (a == "--series" && i + 1 < argc) series = std::clamp(std::atoi(argv[++i]), 1, kColumnCount);
+    else if (a == "--power") power = true;
     else folder = a;
   }
   std::filesystem::create_directories(folder);
@@ -97,8 +105,11 @@ int main(int argc, char** argv) {
   }
 
   bool anyProblem = false;
-  std::printf("%-32s %7s %7s %9s %12s %12s %12s %9s\n", "sweep", "writes", "kills", "failures", "before", "saved",
-              "largest", "seconds");
+  if (power)
+    std::printf("%-32s %9s %7s %9s %9s\n", "sweep", "file ops", "syncs", "disks", "seconds");
+  else
+    std::printf("%-32s %7s %7s %9s %9s %12s %12s %12s %9s\n", "sweep", "writes", "kills", "failures", "lasting",
+                "before", "saved", "largest", "seconds");
   for (const Sweep& w : sweeps) {
     if (!only.empty() && w.Name.find(only) == std::string::npos) continue;
     if (!skip.empty() && w.Name.find(skip) != std::string::npos) continue;
@@ -128,8 +139,20 @@ int main(int argc, char** argv) {
         });
         break;
     }
+    if (power) {
+      const PowerLossReport p = PowerLossSweep(s, ui);
+      std::printf("%-32s %9d %7d %9d %9.1f\n", w.Name.c_str(), p.Events, p.Syncs, p.Disks, p.Seconds);
+      std::fflush(stdout);
+      for (const std::string& q : p.Problems) {
+        std::printf("  %s", q.c_str());
+        if (q.empty() || q.back() != '\n') std::printf("\n");
+        anyProblem = true;
+      }
+      continue;
+    }
     const SweepReport r = SweepSave(s, ui);
-    std::printf("%-32s %7d %7d %9d %12llu %12llu %12llu %9.1f\n", w.Name.c_str(), r.Writes, r.Kills, r.Failures,
+    std::printf("%-32s %7d %7d %9d %9d %12llu %12llu %12llu %9.1f\n", w.Name.c_str(), r.Writes, r.Kills, r.Failures,
+                r.LastingFailures,
                 static_cast<unsigned long long>(r.OriginalSize), static_cast<unsigned long long>(r.SavedSize),
                 static_cast<unsigned long long>(r.LargestAfterFurtherSave), r.Seconds);
     std::fflush(stdout);

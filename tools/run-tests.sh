@@ -13,7 +13,10 @@ if [ "${ZK_SANITIZE:-0}" = 1 ]; then
 fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}"
 cmake --build "$build"
-if [ "$build" = build ]; then bash tools/build-delivery.sh; fi
+if [ "$build" = build ]; then
+  bash tools/build-delivery.sh
+  bash tools/check-delivery-hooks.sh
+fi
 status=0
 results="$PWD/$build/Testing/results.xml"
 (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" \

@@ -11,7 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "data/dsf_free_records.h"
+#include "data/dsf_link_scan.h"
+#include "data/dsf_records.h"
 #include "data/dsf_walk.h"
+#include "data/dsf_write_batch.h"
 #include "data/log_access.h"
 #include "data/report.h"
 #include "platform/clock.h"
@@ -249,6 +253,9 @@ void CreateDSF(const fs::path& path) {
   try {
     file.WriteAt(kDsfRecordSize, root.data(), kDsfRecordSize);
     file.WriteAt(0, header.Raw.data(), kDsfRecordSize);
+    // A power failure after the first saves must not take the whole file.
+    file.Flush();
+    SyncFolderOf(path);
   } catch (const RunTimeError&) {
     // The file is ours (created exclusively): don't leave half a DSF behind.
     file.Close();
@@ -517,41 +524,43 @@ DirEntryAddition AddDirEntry(const DsfDirEntry& dir, std::string_view name, bool
   entry.Name = CutTo(name, codec.NameCapacity());
   entry.IsDir = isDir ? 1 : 0;
   if (haveFree) {
-    entry.Record = RecordCount();
     ReadDsfDirRecord(freeRecord, image);
-    codec.EncodeSlot(image, freeSlot, entry);
     a.PublishRecord = freeRecord;
     a.PublishSlot = freeSlot;
   } else {
-    // The new directory record is written now but stays unreachable until the
-    // chain's last record is linked to it.
-    const std::int32_t appended = AllocateDsfRecords(1);
-    entry.Record = RecordCount();
-    DsfRecord fresh = codec.NewDirRecord();
-    codec.EncodeSlot(fresh, 0, entry);
-    WriteDsfRecord(appended, fresh);
+    // The new directory record stays unreachable until the chain's last record
+    // is linked to it.
+    const std::int32_t added = AllocateDsfDirRecord();
+    a.AppendedImage = codec.NewDirRecord();
     ReadDsfDirRecord(lastRecord, image);
-    codec.EncodeLink(image, appended);
+    codec.EncodeLink(image, added);
     a.PublishRecord = lastRecord;
-    a.AppendedRecord = appended;
+    a.AppendedRecord = added;
   }
   a.PublishImage = image;
   a.Dir = dir.Record;
   a.Added = true;
-  a.Record = entry.Record;
   a.Entry = entry;
   return a;
 }
 
-void PublishDirEntry(const DirEntryAddition& addition) {
+void PublishDirEntry(DirEntryAddition& addition, std::int32_t record) {
   if (!addition.Added) return;
-  // Known before the write, and the slot the addition took is the one knowledge
-  // offered: then the write below is the only change, and it is applied here.
+  // Known before the writes, and the slot the addition took is the one knowledge
+  // offered: then the writes below are the only change, and they are applied here.
   bool update = KnowsDir(addition.Dir);
   if (update && addition.AppendedRecord != 0)
     update = known.Free.empty() && known.LastRecord == addition.PublishRecord;
   else if (update)
     update = !known.Free.empty() && known.Free.front() == std::pair{addition.PublishRecord, addition.PublishSlot};
+  const DsfCodec& codec = ActiveDsfCodec();
+  addition.Record = addition.Entry.Record = record;
+  if (addition.AppendedRecord != 0) {
+    codec.EncodeSlot(addition.AppendedImage, 0, addition.Entry);
+    WriteDsfRecord(addition.AppendedRecord, addition.AppendedImage);
+  } else {
+    codec.EncodeSlot(addition.PublishImage, addition.PublishSlot, addition.Entry);
+  }
   WriteDsfRecord(addition.PublishRecord, addition.PublishImage);
   if (!update) {
     known = DirKnowledge{};
@@ -600,6 +609,8 @@ bool IsDSDirEmpty(const DsfDirEntry& dir) {
 void MakeDSDir(std::string_view path) {
   DsfOperationScope scope;
   if (CheckDSFAttached()) return;
+  // The new DSDir's record reaches the disk before the slot that names it.
+  DsfWriteBatch batch;
   std::string text(path);
   FirstWord(text);
   const ParentDSDir parent = ResolveParentDSDir(text);
@@ -616,7 +627,7 @@ void MakeDSDir(std::string_view path) {
   }
   // At most a directory record for the parent's chain and the new DSDir's own.
   if (!CheckDsfWritable(2)) return;
-  const DirEntryAddition a = AddDirEntry(parent.Parent, parent.Name, true);
+  DirEntryAddition a = AddDirEntry(parent.Parent, parent.Name, true);
   if (a.Refused) return;
   if (!a.Added) {
     ErrorFlag = true;
@@ -626,9 +637,11 @@ void MakeDSDir(std::string_view path) {
     return;
   }
   const DsfCodec& codec = ActiveDsfCodec();
-  WriteDsfRecord(AllocateDsfRecords(1), codec.NewDirRecord());
-  PublishDirEntry(a);
+  const std::int32_t record = AllocateDsfDirRecord();
+  WriteDsfRecord(record, codec.NewDirRecord());
+  PublishDirEntry(a, record);
   WriteDSFHeader();
+  batch.Write();
 }
 
 }  // namespace zk

@@ -47,34 +47,36 @@ struct DirEntryAddition {
   // Refused: a pattern character, a name over 25 characters in the current
   // generation ("Name syntax err"), or a damaged DSDir; ErrorFlag is set.
   bool Refused = false;
-  // Added: the record the caller allocates for the new entry (RecordCount() when
-  // the slot was free; RecordCount() after the appended directory record
-  // otherwise). Not added: the existing slot's Record.
+  // Not added: the existing slot's Record. Added: the record the caller
+  // allocates for the new entry, once PublishDirEntry has it.
   std::int32_t Record = -1;
   // Added: the new slot. Not added: the slot of that name, whatever its IsDir.
   DsfDirEntry Entry;
 
   // What PublishDirEntry writes: the directory record that makes the entry
   // reachable (the one with the slot, or the chain's old last record that gets the
-  // link to the appended one).
+  // link to the new one).
   std::int32_t PublishRecord = 0;
   DsfRecord PublishImage{};
-  // The DSDir's first record, and the directory record appended for the entry
-  // (0 when a free slot took it).
+  // The DSDir's first record, and the directory record added to its chain for
+  // the entry (0 when a free slot took it) with its image.
   std::int32_t Dir = 0;
   std::int32_t AppendedRecord = 0;
+  DsfRecord AppendedImage{};
   int PublishSlot = 0;  // the slot taken in PublishRecord when it was free
 };
 
 // Finds the name in the DSDir (upper-cased comparison, first used slot that
 // equals it) or prepares a new slot for it: the first free slot of the chain, or
-// slot 0 of a new directory record appended at RecordCount() (which is then
-// written and allocated, but not yet linked). Nothing that is reachable is changed:
-// the caller writes the new entry's own records at Record, then PublishDirEntry,
-// then WriteDSFHeader. Call CheckDsfWritable before.
+// slot 0 of a new directory record (allocated now: a free record or an appended
+// one). Nothing is written: the caller allocates and writes the new entry's own
+// records, then PublishDirEntry with the entry's record, then WriteDSFHeader.
+// Call CheckDsfWritable before, and inside a DsfWriteBatch, which orders the
+// writes and gives back what a dropped addition allocated.
 DirEntryAddition AddDirEntry(const DsfDirEntry& dir, std::string_view name, bool isDir);
-// Writes the slot (or the link) that AddDirEntry prepared.
-void PublishDirEntry(const DirEntryAddition& addition);
+// Writes the directory record added to the chain, if any, and then the slot (or
+// the link) that AddDirEntry prepared, the entry naming `record`.
+void PublishDirEntry(DirEntryAddition& addition, std::int32_t record);
 
 // Frees the first used slot whose Name equals the name exactly and whose IsDir
 // equals the flag (Record := -1, Name and IsDir stay). Returns whether one was found.

@@ -1,5 +1,5 @@
 // DSF record layer: the 128-byte records of both DSF generations behind one codec
-// interface, the state of the attached DSF, record transfer and allocation.
+// interface, and the state of the attached DSF.
 //
 // How the layer is used
 // - Everything above (attach, DSDirs, walks, save and load) is written once against
@@ -16,42 +16,25 @@
 //   IsValidDsfRecord(n) (1..RecordCount()-1); ReadLinkedRecord checks and reports.
 //   A used slot that names any other record is damage wherever a slot is read.
 // - Records past the real end of a file cut short read as the padding record
-//   (see DsfRecordsOnDisk), which every reader takes for lost: damage.
+//   (see dsf_records.h), which every reader takes for lost: damage.
 //   Chains are followed through DsfDirChain (directory records) and DsfDataChain
 //   (data records), which stop at the end, at an invalid link, at a record already
 //   seen, or after a step cap, and report damage: never a hang. Length bytes are
 //   clamped to their field on decode.
 // - Damage is reported by ReportDsfDamage ("DSF file has been damaged", ErrorFlag);
 //   inside a DsfOperationScope the message is shown once per command.
-// - Record transfer (ReadDsfRecord, WriteDsfRecord) runs with checking on: an I/O
-//   failure throws RunTimeError, which ends the command at its boundary.
-// - Allocation: AllocateDsfRecords(n) hands out numbers from RecordCount() on and
-//   advances it in memory; an operation first asks CheckDsfWritable(need), which
-//   refuses a read-only or locked DSF, one that another program has grown, and one
-//   that would pass the generation's record limit ("DSF full"), writing nothing. It
-//   writes its new records first, then the slot or link that makes them reachable,
-//   and WriteDSFHeader() last, so a failure midway never leaves a link to an
-//   unwritten record (a batch sends record 0 before the links; see below).
-// - Free records: a record that no link reaches looks like any other (the format
-//   has no mark for it). The first allocation after an attach walks every link from
-//   the root and finds them; the chains that saves replace are added as they go.
-//   Data chains are taken from them first (AllocateDsfDataRecords); headers and
-//   directory records are always appended, so a record that an X link or a loaded
-//   column may still name never becomes another series' header.
-// - Saves run in a DsfWriteBatch: a replaced series' new chain goes into records
-//   the old one does not use, its header record (one 128-byte write) switches to
-//   it after all of them are written, and the old chain is free only after that.
-//   A failed write puts back what went out; a kill leaves every series old or new.
+// - The rest of the layer, each in a file of its own: record transfer, read-ahead
+//   and the directory records kept in memory (dsf_records.h); the batch that holds
+//   a save's writes and sends them out in a crash-safe order (dsf_write_batch.h);
+//   the allocation of records and the free records (dsf_free_records.h); the scan
+//   of every link reachable from the root (dsf_link_scan.h).
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -191,177 +174,17 @@ void ResetCurrentDSDir();
 // Closes the file and forgets the DSF (tests, and the store's start-up state).
 void ResetDsfState();
 
-// ---- record transfer ----
-
-// One 128-byte read or write at record n; an I/O failure throws RunTimeError.
-void ReadDsfRecord(std::int32_t n, DsfRecord& r);
-void WriteDsfRecord(std::int32_t n, const DsfRecord& r);
-// Records n, n+1, ... in one transfer, from pieces of whole records in memory.
-struct DsfRecordPiece {
-  const std::uint8_t* Bytes;
-  std::size_t Count;  // records
-  // The bytes stay as they are until held writes are flushed, so holding the write
-  // need not copy them (a column's chunks during a save of many columns).
-  bool Lasting = false;
-};
-void WriteDsfRecordPieces(std::int32_t n, std::span<const DsfRecordPiece> pieces);
-
-// ---- write batches ----
-// A save holds its writes and sends them out when it is done, each record once
-// with its last image, in an order that a kill at any moment cannot tear:
-//   1. the records appended at the end of the file, in a few large transfers;
-//   2. the free records taken for new chains, in runs;
-//   3. record 0;
-//   4. the records that make the new ones reachable (series headers, directory
-//      records), each a single record write, in the order of their last writes.
-// Nothing that a link reaches changes before step 4, and each write of step 4
-// switches whole series. The appends of step 1 come before anything in the file
-// changes, so where the file system writes in place a full disk stops a batch
-// before it has changed a byte. Whatever write fails, what went out is put back
-// (the images taken before writing), the file is cut back to its old length, the
-// state in memory is as before the batch, and the RunTimeError goes on. While writes are held, reads see them, and the file's size counts them.
-// Batches nest: an inner one is part of the outermost, which alone writes.
-class DsfWriteBatch {
- public:
-  DsfWriteBatch();
-  // Without Write (an exception, or an early return): what is held is dropped and
-  // the state in memory is as before the batch; the file was not touched.
-  ~DsfWriteBatch();
-  DsfWriteBatch(const DsfWriteBatch&) = delete;
-  DsfWriteBatch& operator=(const DsfWriteBatch&) = delete;
-  // Writes what is held (outermost batch only), then frees what it replaced and
-  // runs the WhenDsfWritten actions. Throws RunTimeError after putting back.
-  void Write();
-
- private:
-  bool outermost_;
-  bool done_ = false;
-};
-bool DsfWritesHeld();
-// Runs the action when the outermost batch has been written (at once outside a
-// batch); a batch that fails or is dropped never runs it.
-void WhenDsfWritten(std::function<void()> action);
-// Changes with every outermost batch begun.
-std::uint64_t DsfWriteBatchSerial();
-// ReadDsfRecord for directory records: they are kept in memory once read, so that
-// every save need not read the chain of its DSDir again. Every write above keeps
-// the kept images current; they are forgotten when a DSF is attached, created or
-// detached, and at the start of each command when another program may have
-// written the file (read-only, or its size no longer matches RecordCount).
-void ReadDsfDirRecord(std::int32_t n, DsfRecord& r);
-void ForgetDsfDirRecords();
-// Grows whenever a kept directory record is written or the kept ones are
-// forgotten: what was learnt from kept records holds while it stays the same.
-std::uint64_t DsfDirRecordChanges();
-
 // Is n a record that a link may name? 1..RecordCount()-1.
 inline bool IsValidDsfRecord(std::int64_t n) { return n >= 1 && n < RecordCount(); }
 // A used slot (Record not -1) that names a record no link may name.
 inline bool IsDamagedSlot(std::int32_t record) { return record != -1 && !IsValidDsfRecord(record); }
 
-// ---- records past the real end ----
-// A file cut short (a full disk, a copy broken off) can still hold links to the
-// records it lost, up to the RecordCount it stated; the attach keeps RecordCount
-// past them so that no new record is allocated over one. Those records are lost,
-// not zero: they read as the padding record, every byte 0xFF, which no record of
-// either generation can be (its link is -1 or 0xFFFF, never valid, and its values
-// are not numbers). Readers take it for damage: a directory record that holds
-// nothing, a series header that cannot be read, a data record of missing values.
-// Nothing is written at attach; a write past the real end first fills the gap
-// with padding, so the loss stays visible after the next attach.
+// A record the file lost (past the real end of a file cut short): every byte 0xFF,
+// which no record of either generation can be (its link is -1 or 0xFFFF, never
+// valid, and its values are not numbers). See dsf_records.h.
 extern const DsfRecord kDsfPaddingRecord;
 bool IsDsfPadding(const std::uint8_t* record);
 inline bool IsDsfPadding(const DsfRecord& r) { return IsDsfPadding(r.data()); }
-// Whole records on disk: set when a DSF is attached or created, grown by writes.
-std::int64_t DsfRecordsOnDisk();
-void SetDsfRecordsOnDisk(std::int64_t records);
-// The same from the file's size in bytes, which a partial record may end.
-void SetDsfFileSize(std::uint64_t bytes);
-// Records n..n+count-1 into dest (count whole records); those at or past the real
-// end read as padding.
-void ReadDsfRecords(std::int32_t n, std::int64_t count, void* dest);
-// The same, for a run of data records: the two records after the run come in the
-// same transfer and are kept, so that a single-record read of one of them (the
-// next series' header, or a directory record, in a file written by saves) needs
-// no transfer of its own. Any write forgets them, and so does every command's start.
-void ReadDsfRecordsAhead(std::int32_t n, std::int64_t count, void* dest);
-// The same for records n, n+1, ... that go to several places (the runs and headers
-// of several series): one transfer, the two records after them kept. Every record
-// must be on disk, and no writes held.
-void ReadDsfRecordPiecesAhead(std::int32_t n, std::span<const BinaryFile::ReadPiece> pieces);
-// Keeps a record that such a read brought in (a directory record between the
-// series) for a single-record read of it, as the records after a run are kept.
-void KeepDsfRecordAhead(std::int32_t n, const DsfRecord& r);
-// Changes whenever the records kept are forgotten (any write, each command's
-// start): what was read ahead elsewhere holds while it stays the same.
-std::uint64_t DsfAheadGeneration();
-// Reads record n after checking it as a link; an invalid one is reported as damage
-// and the result is false.
-bool ReadLinkedRecord(std::int32_t n, DsfRecord& r);
-
-// ---- allocation ----
-
-// May the operation write, and allocate up to `need` records? Refuses (message,
-// ErrorFlag := true, result false) a read-only or locked DSF, a file that another
-// program has grown since it was attached, and a need that would pass the
-// generation's record limit ("DSF full"), and an allocation while a reachable link
-// names a record at or past RecordCount() (damage; see SetDsfLinksChecked). Checks
-// nothing when no DSF is attached.
-// fromFree: how many of them are data records, which free records may provide.
-bool CheckDsfWritable(std::int64_t need, std::int64_t fromFree = 0);
-// A link at or past RecordCount() is damage while it stays there, but it would name
-// a record once RecordCount() grows past it: the first operation after an attach
-// that allocates records therefore scans every link reachable from the root, and
-// while such a link is reachable every allocation is refused as damage (erasing
-// the damaged entry, which allocates nothing, stays possible). The same scan finds
-// the free records. Attach and create set whether the scan is still to run (a new
-// DSF has no free records); either forgets the free records known.
-void SetDsfLinksChecked(bool checked);
-struct DsfRun {
-  std::int32_t First;
-  std::int32_t Count;
-};
-// Record n added to the end of a chain's runs.
-inline void AddToRuns(std::vector<DsfRun>& runs, std::int32_t n) {
-  if (!runs.empty() && runs.back().First + runs.back().Count == n)
-    ++runs.back().Count;
-  else
-    runs.push_back({n, 1});
-}
-// What a scan learns of the records below `readable`: which a link reaches (record
-// 1 included), which more than one chain reaches (a cross-linked, damaged file: a
-// record where chains meet and all after it; none of them is ever freed), and each
-// series' data chain by its header record.
-struct DsfRecordUse {
-  std::vector<bool> Reached;
-  std::vector<bool> Shared;
-  std::unordered_map<std::int32_t, std::vector<DsfRun>> Chains;
-};
-// The highest link >= `readable` and < `limit` that is reachable from the root
-// (0 when none; the current DSDir is always reachable: erasing it makes the root
-// current), reading only records below `readable`;
-// `beyond` := some reachable link is >= limit. Every record is read at most once
-// (a damaged file's shared records twice), so cycles end the scan.
-std::int64_t ScanDsfLinksPast(std::int64_t readable, std::int64_t limit, bool& beyond, DsfRecordUse* use = nullptr);
-
-// The first of n new record numbers, from RecordCount() on; RecordCount() += n.
-std::int32_t AllocateDsfRecords(std::int32_t n = 1);
-
-// ---- free records ----
-// n records for a data chain, in chain order: the lowest free run that holds
-// them all, else the free runs from the lowest on; what they lack is appended.
-// Free records are known after CheckDsfWritable has allowed an allocation.
-void AllocateDsfDataRecords(std::int32_t n, std::vector<DsfRun>& runs);
-// The records of a chain that the batch has replaced: free once it is written
-// (at once outside a batch). Records that another link may reach stay.
-void FreeDsfRecordsWhenWritten(std::span<const DsfRun> runs);
-// The data chain of the series whose header record is given, as the scan found it
-// or the last save wrote it (null when not known). It holds while the header's
-// link names its first record: a chain replaced in a batch not yet written is
-// not known here.
-const std::vector<DsfRun>* KnownDsfChain(std::int32_t headerRecord);
-// The chain a save gives the series: known once the batch is written.
-void NoteDsfChainWhenWritten(std::int32_t headerRecord, std::span<const DsfRun> runs);
 
 // ---- damage ----
 
@@ -370,6 +193,8 @@ void NoteDsfChainWhenWritten(std::int32_t headerRecord, std::span<const DsfRun> 
 void ReportDsfDamage();
 // Was damage reported since the outermost scope began?
 bool DsfDamageReported();
+// Is a DsfOperationScope open?
+bool InDsfOperation();
 
 // One command's worth of DSF work: damage is reported once in it.
 class DsfOperationScope {
@@ -381,6 +206,19 @@ class DsfOperationScope {
 };
 
 // ---- chains ----
+
+// Records First..First+Count-1: a chain, or free records, in runs.
+struct DsfRun {
+  std::int32_t First;
+  std::int32_t Count;
+};
+// Record n added to the end of a chain's runs.
+inline void AddToRuns(std::vector<DsfRun>& runs, std::int32_t n) {
+  if (!runs.empty() && runs.back().First + runs.back().Count == n)
+    ++runs.back().Count;
+  else
+    runs.push_back({n, 1});
+}
 
 // The records a chain has passed. Links of chains this program writes grow, so the
 // common case is a push; a link that goes back switches to a set.

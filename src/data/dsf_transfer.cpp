@@ -8,10 +8,14 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "data/dsf_file.h"
+#include "data/dsf_free_records.h"
+#include "data/dsf_records.h"
+#include "data/dsf_write_batch.h"
 #include "data/report.h"
 #include "data/worksheet_display_hooks.h"
 #include "platform/runtime_error.h"
@@ -279,8 +283,7 @@ struct OldChain {
 // long the header says it is. The header record itself ends it too.
 void CollectOldChain(std::int32_t headerRecord, std::int32_t first, std::int64_t expected, OldChain& old) {
   const DsfCodec& codec = ActiveDsfCodec();
-  static std::vector<DsfRecord> run;
-  run.resize(static_cast<std::size_t>(kRecordsPerTransfer));
+  std::vector<DsfRecord> run(static_cast<std::size_t>(kRecordsPerTransfer));
   DsfSeenRecords seen;
   seen.Insert(headerRecord);
   std::int32_t p = first;
@@ -331,22 +334,19 @@ void FindOldChain(std::int32_t r, const DsfRecord& h, OldChain& old) {
 // A column whose chunks the batch holds already: its chunks are written from a
 // copy, since the held writes point into them.
 bool FirstWriteInBatch(const ColumnRecord& column) {
-  static std::uint64_t serial = 0;
-  static std::unordered_map<const ColumnRecord*, bool> written;
-  if (serial != DsfWriteBatchSerial()) {
-    written.clear();
-    serial = DsfWriteBatchSerial();
-  }
-  return written.try_emplace(&column, true).second;
+  DsfWriteBatch* batch = DsfWriteBatch::Holding();
+  return !batch || batch->FirstWriteFrom(&column);
 }
 
 // The column as the series whose header record is R (image h: read from R, or new):
-// a new chain in free or appended records, then h at R naming it, then publish
-// (the slot of a new series), then record 0; the old chain is free once that is
-// written, and only then is the column saved. The chunks are written in place:
-// each gets the first four bytes of the record it goes to (link included).
+// a new chain in free or appended records (those given, else allocated here),
+// then h at R naming it, then publish (the slot of a new series), then record 0;
+// the old chain is free once that is written, and only then is the column saved.
+// The chunks are written in place: each gets the first four bytes of the record
+// it goes to (link included).
 template <class Publish>
-void WriteSeries(ColumnRecord& column, std::int32_t r, DsfRecord& h, const OldChain* old, Publish publish) {
+void WriteSeries(ColumnRecord& column, std::int32_t r, DsfRecord& h, const OldChain* old, Publish publish,
+                 std::vector<DsfRun> runs = {}) {
   const DsfCodec& codec = ActiveDsfCodec();
   SaveStamp stamp;
   SetSaveStampNow(stamp);
@@ -377,8 +377,7 @@ void WriteSeries(ColumnRecord& column, std::int32_t r, DsfRecord& h, const OldCh
     std::memcpy(c.RecordHead.data(), &head, sizeof head);
   };
 
-  static std::vector<DsfRun> runs;
-  AllocateDsfDataRecords(static_cast<std::int32_t>(n), runs);
+  if (runs.empty()) AllocateDsfDataRecords(static_cast<std::int32_t>(n), runs);
   std::size_t k = 0;
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const DsfRun& run = runs[i];
@@ -439,6 +438,18 @@ bool ReadSeriesRecords(std::int32_t r, DsfRecord& h, OldChain& old) {
   }
   FindOldChain(r, h, old);
   return true;
+}
+
+// The header records that loaded columns name as series of the attached DSF: a
+// load links an X series through them, so none may become another series' header.
+std::unordered_set<std::int32_t> HeaderRecordsOfColumns() {
+  std::unordered_set<std::int32_t> named;
+  for (ColumnRecord* c = UsedListHead; c; c = c->Next) {
+    const ColumnStoreLink* l = c->StoreLink.get();
+    if (l && l->HeaderRecord > 0 && l->DsfName == DsfHeaderBuffer.FileName && l->DsfCreated == DsfHeaderBuffer.Created)
+      named.insert(l->HeaderRecord);
+  }
+  return named;
 }
 
 // A header and a directory record at most, and the data records.
@@ -575,8 +586,8 @@ void SaveColumnHeld(ColumnRecord& column, std::string_view path) {
                                                " characters");
     return;
   }
-  if (!CheckDsfWritable(RecordsNeededFor(column), DataRecordsFor(column))) return;
-  const DirEntryAddition a = AddDirEntry(parent.Parent, parent.Name, false);
+  if (!CheckDsfWritable(RecordsNeededFor(column))) return;
+  DirEntryAddition a = AddDirEntry(parent.Parent, parent.Name, false);
   if (a.Refused) {
     ErrorFlag = true;
     return;
@@ -584,16 +595,12 @@ void SaveColumnHeld(ColumnRecord& column, std::string_view path) {
   const DsfCodec& codec = ActiveDsfCodec();
   DsfRecord h;
   if (a.Added) {
-    const std::int32_t r = AllocateDsfRecords(1);
-    // The slot names the next record to allocate; anything else would publish a
-    // record that this save does not write.
-    if (r != a.Record) {
-      ReportDsfDamage();
-      return;
-    }
+    std::vector<DsfRun> runs;
+    const std::int32_t r = AllocateDsfSeriesRecords(static_cast<std::int32_t>(DataRecordsFor(column)),
+                                                    HeaderRecordsOfColumns(), runs);
     h = codec.NewSeriesHeaderRecord();
     TieColumnToRecord(column, r, seriesPath);
-    WriteSeries(column, r, h, nullptr, [&] { PublishDirEntry(a); });
+    WriteSeries(column, r, h, nullptr, [&] { PublishDirEntry(a, r); }, std::move(runs));
     return;
   }
   // The save must never treat a DSDir's directory records as a series.
@@ -714,7 +721,7 @@ void ReplaceLoadedSeries(std::string_view pattern) {
 bool ReplaceWalkVisit(const DsfDirEntry& entry, const std::string& path) {
   ColumnRecord* c = ColumnsByPath::Find(path);
   if (!c) return true;
-  if (!CheckDsfWritable(RecordsNeededFor(*c), DataRecordsFor(*c))) return false;
+  if (!CheckDsfWritable(RecordsNeededFor(*c))) return false;
   DsfRecord h;
   OldChain old;
   if (!ReadSeriesRecords(entry.Record, h, old)) return true;
@@ -724,13 +731,19 @@ bool ReplaceWalkVisit(const DsfDirEntry& entry, const std::string& path) {
 }
 
 void EraseSeries(std::string_view pattern) {
+  // The erased series' records are free once the slots are written.
+  DsfWriteBatch batch;
   const bool failed = WalkSeries(pattern, WalkAction::EraseSeries, ColumnTable);
+  batch.Write();
   if (failed) ErrorFlag = true;
 }
 
 bool EraseSeriesWalkVisit(const DsfDirEntry& parent, const DsfDirEntry& entry) {
   if (!CheckDsfWritable(0)) return false;
-  RemoveDirEntry(parent, entry.Name, entry.IsDir);
+  if (!RemoveDirEntry(parent, entry.Name, entry.IsDir) || !IsValidDsfRecord(entry.Record)) return true;
+  DsfRecord h;
+  OldChain chain;
+  if (ReadSeriesRecords(entry.Record, h, chain)) FreeDsfSeriesWhenWritten(entry.Record, chain.Runs);
   return true;
 }
 
@@ -766,6 +779,7 @@ bool SetXWalkVisit(const DsfDirEntry& entry, std::int32_t xRecord) {
   }
   ActiveDsfCodec().EncodeXLink(h, xRecord);
   WriteDsfRecord(entry.Record, h);
+  NoteDsfXLink(xRecord);
   return true;
 }
 

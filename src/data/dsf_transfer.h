@@ -58,7 +58,8 @@ SeriesLoad LoadSeriesToColumn(ColumnRecord& column, std::string_view path, XLink
 void LoadSeriesToColumns(int startColumn, std::string_view pattern);
 // Writes the loaded column of each matching series back into it.
 void ReplaceLoadedSeries(std::string_view pattern);
-// Frees the slots of the matching series; their records stay in the file.
+// Frees the slots of the matching series; their records serve later saves (the
+// file does not shrink).
 void EraseSeries(std::string_view pattern);
 // Stores the X series' header record (0 for an empty X path) as the X link of every
 // matching Y series. The X must be a series ("X series missing").

@@ -7,7 +7,10 @@
 #include <unordered_set>
 
 #include "data/dsf_file.h"
+#include "data/dsf_free_records.h"
+#include "data/dsf_records.h"
 #include "data/dsf_transfer.h"
+#include "data/dsf_write_batch.h"
 #include "data/log_access.h"
 #include "data/report.h"
 #include "platform/text.h"
@@ -196,7 +199,13 @@ void EraseDSDirVisit(WalkState& s, const DsfDirEntry& e, int level, const std::s
       s.StopWalk = true;
       return;
     }
-    RemoveDirEntry(EntryAt(s, level - 1), e.Name, 1);
+    if (RemoveDirEntry(EntryAt(s, level - 1), e.Name, 1) && !IsDamagedSlot(e.Record)) {
+      // Its directory records are free once the batch is written.
+      std::vector<DsfRun> records;
+      DsfDirChain chain(e.Record);
+      while (chain.Next()) AddToRuns(records, chain.Record());
+      if (!chain.Damaged()) FreeDsfRecordsWhenWritten(records);
+    }
     // A relative save must not go on into the orphaned chain.
     if (e.Record == CurrentDSDirEntry.Record) ResetCurrentDSDir();
   } else {
@@ -555,7 +564,10 @@ void SetCurrentDSDir(std::string_view path) {
 }
 
 void EraseDSDir(std::string_view pattern) {
-  ErrorFlag = WalkSeries(pattern, WalkAction::EraseDSDir, ColumnTable) || ErrorFlag;
+  DsfWriteBatch batch;
+  const bool failed = WalkSeries(pattern, WalkAction::EraseDSDir, ColumnTable);
+  batch.Write();
+  ErrorFlag = failed || ErrorFlag;
 }
 
 }  // namespace zk

@@ -9,7 +9,8 @@
 // kMaxWalkDepth) is reported once per command ("DSF file has been damaged",
 // ErrorFlag), the damaged branch is skipped and the walk's failed result is set.
 // The walk never writes back its own directory buffers, so actions that rewrite
-// directory records (EraseSeries, EraseDSDir) are safe while it runs.
+// directory records (EraseSeries, EraseDSDir) are safe while it runs; the records
+// they free are free only once the command's batch is written, after the walk.
 #pragma once
 
 #include <cstdint>
@@ -99,7 +100,8 @@ void SetCurrentDSDir(std::string_view path);
 // Removes every empty DSDir that matches (nested empty ones bottom-up); "DSDir <path>
 // not empty" for the others. ErrorFlag := the walk failed, or a matching DSDir
 // could not be removed. The root is never removed; erasing the current DSDir makes
-// the root current.
+// the root current. A removed DSDir's directory records serve later saves and
+// DSDirs once the command is written.
 void EraseDSDir(std::string_view pattern);
 
 }  // namespace zk

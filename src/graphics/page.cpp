@@ -26,7 +26,11 @@ std::size_t CountSetBits(const std::uint8_t* p, std::size_t n) {
   return count;
 }
 
+#ifdef ZK_TEST_HOOKS
 bool keepPageStorage = false;
+#else
+constexpr bool keepPageStorage = false;
+#endif
 
 }  // namespace
 
@@ -59,7 +63,9 @@ void PageRaster::Free() {
   allocated_ = false;
 }
 
+#ifdef ZK_TEST_HOOKS
 void PageRaster::KeepStorageWhenFreed(bool keep) { keepPageStorage = keep; }
+#endif
 
 void ResetDrawingDocumentForTests() {
   PageRaster page = std::move(DrawDoc.PageRows);

@@ -30,9 +30,11 @@ class PageRaster {
   // kernel, already zeroed, when a row is first used.
   void Allocate();
   void Free();
+#ifdef ZK_TEST_HOOKS
   // Free keeps the storage for the next Allocate instead of giving it back: for
   // the fuzzer, which makes and closes a Drawing window for every input.
   static void KeepStorageWhenFreed(bool keep);
+#endif
   bool Allocated() const { return allocated_; }
   // All white again.
   void Clear();

@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 
 namespace zk {
 
+#ifdef ZK_TEST_HOOKS
 namespace {
 // The test hook (bottom of this file).
 FileFault AskFileFault(FileOp op, std::size_t bytes);
@@ -32,7 +33,12 @@ FileFault AskFileFault(FileOp op, std::size_t bytes);
 // process ends or the write throws. Nothing happens without a hook.
 void InjectWriteFault(int fd, std::uint64_t offset, std::span<const BinaryFile::Piece> pieces,
                       const std::filesystem::path& path);
+// Tells the recording layer what happened (nothing without one).
+void RecordWrite(const std::filesystem::path& path, std::uint64_t offset, std::span<const BinaryFile::Piece> pieces,
+                 std::size_t upTo = SIZE_MAX);
+void RecordOp(FileOp op, const std::filesystem::path& path, std::uint64_t size = 0);
 }  // namespace
+#endif
 
 fs::path ResolveCaseInsensitive(const fs::path& path) {
   std::error_code ec;
@@ -108,6 +114,15 @@ bool HasExtension(std::string_view name) {
 bool FileExists(const fs::path& path) {
   struct stat st{};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void SyncFolderOf(const fs::path& file) {
+  fs::path dir = file.parent_path();
+  if (dir.empty()) dir = ".";
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 std::string FileProblem::Line() const { return Reason + ": " + ShownPath(Path); }
@@ -571,8 +586,10 @@ void BinaryFile::ReadScatteredAt(std::uint64_t offset, std::span<const ReadPiece
 }
 
 void BinaryFile::WriteAt(std::uint64_t offset, const void* buffer, std::size_t n) {
+#ifdef ZK_TEST_HOOKS
   const Piece piece{buffer, n};
   InjectWriteFault(fd_, offset, {&piece, 1}, path_);
+#endif
   const auto* p = static_cast<const char*>(buffer);
   std::size_t done = 0;
   while (done < n) {
@@ -581,10 +598,16 @@ void BinaryFile::WriteAt(std::uint64_t offset, const void* buffer, std::size_t n
     if (r <= 0) ThrowIoError("Write error", path_);
     done += static_cast<std::size_t>(r);
   }
+#ifdef ZK_TEST_HOOKS
+  RecordWrite(path_, offset, {&piece, 1});
+#endif
 }
 
 void BinaryFile::WriteGatheredAt(std::uint64_t offset, std::span<const Piece> pieces) {
+#ifdef ZK_TEST_HOOKS
   InjectWriteFault(fd_, offset, pieces, path_);
+  const std::uint64_t start = offset;
+#endif
   constexpr std::size_t kMostPerCall = 1024;  // IOV_MAX on Linux
   std::vector<iovec> v;
   v.reserve(std::min(pieces.size(), kMostPerCall));
@@ -609,6 +632,9 @@ void BinaryFile::WriteGatheredAt(std::uint64_t offset, std::span<const Piece> pi
     }
     v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k));
   }
+#ifdef ZK_TEST_HOOKS
+  RecordWrite(path_, start, pieces);
+#endif
 }
 
 std::uint64_t BinaryFile::Size() const {
@@ -618,18 +644,33 @@ std::uint64_t BinaryFile::Size() const {
 }
 
 void BinaryFile::Truncate(std::uint64_t size) {
+#ifdef ZK_TEST_HOOKS
   if (const FileFault f = AskFileFault(FileOp::Truncate, static_cast<std::size_t>(size)); f.Error || f.Exit) {
     if (f.Exit) ::_exit(f.Status);
     errno = f.Error;
     ThrowIoError("Cannot truncate file", path_);
   }
+#endif
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) ThrowIoError("Cannot truncate file", path_);
+#ifdef ZK_TEST_HOOKS
+  RecordOp(FileOp::Truncate, path_, size);
+#endif
 }
 
 void BinaryFile::Flush() {
   if (fd_ < 0) return;
-  if (const FileFault f = AskFileFault(FileOp::Sync, 0); f.Exit) ::_exit(f.Status);
-  ::fsync(fd_);
+#ifdef ZK_TEST_HOOKS
+  if (const FileFault f = AskFileFault(FileOp::Sync, 0); f.Error || f.Exit) {
+    if (f.Exit) ::_exit(f.Status);
+    errno = f.Error;
+    ThrowIoError("Cannot write to the disk", path_);
+  }
+#endif
+  while (::fdatasync(fd_) != 0)
+    if (errno != EINTR) ThrowIoError("Cannot write to the disk", path_);
+#ifdef ZK_TEST_HOOKS
+  RecordOp(FileOp::Sync, path_);
+#endif
 }
 
 bool BinaryFile::TryLock() { return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
@@ -641,8 +682,9 @@ void BinaryFile::Close() {
   }
 }
 
-// ---- fault injection (tests) ----
+// ---- fault injection (test builds only) ----
 
+#ifdef ZK_TEST_HOOKS
 namespace {
 
 FileFaultHook& FaultHook() {
@@ -653,6 +695,27 @@ FileFaultHook& FaultHook() {
 FileFault AskFileFault(FileOp op, std::size_t bytes) {
   if (!FaultHook()) return {};
   return FaultHook()(op, bytes);
+}
+
+FileRecorder& Recorder() {
+  static FileRecorder recorder;
+  return recorder;
+}
+
+void RecordWrite(const std::filesystem::path& path, std::uint64_t offset, std::span<const BinaryFile::Piece> pieces,
+                 std::size_t upTo) {
+  if (!Recorder()) return;
+  std::string bytes;
+  for (const BinaryFile::Piece& p : pieces) {
+    const std::size_t n = std::min(p.Size, upTo - bytes.size());
+    bytes.append(static_cast<const char*>(p.Data), n);
+    if (bytes.size() == upTo) break;
+  }
+  Recorder()(FileOp::Write, path, offset, bytes, 0);
+}
+
+void RecordOp(FileOp op, const std::filesystem::path& path, std::uint64_t size) {
+  if (Recorder()) Recorder()(op, path, 0, {}, size);
 }
 
 void WritePrefix(int fd, std::uint64_t offset, std::span<const BinaryFile::Piece> pieces, const FileFault& fault) {
@@ -680,6 +743,7 @@ void InjectWriteFault(int fd, std::uint64_t offset, std::span<const BinaryFile::
   const FileFault f = FaultHook()(FileOp::Write, total);
   if (!f.Error && !f.Exit) return;
   WritePrefix(fd, offset, pieces, f);
+  if (f.Prefix > 0) RecordWrite(path, offset, pieces, f.Prefix);
   if (f.Exit) ::_exit(f.Status);
   errno = f.Error;
   ThrowIoError("Write error", path);
@@ -688,5 +752,7 @@ void InjectWriteFault(int fd, std::uint64_t offset, std::span<const BinaryFile::
 }  // namespace
 
 void SetFileFaultForTests(FileFaultHook hook) { FaultHook() = std::move(hook); }
+void SetFileRecorderForTests(FileRecorder recorder) { Recorder() = std::move(recorder); }
+#endif
 
 }  // namespace zk

@@ -42,6 +42,10 @@ bool HasExtension(std::string_view name);
 
 bool FileExists(const std::filesystem::path& path);
 
+// Waits until the folder that holds the file has its entry on the disk (a file
+// just created), as far as the system lets it be asked.
+void SyncFolderOf(const std::filesystem::path& file);
+
 // Why a file could not be used, for the line that names the cause under a
 // message: "Permission denied: /data/x.GRD", "Is a FIFO: S.ZKS".
 struct FileProblem {
@@ -183,6 +187,8 @@ class BinaryFile {
   long ReadSome(std::uint64_t offset, void* buffer, std::size_t n) const;
   std::uint64_t Size() const;
   void Truncate(std::uint64_t size);
+  // Returns once what was written is on the disk (fdatasync): a power loss after
+  // it keeps every write before it. Throws RunTimeError when it cannot tell.
   void Flush();
   // An advisory exclusive lock, so two programs don't append to one file at once.
   bool TryLock();
@@ -194,10 +200,11 @@ class BinaryFile {
   std::filesystem::path path_;
 };
 
-// ---- fault injection (tests) ----
+#ifdef ZK_TEST_HOOKS
+// ---- fault injection (test builds only) ----
 // Every write, sync and truncation of a BinaryFile asks the hook first, so that a
 // test can fail one with an error number or end the process there as a kill would,
-// at a point it counts instead of one it times. No hook is set outside tests.
+// at a point it counts instead of one it times. The delivery has no hook at all.
 enum class FileOp { Write, Sync, Truncate };
 struct FileFault {
   int Error = 0;        // fail the operation with this errno
@@ -208,5 +215,13 @@ struct FileFault {
 // bytes: how many the operation writes (0 for a sync; the new size for a truncation).
 using FileFaultHook = std::function<FileFault(FileOp op, std::size_t bytes)>;
 void SetFileFaultForTests(FileFaultHook hook);
+// The recording layer's seam: every write, sync and truncation of a BinaryFile
+// once it has happened, the bytes that reached the file (those before a fault
+// too), so that a test can replay them as a power loss would leave them.
+// size: the new size of a truncation.
+using FileRecorder = std::function<void(FileOp op, const std::filesystem::path& path, std::uint64_t offset,
+                                        std::string_view bytes, std::uint64_t size)>;
+void SetFileRecorderForTests(FileRecorder recorder);
+#endif
 
 }  // namespace zk

@@ -7,7 +7,9 @@ namespace fs = std::filesystem;
 namespace zk {
 
 namespace {
+#ifdef ZK_TEST_HOOKS
 fs::path testExecutable;
+#endif
 std::vector<std::string> arguments;
 
 fs::path ReadProcSelfExe() {
@@ -20,12 +22,17 @@ fs::path ReadProcSelfExe() {
 
 const fs::path& ExecutablePath() {
   static const fs::path real = ReadProcSelfExe();
-  return testExecutable.empty() ? real : testExecutable;
+#ifdef ZK_TEST_HOOKS
+  if (!testExecutable.empty()) return testExecutable;
+#endif
+  return real;
 }
 
 fs::path ExecutableFolder() { return ExecutablePath().parent_path(); }
 
+#ifdef ZK_TEST_HOOKS
 void SetExecutablePathForTests(const fs::path& path) { testExecutable = path; }
+#endif
 
 void SetCommandLine(int argc, char** argv) {
   std::vector<std::string> args;

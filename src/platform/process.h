@@ -13,8 +13,10 @@ namespace zk {
 const std::filesystem::path& ExecutablePath();
 // Its folder.
 std::filesystem::path ExecutableFolder();
+#ifdef ZK_TEST_HOOKS
 // Tests point the program at another executable path; empty restores the real one.
 void SetExecutablePathForTests(const std::filesystem::path& path);
+#endif
 
 // The arguments after the program name, as given (bytes, converted to the
 // program's text at the point of use).

@@ -1,7 +1,8 @@
-// Saves killed at every write they make, and failed at every write: each series
-// is wholly old or wholly new afterwards, a failed command leaves the file byte
-// for byte as it was, and killed saves do not grow the file beyond one save's
-// worth of records. The same sweep at full size: tools/dsf_crash_sweep.
+// Saves killed at every write they make, and failed at every write (that write
+// alone, or it and every write after it): each series is wholly old or wholly new
+// afterwards, a failed command leaves the file byte for byte as it was where the
+// failure passes, and killed saves do not grow the file beyond one save's worth
+// of records. The same sweep at full size: tools/dsf_crash_sweep.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -76,7 +77,10 @@ TEST_P(DsfCrashSweep, EverySeriesOldOrNewAndFailuresChangeNothing) {
   for (const std::string& p : r.Problems) ADD_FAILURE() << p;
   // Appends, free records, record 0 and the links: at least three writes.
   EXPECT_GE(r.Writes, 3);
+  // Every write k: killed, failed alone, failed with every write after it.
   EXPECT_EQ(r.Kills, r.Writes);
+  EXPECT_EQ(r.Failures, r.Writes);
+  EXPECT_EQ(r.LastingFailures, r.Writes);
   RecordProperty("writes", r.Writes);
   EXPECT_LE(r.LargestAfterFurtherSave, r.SavedSize + (r.SavedSize - r.OriginalSize));
   // A save's worth of records was free before: a re-save of as many records needs
@@ -86,12 +90,144 @@ TEST_P(DsfCrashSweep, EverySeriesOldOrNewAndFailuresChangeNothing) {
   }
 }
 
+// The same saves recorded, and replayed as a power loss at every point of them
+// would leave the disk. The saves of the sweep reuse the records freed before
+// (BuildSweep saved every series twice); the saves over a new run reuse what the
+// run before freed, whose last switches it never waited for.
+TEST_P(DsfCrashSweep, APowerLossLeavesEverySeriesOldOrNew) {
+  const auto [older, index] = GetParam();
+  const CrashCase& c = kCases[index];
+  constexpr int kSeries = 4;
+  SweepSetup s = BuildSweep(Dir / "POWER.DSF", older, kSeries, 2, c.OldValues, c.NewValues, Ui);
+  InitWorksheetDeclarations();
+  TWkFrm w;
+  w.FormCreate();
+  auto saveAll = [&w] {
+    ErrorFlag = false;
+    if (!w.RunScriptColumnAction(ActionCode::SaveColumns, 0, kSeries - 1) || ErrorFlag)
+      throw std::runtime_error("the save failed");
+  };
+  if (c.Worksheet) {
+    // Saved, then saved again in a new run of the program.
+    s.Steps = {saveAll, [&s, saveAll] {
+                 DetachDSF();
+                 AttachDSF(s.File);
+                 saveAll();
+               }};
+  } else {
+    for (int k = 0; k < kSeries; ++k)
+      s.Steps.push_back([k] {
+        ErrorFlag = false;
+        SaveColumnAsSeries(ColumnTable[static_cast<std::size_t>(k)], ".D.S" + std::to_string(k));
+        if (ErrorFlag) throw std::runtime_error("the save failed");
+      });
+  }
+  const PowerLossReport r = PowerLossSweep(s, Ui);
+  for (const std::string& p : r.Problems) ADD_FAILURE() << p;
+  // Each save waits for the disk at least once.
+  EXPECT_GE(r.Syncs, c.Worksheet ? 2 : kSeries);
+  EXPECT_GT(r.Disks, r.Syncs);
+  RecordProperty("disks", r.Disks);
+}
+
+class DsfCrashSweepTwo : public DsfWalkTest {
+ protected:
+  void TearDown() override {
+    FileFaults::Clear();
+    DsfWalkTest::TearDown();
+  }
+};
+
+// Records freed by erasing a series and removing a DSDir serve the next series and
+// DSDir in the same run; a power loss at any point leaves every series old, new or
+// (the erased one) gone, and no other changed. The file has no free record but
+// those of the erase; the first step learns that, so that the erase frees its
+// records as it is written and the next save takes them in the same run, before
+// the erase need be on the disk.
+TEST_F(DsfCrashSweepTwo, APowerLossAmidErasesAndReuseLeavesEverySeriesOldOrNew) {
+  auto ok = [] {
+    if (ErrorFlag) throw std::runtime_error("a step failed");
+  };
+  for (bool older : {false, true})
+    for (const CrashCase& c : kCases) {
+      if (c.Worksheet || c.OldValues == 0) continue;
+      SweepSetup s = BuildSweep(Dir / "REUSE.DSF", older, 3, 2, c.OldValues, c.NewValues, Ui, 1);
+      s.Steps = {[ok] {
+                   MakeDSDir(".G");
+                   ok();
+                 },
+                 [ok] {
+                   EraseSeries(".D.S0");
+                   ok();
+                 },
+                 [ok] {
+                   SaveColumnAsSeries(ColumnTable[0], ".D.N");
+                   ok();
+                 },
+                 [ok] {
+                   MakeDSDir(".E");
+                   ok();
+                 },
+                 [ok] {
+                   EraseDSDir(".E");
+                   ok();
+                 },
+                 [ok] {
+                   MakeDSDir(".F");
+                   SaveColumnAsSeries(ColumnTable[1], ".F.S1");
+                   ok();
+                 }};
+      const std::string name = std::string(older ? "older " : "current ") + c.Name;
+      // The steps do reuse what was freed: the new series' header is the erased one's.
+      MakeFromTemplates(s.Columns);
+      PutFile(s.File, s.Original);
+      ResetDsfState();
+      AttachDSF(s.File);
+      const std::int32_t erased = LookUpDsfPath(".D.S0").Entry.Record;
+      RunSteps(s);
+      EXPECT_EQ(LookUpDsfPath(".D.N").Entry.Record, erased) << name;
+      DetachDSF();
+
+      const PowerLossReport r = PowerLossSweep(s, Ui);
+      for (const std::string& p : r.Problems) ADD_FAILURE() << name << ": " << p;
+      EXPECT_GT(r.Disks, r.Syncs);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, DsfCrashSweep,
                          ::testing::Combine(::testing::Bool(), ::testing::Range(0, static_cast<int>(std::size(kCases)))),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param) ? "Older_" : "Current_") +
                                   kCases[std::get<1>(info.param)].Name;
                          });
+
+// Two series replaced in one batch on a disk that stays full: the write that
+// fails and every write after it, the putting back included. No header may be
+// left naming records that the file no longer has.
+TEST_F(DsfCrashSweepTwo, ABatchWhoseUndoFailsLeavesEachSeriesOldOrNew) {
+  for (bool older : {false, true}) {
+    SweepSetup s = BuildSweep(Dir / "TWO.DSF", older, 2, 0, 70, 130, Ui);
+    s.Steps.push_back([] {
+      ErrorFlag = false;
+      const std::vector<ColumnSave> saves{{&ColumnTable[0], ".D.S0"}, {&ColumnTable[1], ".D.S1"}};
+      SaveColumnsAsSeries(saves);
+      if (ErrorFlag) throw std::runtime_error("the save set ErrorFlag");
+    });
+    const SweepReport r = SweepSave(s, Ui);
+    for (const std::string& p : r.Problems) ADD_FAILURE() << (older ? "older: " : "current: ") << p;
+    EXPECT_GE(r.LastingFailures, 6);
+    // A power loss while the failed save is put back.
+    for (int k = 1; k <= r.Writes; ++k)
+      for (bool lasting : {false, true}) {
+        const PowerLossReport p = PowerLossSweep(s, Ui, [k, lasting] {
+          if (lasting) FileFaults::FailFrom(k, ENOSPC);
+          else FileFaults::FailAt(k, ENOSPC);
+        });
+        for (const std::string& q : p.Problems)
+          ADD_FAILURE() << (older ? "older, " : "current, ") << (lasting ? "from " : "at ") << k << ": " << q;
+      }
+  }
+}
 
 // A real full disk: a small tmpfs of a private mount namespace, filled up. Saves
 // that need more room fail with the run time's error, and the DSF is byte for

@@ -196,7 +196,8 @@ TEST_P(DsfDamage, AFileCutInsideADirectoryRecordShowsNoEntryOfIt) {
   SaveNew(".N");
   EXPECT_FALSE(ErrorFlag);
   EXPECT_TRUE(Shown().empty());
-  EXPECT_EQ(LookUpDsfPath(".N").Entry.Record, 8);
+  // Into T's records, which only the lost directory record named.
+  EXPECT_EQ(LookUpDsfPath(".N").Entry.Record, 4);
 
   DetachDSF();
   ResetSeriesStore();

@@ -598,20 +598,25 @@ TEST_F(DsfFileTest, AddDirEntryReturnsAnExistingEntryOfEitherKind) {
   const DirEntryAddition refused = AddDirEntry(RootDirEntry, "X?", false);
   EXPECT_TRUE(refused.Refused);
   EXPECT_TRUE(ErrorFlag);
-  // A new one is prepared, not yet reachable.
+  // A new one is prepared, not yet written: its record is the caller's to give.
   const auto before = Bytes(AttachedDsfPath);
   const DirEntryAddition fresh = AddDirEntry(RootDirEntry, "NEW", false);
   EXPECT_TRUE(fresh.Added);
-  EXPECT_EQ(fresh.Record, 7);
+  EXPECT_EQ(fresh.Entry.Name, "NEW");
+  EXPECT_EQ(fresh.Record, -1);
   EXPECT_EQ(Bytes(AttachedDsfPath), before);
 }
 
 TEST_F(DsfFileTest, OlderGenerationRefusesToPassRecord65535) {
   for (std::int64_t count : {65533, 65534}) {
+    // The root's chain holds every record, so none is free to be taken instead.
     DsfFixture f = DsfFixture::Empty(true, "FULL");
-    f.SetRecordCount(count);
+    for (int n = 2; n < count; ++n) {
+      f.Dir(0);
+      f.Link(n - 1, n);
+    }
     const auto p = Put("full.dsf", f);
-    fs::resize_file(p, static_cast<std::uintmax_t>(count) * 128);
+    ASSERT_EQ(fs::file_size(p), static_cast<std::uintmax_t>(count) * 128);
     AttachOk(p);
     const std::string header = Bytes(p).substr(0, 256);
     MakeDSDir(".D");

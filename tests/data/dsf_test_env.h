@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/scripted_ui.h"
 #include "data/dsf_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace zk::test {
 
@@ -23,7 +24,7 @@ class DsfTest : public ::testing::Test {
 
   void SetUp() override {
     static std::atomic<int> serial{0};
-    Dir = std::filesystem::temp_directory_path() /
+    Dir = ScratchRoot() /
           ("zk_dsf_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
     std::filesystem::remove_all(Dir);
     std::filesystem::create_directories(Dir);

@@ -389,7 +389,7 @@ TEST_F(DsfWalkTest, OlderNewChainCopiesBytesTwoAndThreeOfTheOldOne) {
   EXPECT_TRUE(FileBytes() == f.Bytes());
 }
 
-TEST_P(Transfer, ErasedSeriesLeaveTheirSlotAndRecordsToLaterSaves) {
+TEST_P(Transfer, ErasedSeriesLeaveTheirSlotAndRecordsToTheNextSave) {
   WalkTree t(Older());
   Attach(t.F);
   LoadSeriesToColumn(ColumnTable[0], ".A.X");
@@ -399,16 +399,69 @@ TEST_P(Transfer, ErasedSeriesLeaveTheirSlotAndRecordsToLaterSaves) {
   t.F.SetDir(t.C, 0, {{-1, "Y", 0}});
   EXPECT_EQ(FileBytes(), t.F.Bytes());
   EXPECT_TRUE(ColumnTable[0].StoreLink);
-  // The freed slot is reused; a new series' header is appended, and its data go
-  // into the lowest record that no link reaches any more (X's header).
+  // The freed slot is reused, and so are the erased series' records, at once:
+  // the new series' header and data go where Y's were. X's header is not taken
+  // for a header: the column loaded from X still names it, and a load would link
+  // an X series through it.
   SaveColumnAsSeries(ColumnTable[0], ".A.N");
-  t.F.SetDir(t.A, 0, {{t.F.Count(), "N", 0}, {t.C, "C", 1}});
-  t.F.SeriesHeader(t.X, {0, 2, 0, "x values", Now(), 0});
-  t.F.SetData(t.X, 0, {1, 2, 3});
+  t.F.SetDir(t.A, 0, {{t.Y, "N", 0}, {t.C, "C", 1}});
+  t.F.SetSeriesHeader(t.Y, t.Y + 1, {0, 2, 0, "x values", Now(), 0});
+  t.F.SetData(t.Y + 1, 0, {1, 2, 3});
   EXPECT_EQ(FileBytes(), t.F.Bytes());
   Ui.Clear();
   EraseSeries(".A..N");
   EXPECT_TRUE(ErrorFlag);
+}
+
+// An erased X series' header is free, but while Y's X link names it no new series
+// takes it for its header: Y would load with the new series as its X.
+TEST_P(Transfer, ARecordThatAnXLinkNamesIsNoNewSeriesHeader) {
+  DsfFixture f = DsfFixture::Empty(Older());
+  Attach(f);
+  SaveColumnAsSeries(Column(0, 0, {1, 2}), ".X");
+  SaveColumnAsSeries(Column(1, 0, {3, 4}), ".Y");
+  SetXSeriesLink(".X", ".Y");
+  ASSERT_FALSE(ErrorFlag);
+  const std::int32_t x = LookUpDsfPath(".X").Entry.Record;
+  for (bool newRun : {false, true}) {
+    if (newRun) {
+      // The scan of a new run finds the link.
+      SaveColumnAsSeries(Column(0, 0, {1, 2}), ".X");
+      DetachDSF();
+      AttachDSF(Path);
+    }
+    EraseSeries(".X");
+    SaveColumnAsSeries(Column(2, 0, {5, 6}), ".N");
+    ASSERT_FALSE(ErrorFlag);
+    EXPECT_NE(LookUpDsfPath(".N").Entry.Record, x);
+    while (UsedListHead) FreeSeries(*UsedListHead);
+    LoadSeriesToColumns(0, "&");
+    EXPECT_EQ(Ui.Messages(), Lines{"Warning, x not avail for .Y"}) << newRun;
+    Ui.Clear();
+    EraseSeries(".N");
+  }
+}
+
+// The same for a column loaded from the erased series: it still names the header
+// record, so a Y whose X link names the record would load with that column as its X.
+TEST_P(Transfer, ARecordThatALoadedColumnNamesIsNoNewSeriesHeader) {
+  DsfFixture f = DsfFixture::Empty(Older());
+  Attach(f);
+  SaveColumnAsSeries(Column(0, 0, {1, 2}), ".X");
+  SaveColumnAsSeries(Column(1, 0, {3, 4}), ".Y");
+  while (UsedListHead) FreeSeries(*UsedListHead);
+  LoadSeriesToColumn(ColumnTable[0], ".X");
+  ASSERT_FALSE(ErrorFlag);
+  const std::int32_t x = ColumnTable[0].StoreLink->HeaderRecord;
+  EraseSeries(".X");
+  SaveColumnAsSeries(Column(2, 0, {5, 6}), ".N");
+  ASSERT_FALSE(ErrorFlag);
+  EXPECT_NE(LookUpDsfPath(".N").Entry.Record, x);
+  SetXSeriesLink(".N", ".Y");
+  LoadSeriesToColumn(ColumnTable[3], ".Y");
+  // .N is not loaded: no column may pass for it.
+  EXPECT_EQ(ColumnTable[3].XSeries, nullptr);
+  EXPECT_EQ(Ui.Messages(), Lines{"Warning, x not avail for .Y"});
 }
 
 // Series saved one after another into one DSDir, with an erase and a save over an
@@ -423,8 +476,9 @@ TEST_P(Transfer, SavesOneAfterAnotherIntoOneDSDir) {
     for (std::size_t k = 0; k < dirs.size(); ++k)
       expected.SetDir(dirs[k], k + 1 < dirs.size() ? dirs[k + 1] : 0, slots[k]);
   };
-  // dataAt: where a free record takes its data; else after its header.
-  auto saveNew = [&](const std::string& name, float value, int dataAt = 0) {
+  // headerAt: the free record its header takes, else appended; dataAt: where a
+  // free record takes its data, else after its header (appended, -1).
+  auto saveNew = [&](const std::string& name, float value, int headerAt = 0, int dataAt = 0) {
     ColumnRecord& c = Column(0, 0, {value});
     SaveColumnAsSeries(c, name);
     ASSERT_FALSE(ErrorFlag) << name;
@@ -437,12 +491,18 @@ TEST_P(Transfer, SavesOneAfterAnotherIntoOneDSDir) {
     for (auto& rec : slots)
       for (auto& slot : rec)
         if (!taken && slot.Record == -1) taken = &slot;
-    const int header = expected.Count();
+    const int header = headerAt ? headerAt : expected.Count();
     if (taken)
       *taken = {header, name, 0};
     else
       slots.back().push_back({header, name, 0});
-    if (dataAt) {
+    if (headerAt && dataAt < 0) {
+      expected.SetSeriesHeader(header, expected.Count(), {0, 0, 0, "", Now(), 0});
+      expected.Data(0, {value});
+    } else if (headerAt) {
+      expected.SetSeriesHeader(header, header + 1, {0, 0, 0, "", Now(), 0});
+      expected.SetData(header + 1, 0, {value});
+    } else if (dataAt) {
       expected.SeriesHeader(dataAt, {0, 0, 0, "", Now(), 0});
       expected.SetData(dataAt, 0, {value});
     } else {
@@ -456,14 +516,15 @@ TEST_P(Transfer, SavesOneAfterAnotherIntoOneDSDir) {
 
   EraseSeries(".S5");
   ASSERT_FALSE(ErrorFlag);
+  const int s5 = static_cast<int>(slots[1][1].Record);
   slots[1][1].Record = -1;
   setDirs();
   EXPECT_TRUE(FileBytes() == expected.Bytes());
-  saveNew("Q5", 50);  // into the slot S5 had (a name as long: a slot keeps the rest of an old one)
+  // Into the slot S5 had (a name as long: a slot keeps the rest of an old one),
+  // and into its records, free since the erase.
+  saveNew("Q5", 50, s5);
 
-  // An existing name, in other case: no entry added, a new chain; S5's records,
-  // erased after the free records were found, are not among them until the next
-  // attach.
+  // An existing name, in other case: no entry added, a new chain.
   ColumnRecord& c = Column(0, 0, {7});
   SaveColumnAsSeries(c, "s2");
   EXPECT_FALSE(ErrorFlag);
@@ -471,8 +532,9 @@ TEST_P(Transfer, SavesOneAfterAnotherIntoOneDSDir) {
   expected.SetSeriesHeader(s2, expected.Count(), {0, 0, 0, "", Now(), 0});
   expected.Data(0, {7});
   EXPECT_TRUE(FileBytes() == expected.Bytes());
-  // The chain s2 had is free: the next series' data go there.
-  saveNew("T", 60, s2 + 1);
+  // The chain s2 had is free: the next series' header goes there, a single free
+  // record that no column or X link names, and its data after the end.
+  saveNew("T", 60, s2 + 1, -1);
 }
 
 // A damaged file whose two chains run together: A is 3 -> 4 -> 7, B is 6 -> 4 -> 7.

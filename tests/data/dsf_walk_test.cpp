@@ -290,18 +290,18 @@ TEST_P(WalkListing, EraseDSDirTakesNestedEmptyDSDirsBottomUp) {
   EXPECT_EQ(CurrentDSDirEntry, RootDirEntry);
 }
 
-TEST_P(WalkListing, ErasedDSDirSlotIsReused) {
+// The slot and the directory record of an erased DSDir serve the next one.
+TEST_P(WalkListing, ErasedDSDirSlotAndRecordAreReused) {
   DsfFixture f = DsfFixture::Empty(Older());
   Attach(f);
   MakeDSDir(".D");
   EraseDSDir(".D");
   EXPECT_FALSE(ErrorFlag);
-  MakeDSDir(".D");
+  MakeDSDir(".E");
   EXPECT_FALSE(ErrorFlag);
   DsfFixture expected = DsfFixture::Empty(Older());
   expected.Dir(0);
-  expected.Dir(0);
-  expected.SetDir(1, 0, {{3, "D", 1}});
+  expected.SetDir(1, 0, {{2, "E", 1}});
   EXPECT_EQ(FileBytes(), expected.Bytes());
 }
 

@@ -16,6 +16,7 @@
 #include "platform/scripted_ui.h"
 #include "shell/batch_commands.h"
 #include "shell/startup.h"
+#include "support/scratch_dir.h"
 
 namespace zk {
 
@@ -23,7 +24,7 @@ class ScriptFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     static std::atomic<int> serial{0};
-    dir = std::filesystem::temp_directory_path() /
+    dir = test::ScratchRoot() /
           ("zk_gwdw_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);

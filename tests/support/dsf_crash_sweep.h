@@ -1,8 +1,10 @@
 // Saves ended at every write they make, counted instead of timed. A test hook of
 // the file services counts the writes and syncs; at the k-th it tears the write
 // (a write of several records stops after the first half of them) and ends the
-// process as a kill would, or fails it as a full disk would. Each killed save runs
-// in a child process, and another child checks what the file holds afterwards.
+// process as a kill would, or fails it as a full disk would: that write alone, or
+// that write and every write after it (a disk that stays full; syncs and
+// truncation still work). Each killed save runs in a child process, and another child checks what
+// the file holds afterwards.
 // No gtest here: the full-size sweep in tools/ runs the same code.
 #pragma once
 
@@ -20,7 +22,9 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <random>
 #include <stdexcept>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -45,16 +49,21 @@ class FileFaults {
   static void KillAt(int k) { Install(k, true, 0); }
   // The k-th gets as far and then fails with the error.
   static void FailAt(int k, int error) { Install(k, false, error); }
+  // The k-th and every write after it (a disk that stays full: syncs and
+  // truncations still work).
+  static void FailFrom(int k, int error) { Install(k, false, error, true); }
   static void Clear() { SetFileFaultForTests({}); }
   static int Seen() { return seen; }
 
  private:
   static inline int seen = 0;
-  static void Install(int at, bool kill, int error) {
+  static void Install(int at, bool kill, int error, bool persist = false) {
     seen = 0;
-    SetFileFaultForTests([at, kill, error](FileOp op, std::size_t bytes) {
+    SetFileFaultForTests([at, kill, error, persist](FileOp op, std::size_t bytes) {
       FileFault f;
-      if (op == FileOp::Truncate || ++seen != at) return f;
+      if (op == FileOp::Truncate) return f;
+      ++seen;
+      if (persist ? seen < at || (seen > at && op != FileOp::Write) : seen != at) return f;
       if (op == FileOp::Write && bytes > kDsfRecordSize) f.Prefix = bytes / 2 / kDsfRecordSize * kDsfRecordSize;
       if (kill) {
         f.Exit = true;
@@ -174,7 +183,8 @@ inline SeriesDump AttachListLoad(const std::filesystem::path& file, ScriptedUi& 
 }
 
 // Every series is as `before` or as `after` holds it; one that only `after` holds
-// (a new series) may be missing; none is missing that `before` holds.
+// (a new series) may be missing, and so may one that only `before` holds (an
+// erased one); none is missing that both hold.
 inline std::string OldOrNew(const SeriesDump& got, const SeriesDump& before, const SeriesDump& after) {
   std::string problem;
   for (const auto& [path, digest] : got) {
@@ -183,7 +193,7 @@ inline std::string OldOrNew(const SeriesDump& got, const SeriesDump& before, con
       problem += path + " is neither old nor new\n";
   }
   for (const auto& [path, digest] : before)
-    if (!got.count(path)) problem += path + " is missing\n";
+    if (!got.count(path) && after.count(path)) problem += path + " is missing\n";
   return problem;
 }
 
@@ -224,7 +234,7 @@ struct SweepSetup {
 };
 struct SweepReport {
   int Writes = 0;     // of the uninterrupted save
-  int Kills = 0, Failures = 0;
+  int Kills = 0, Failures = 0, LastingFailures = 0;
   std::uint64_t OriginalSize = 0, SavedSize = 0, LargestAfterFurtherSave = 0;
   double Seconds = 0;
   std::vector<std::string> Problems;
@@ -352,6 +362,230 @@ inline SweepReport SweepSave(const SweepSetup& s, ScriptedUi& ui) {
     DetachDSF();
     if (!p.empty()) r.Problems.push_back("failure at " + std::to_string(k) + ": " + p);
   }
+
+  // Write k fails and so does every write after it, the putting back too: the
+  // command fails, the file attaches with every series old or new, and once the
+  // disk has room again the same command works, in the same run.
+  for (int k = 1; k <= r.Writes; k += std::max(s.Stride, 1)) {
+    PutFile(s.File, s.Original);
+    MakeFromTemplates(s.Columns);
+    ResetDsfState();
+    AttachDSF(s.File);
+    const std::size_t failing =
+        static_cast<std::size_t>(std::lower_bound(stepEnds.begin(), stepEnds.end(), k) - stepEnds.begin());
+    FileFaults::FailFrom(k, ENOSPC);
+    bool failed = false;
+    std::size_t step = 0;
+    try {
+      for (; step < s.Steps.size(); ++step) s.Steps[step]();
+    } catch (const std::exception&) {
+      failed = true;
+    }
+    FileFaults::Clear();
+    ++r.LastingFailures;
+    std::string p;
+    if (!failed || step != failing) p += "the write did not fail step " + std::to_string(failing + 1) + "\n";
+    const std::string left = FileText(s.File);
+    if (p.empty()) {
+      ui.Clear();
+      try {
+        for (; step < s.Steps.size(); ++step) s.Steps[step]();
+      } catch (const std::exception& e) {
+        p += std::string("the save again failed: ") + e.what() + "\n";
+      }
+      DetachDSF();
+      std::string q;
+      if (AttachListLoad(s.File, ui, q, s.LoadPatterns) != after) p += "the save again wrote other series\n";
+      p += q;
+    }
+    DetachDSF();
+    PutFile(s.File, left);
+    std::string q;
+    const SeriesDump got = AttachListLoad(s.File, ui, q, s.LoadPatterns);
+    p += q + OldOrNew(got, before, after);
+    if (!p.empty()) r.Problems.push_back("lasting failure from " + std::to_string(k) + ": " + p);
+  }
+  ResetDsfState();
+  r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return r;
+}
+
+// ---- power loss ----
+// What a power loss or a system crash leaves of a file: every write before the
+// last sync, and any subset of the writes after it, which may reach the disk in
+// any order and in part. The recording layer of the file services keeps every
+// write, sync and truncation; the replay cuts the unsynced writes into 128-byte
+// units (no record is torn further) and lays each subset of them over what the
+// last sync made lasting, in the order they were made. A unit past the end of
+// what reached the disk leaves zeros before it, as a size that reached the disk
+// without its data would.
+
+struct FileEvent {
+  FileOp Op;
+  std::uint64_t Offset = 0;  // a write
+  std::string Bytes;         // a write
+  std::uint64_t Size = 0;    // a truncation
+};
+
+class FileRecording {
+ public:
+  static void Start() {
+    Events().clear();
+    SetFileRecorderForTests([](FileOp op, const std::filesystem::path&, std::uint64_t offset, std::string_view bytes,
+                               std::uint64_t size) { Events().push_back({op, offset, std::string(bytes), size}); });
+  }
+  static void Stop() { SetFileRecorderForTests({}); }
+  static std::vector<FileEvent>& Events() {
+    static std::vector<FileEvent> events;
+    return events;
+  }
+};
+
+struct DiskUnit {
+  bool Truncate = false;
+  std::uint64_t Offset = 0;  // a write's, or a truncation's new size
+  std::string Bytes;
+};
+
+inline void LayOver(std::string& disk, const DiskUnit& u) {
+  if (u.Truncate) {
+    disk.resize(static_cast<std::size_t>(u.Offset));
+    return;
+  }
+  const auto end = static_cast<std::size_t>(u.Offset) + u.Bytes.size();
+  if (disk.size() < end) disk.resize(end, '\0');
+  disk.replace(static_cast<std::size_t>(u.Offset), u.Bytes.size(), u.Bytes);
+}
+
+// The units of the events, a write cut at every 128-byte boundary of the file.
+inline void AddUnits(const FileEvent& e, std::vector<DiskUnit>& units) {
+  if (e.Op == FileOp::Truncate) {
+    units.push_back({true, e.Size, {}});
+    return;
+  }
+  for (std::size_t at = 0; at < e.Bytes.size();) {
+    const std::uint64_t offset = e.Offset + at;
+    const std::size_t n = std::min<std::size_t>(e.Bytes.size() - at, kDsfRecordSize - offset % kDsfRecordSize);
+    units.push_back({false, offset, e.Bytes.substr(at, n)});
+    at += n;
+  }
+}
+
+struct PowerLossReport {
+  int Events = 0, Syncs = 0;
+  int Disks = 0;  // different disks checked
+  double Seconds = 0;
+  std::vector<std::string> Problems;
+};
+
+// The steps run once, recorded; then at every point between two of their file
+// operations (every s.Stride-th), the disks that a power loss there can leave:
+// every subset of the unsynced units when there are at most `allUpTo` of them,
+// else none, all, every prefix, each one alone and each one left out (of the
+// units when there are at most 64, else of the operations; of 16 spread over them
+// when there are more than 64 of those too), and `randomSubsets` more. Each disk must attach, list and load with every series wholly old or new.
+// With a fault (installed before the recorded run, cleared after it), the steps
+// may fail on the way: the new versions are those that a run without it saves.
+inline PowerLossReport PowerLossSweep(const SweepSetup& s, ScriptedUi& ui, const std::function<void()>& fault = {},
+                                      int randomSubsets = 24, std::size_t allUpTo = 8) {
+  const auto start = std::chrono::steady_clock::now();
+  PowerLossReport r;
+  std::string problem;
+  PutFile(s.File, s.Original);
+  const SeriesDump before = AttachListLoad(s.File, ui, problem, s.LoadPatterns);
+  auto run = [&](bool record) {
+    MakeFromTemplates(s.Columns);
+    PutFile(s.File, s.Original);
+    ResetDsfState();
+    AttachDSF(s.File);
+    if (record) FileRecording::Start();
+    if (record && fault) fault();
+    bool failed = false;
+    try {
+      RunSteps(s);
+    } catch (const std::exception& e) {
+      failed = true;
+      if (!fault) r.Problems.push_back(std::string("the steps failed: ") + e.what());
+    }
+    FileFaults::Clear();
+    FileRecording::Stop();
+    DetachDSF();
+    return failed;
+  };
+  run(!fault);
+  const SeriesDump after = AttachListLoad(s.File, ui, problem, s.LoadPatterns);
+  if (!problem.empty()) r.Problems.push_back("the file saved: " + problem);
+  if (fault && !run(true)) r.Problems.push_back("the fault did not fail the steps");
+  const std::vector<FileEvent> events = FileRecording::Events();
+  r.Events = static_cast<int>(events.size());
+
+  std::unordered_set<std::size_t> checked;
+  auto check = [&](const std::string& disk, std::size_t point) {
+    if (!checked.insert(std::hash<std::string>{}(disk)).second) return;
+    ++r.Disks;
+    PutFile(s.File, disk);
+    std::string p;
+    const SeriesDump got = AttachListLoad(s.File, ui, p, s.LoadPatterns);
+    p += OldOrNew(got, before, after);
+    if (!p.empty() && r.Problems.size() < 20)
+      r.Problems.push_back("power loss after " + std::to_string(point) + " of " + std::to_string(events.size()) +
+                           " operations: " + p);
+  };
+  std::string durable = s.Original;
+  std::vector<DiskUnit> unsynced;
+  std::vector<std::size_t> from;  // the unsynced operation each unit comes from
+  std::mt19937 random(12345);
+  const std::size_t stride = static_cast<std::size_t>(std::max(s.Stride, 1));
+  for (std::size_t i = 0;; ++i) {
+    const std::size_t u = unsynced.size();
+    auto disk = [&](const std::vector<bool>& keep) {
+      std::string d = durable;
+      for (std::size_t k = 0; k < u; ++k)
+        if (keep[k]) LayOver(d, unsynced[k]);
+      check(d, i);
+    };
+    std::vector<bool> keep(u);
+    if (i % stride != 0 && i != events.size()) {
+    } else if (u <= allUpTo) {
+      for (std::uint64_t mask = 0; mask < (std::uint64_t{1} << u); ++mask) {
+        for (std::size_t k = 0; k < u; ++k) keep[k] = (mask >> k) & 1;
+        disk(keep);
+      }
+    } else {
+      // Groups: the units themselves, or the operations they come from.
+      const bool byUnit = u <= 64;
+      const std::size_t groups = byUnit ? u : from.back() + 1;
+      auto group = [&](std::size_t k) { return byUnit ? k : from[k]; };
+      // Every group where there are few, else 16 spread over them.
+      const std::size_t step = groups <= 64 ? 1 : groups / 16;
+      for (std::size_t m = 0; m <= groups; m += (m == groups ? 1 : std::min(step, groups - m))) {
+        for (std::size_t k = 0; k < u; ++k) keep[k] = group(k) < m;
+        disk(keep);
+      }
+      for (std::size_t j = 0; j < groups; j += step) {
+        for (std::size_t k = 0; k < u; ++k) keep[k] = group(k) == j;
+        disk(keep);
+        for (std::size_t k = 0; k < u; ++k) keep[k] = group(k) != j;
+        disk(keep);
+      }
+      for (int n = 0; n < randomSubsets; ++n) {
+        for (std::size_t k = 0; k < u; ++k) keep[k] = (random() & 1) != 0;
+        disk(keep);
+      }
+    }
+    if (i == events.size()) break;
+    const FileEvent& e = events[i];
+    if (e.Op == FileOp::Sync) {
+      ++r.Syncs;
+      for (const DiskUnit& unit : unsynced) LayOver(durable, unit);
+      unsynced.clear();
+      from.clear();
+    } else {
+      const std::size_t op = from.empty() ? 0 : from.back() + 1;
+      AddUnits(e, unsynced);
+      from.resize(unsynced.size(), op);
+    }
+  }
   ResetDsfState();
   r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return r;
@@ -374,11 +608,12 @@ inline void FillColumn(int c, const std::string& path, int values, bool fresh) {
 
 // The file: a DSF of the generation with a DSDir .D, `others` series that the
 // save leaves alone (.O0 in the root, the rest in .D) and, when oldValues > 0, the
-// series .D.S0.. with old values; each of them saved twice, so that a save's worth
-// of records is free when the sweep begins. The columns 0..series-1 then hold the
-// series .D.S0.. with newValues new values each, and other descriptions.
+// series .D.S0.. with old values; each of them saved `saves` times, so that by
+// default a save's worth of records is free when the sweep begins (saved once,
+// none is). The columns 0..series-1 then hold the series .D.S0.. with newValues
+// new values each, and other descriptions.
 inline SweepSetup BuildSweep(const std::filesystem::path& file, bool older, int series, int others, int oldValues,
-                             int newValues, ScriptedUi& ui) {
+                             int newValues, ScriptedUi& ui, int saves = 2) {
   SweepSetup s;
   s.File = file;
   ResetSeriesStore();
@@ -413,8 +648,7 @@ inline SweepSetup BuildSweep(const std::filesystem::path& file, bool older, int 
       SaveColumnsAsSeries(saves);
     }
   };
-  saveAll();
-  saveAll();
+  for (int k = 0; k < saves; ++k) saveAll();
   if (ErrorFlag || !ui.Messages().empty()) throw std::runtime_error("the sweep's file was not made: " + Joined(ui.Messages()));
   DetachDSF();
   s.Original = FileText(file);
