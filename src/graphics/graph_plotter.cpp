@@ -263,7 +263,9 @@ std::string ValueText(double v) {
 std::string ColumnText(int column) { return column >= 0 && column < kColumnCount ? ColumnName(column) : "(none)"; }
 
 std::string InchesText(double x, double y) {
-  return "(" + ValueText(x) + ", " + ValueText(y) + ")";
+  std::string text(1, '(');
+  text.append(ValueText(x)).append(", ").append(ValueText(y)).push_back(')');
+  return text;
 }
 
 }  // namespace
