@@ -66,18 +66,17 @@ def main():
         write_table(os.path.join(work, "PEER.TXT"))
         with open(os.path.join(work, "PEER.ZKS"), "w", newline="") as f:
             f.write(SCRIPT)
-        env = whole_process.without_display()
         gnuplot = ("set terminal pbm monochrome size 2400,3000; set output 'PEER.pbm'; "
                    "plot 'PEER.TXT' using 1:2 with lines notitle, '' using 1:3 with lines notitle")
         programs = {
-            "zkvor": {"argv": [zkvor, "PEER"], "env": env, "cwd": work},
-            "gnuplot": {"argv": [shutil.which("gnuplot"), "-e", gnuplot], "env": env, "cwd": work},
+            "zkvor": {"argv": [zkvor, "PEER"], "cwd": work},
+            "gnuplot": {"argv": [shutil.which("gnuplot"), "-e", gnuplot], "cwd": work},
             "gracebat": {"argv": [shutil.which("gracebat"), "-nxy", "PEER.TXT", "-hdevice", "PNM",
                                   "-fixed", "2400", "3000", "-pexec", 'device "PNM" op "format:pbm"',
                                   "-pexec", "view 0.1, 0.1, 0.9, 1.15", "-printfile", "PEER.pnm"],
-                         "env": env, "cwd": work},
+                         "cwd": work},
         }
-        results = whole_process.alternate(programs, args.pairs)
+        results = whole_process.alternate(programs, args.pairs, whole_process.without_display())
         grl = os.path.getsize(os.path.join(work, "PEER.GRL"))
         print(f"{args.pairs} turns, medians; zkvor's GRL {grl} bytes\n")
         ok = whole_process.report(results, [("zkvor", "gnuplot", 0.25, None), ("zkvor", "gracebat", 0.1, None)])
