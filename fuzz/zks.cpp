@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
 #include "platform/ui.h"
 #include "shell/batch_commands.h"
 #include "shell/worksheet_commands.h"
@@ -55,7 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data), size);
   const std::vector<std::string> rows{"Value", "%1", "a,b)'c", "", "", "", "", "", "", ""};
   ScriptScanner scan;
-  scan.Attach(&text, &rows);
+  // A UTF-8 script as the loader tells it, and every other input as one too
+  // half of the time, for the bytes of no sequence.
+  Utf8Check utf8;
+  utf8.Add(text);
+  scan.Attach(&text, &rows, utf8.Valid() || size % 2 == 1);
   scan.ResetScript();
   // Step through failures too, as a person pressing Step would.
   std::size_t statements = 0;

@@ -139,7 +139,11 @@ bool SameFile(const fs::path& a, const fs::path& b) {
          sa.st_ino == sb.st_ino;
 }
 
-std::string StagingPrefix(const fs::path& target) { return "." + target.filename().string() + ".setup-"; }
+std::string StagingPrefix(const fs::path& target) {
+  std::string prefix(1, '.');
+  prefix.append(target.filename().native()).append(".setup-");
+  return prefix;
+}
 
 // A run that was killed leaves its staging folder behind: the next one removes it.
 void RemoveStaleStaging(const fs::path& target) {

@@ -58,7 +58,7 @@ int RunWithoutWindows(const CommandLine& line, const std::filesystem::path& Setu
     LauncherReport launcher = CreateShortcut(ProgramFolder);
     if (launcher.Ok) {
       std::string text = "Icon created";
-      for (const auto& p : launcher.Written) text += "\n" + ShownPath(p);
+      for (const auto& p : launcher.Written) text.append(1, '\n').append(ShownPath(p));
       ui.ShowMessage(text);
     } else {
       ui.ShowMessage(launcher.Problem);

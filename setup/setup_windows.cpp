@@ -65,7 +65,7 @@ class TForm1 : public QDialog {
     LauncherReport report = CreateShortcut(ProgramFolder);
     if (report.Ok) {
       std::string text = "Icon created";
-      for (const auto& p : report.Written) text += "\n" + ShownPath(p);
+      for (const auto& p : report.Written) text.append(1, '\n').append(ShownPath(p));
       CurrentUi().ShowMessage(text);
     } else {
       CurrentUi().ShowMessage(report.Problem);

@@ -21,7 +21,7 @@ results="$PWD/$build/Testing/results.xml"
 
 # ctest lists the skipped tests without their reasons: the reason is the
 # message a test gave when it skipped (GTEST_SKIP, or a script's last line).
-python3 - "$results" <<'PY'
+python3 - "$results" <<'PY' || status=1
 import sys
 import xml.etree.ElementTree as ET
 
@@ -49,10 +49,17 @@ try:
 except (OSError, ET.ParseError):
     sys.exit(0)
 skipped = [c for c in cases if c.get("status") == "notrun"]
+silent = 0
 if skipped:
     print("Why these tests were skipped:")
     for case in skipped:
-        print(f"  {case.get('name')}: {reason(case.findtext('system-out') or '')}")
+        why = reason(case.findtext('system-out') or '')
+        silent += why == "(no reason given)"
+        print(f"  {case.get('name')}: {why}")
+# A skip must say why, or nobody can tell what it did not check.
+if silent:
+    print(f"{silent} skipped test(s) gave no reason")
+    sys.exit(1)
 PY
 
 if [ "$build" = build ]; then

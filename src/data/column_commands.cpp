@@ -256,15 +256,22 @@ bool AskMoveDest(TWkFrm& w) {
   return true;
 }
 
+// "B" or "B..D".
+std::string Block(int first, int last) {
+  return first == last ? ColumnName(first) : ColumnName(first) + ".." + ColumnName(last);
+}
+
 // The refusals of copy and move; false when the block may not go to t.
 bool BlockDestinationOK(int first, int last, int t) {
   if (t <= last && t + (last - first) >= first) {
     ReportWarning("Dest. may not overlap source");
+    NoteFailureCause("the destination " + Block(t, t + (last - first)) + " overlaps the source " + Block(first, last));
     ErrorFlag = true;
     return false;
   }
   if (last >= first && t + (last - first) >= kColumnCount) {
     ReportWarning("Dest. block beyond column SP");
+    NoteFailureCause(std::to_string(last - first + 1) + " columns from " + Block(t, t) + " on would pass column SP");
     ErrorFlag = true;
     return false;
   }
@@ -350,10 +357,12 @@ bool EditColumnFormula(TWkFrm& w) {
   TForFrm dialog;
   dialog.Label1 = "Column   " + ColumnLetters(c);
   dialog.Edit1 = FormulaOf(c);
-  // Cancel changes nothing: the column is computed only after OK.
-  if (!CurrentUi().RunDialog(dialog)) return false;
-  const auto& hooks = WorksheetExtensions();
-  if (hooks.SetColumnFormula) hooks.SetColumnFormula(c, CutTo(dialog.Edit1, 87));
+  // OK stores the formula; with OK or Cancel a checked "Compute Now" computes
+  // the column from the formula it has then.
+  if (CurrentUi().RunDialog(dialog)) {
+    const auto& hooks = WorksheetExtensions();
+    if (hooks.SetColumnFormula) hooks.SetColumnFormula(c, CutTo(dialog.Edit1, 87));
+  }
   if (TForFrm::ComputeNow && !FormulaOf(c).empty()) return ComputeColumnNow(c);
   return true;
 }

@@ -40,7 +40,8 @@ class TForFrm : public Dialog {
   std::string Caption = "Formula ";
   std::string Label1;  // "Column " + the column's header
   std::string Edit1;   // the formula, up to 87
-  // "Compute Now": kept from one use of the dialog to the next.
+  // "Compute Now": kept from one use of the dialog to the next, as the box
+  // shows it when the dialog closes with OK or with Cancel.
   static bool ComputeNow;
 };
 

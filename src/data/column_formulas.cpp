@@ -60,6 +60,8 @@ class Compiler {
 
   void Error(std::string_view message, int index) {
     ShowPlainMessage(Letters(FormulaColumn) + ": " + std::string(message) + " at " + std::to_string(index + 1) + ":" + t_);
+    NoteFailureCause("the formula of column " + ColumnName(FormulaColumn) + ", " + t_ + ": " + std::string(message) +
+                     " at character " + std::to_string(index + 1));
     FormulaFailed = true;
     outcome_ = {FormulaOutcome::SyntaxError, index + 1, FormulaColumn};
   }
@@ -745,6 +747,7 @@ FormulaOutcome RecalcAll() {
       const int d = list[f.Next++];
       if (state[static_cast<std::size_t>(d)] == kOnPath) {
         ShowPlainMessage(" Possible recurs. loop found for " + ColumnLetters(d));
+        NoteFailureCause("the formulas refer to each other in a loop through column " + ColumnName(d));
         return {FormulaOutcome::ReferenceLoop, 0, d};
       }
       if (state[static_cast<std::size_t>(d)] == kNew) {

@@ -69,8 +69,8 @@ void TWkFrm::BeginColumnSelect(std::string_view prompt, int code) {
   // A selection already shown ends first, so no mode of it lingers.
   if (SelectionShown()) CancelSelection(SelectionEnd::Replaced);
   PendingAction = static_cast<std::uint8_t>(code);
-  Label2Caption = " ";
-  Edit2Text = " ";
+  Label2Caption.assign(1, ' ');
+  Edit2Text.assign(1, ' ');
   Edit2Visible = false;
   CSelGroupCaption = CutTo(prompt, kPromptCapacity);
   GridEditing = false;
@@ -137,10 +137,10 @@ void EndSelectionDisplay(TWkFrm& w) {
 void TWkFrm::CSelOKClick() {
   SelectionActive = false;
   if (SingleSelecting || RangeSelecting) {
-    // Only letters that name a column are taken: a slip must not aim an
-    // erase or an overwrite at a column nobody meant.
-    const std::optional<int> first = ParseColumnLettersStrict(Edit1Text);
-    const std::optional<int> last = RangeSelecting ? ParseColumnLettersStrict(Edit2Text) : std::optional<int>(SelCol2);
+    // Only one or two letters are taken: a slip must not aim an erase or an
+    // overwrite at a column nobody meant. Letters beyond the last column give SP.
+    const std::optional<int> first = ParseSelectionLetters(Edit1Text);
+    const std::optional<int> last = RangeSelecting ? ParseSelectionLetters(Edit2Text) : std::optional<int>(SelCol2);
     if (!first || !last) {
       SelectionActive = true;
       CurrentUi().Beep();

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/dsf_walk.h"
 #include "data/log_access.h"
 #include "data/report.h"
 #include "platform/clock.h"
@@ -50,9 +51,10 @@ bool LooksLikeRootRecord(const DsfCodec& codec, const DsfRecord& r) {
   return true;
 }
 
-void NotADsf(const std::string& shown) {
+void NotADsf(const std::string& shown, std::string_view why) {
   ErrorFlag = true;
   ReportWarning(shown + " is not a DSF");
+  NoteFailureCause(shown + " is not a DSF: " + std::string(why));
 }
 
 // A cut file is kept at most this many records past its real end; links further
@@ -140,9 +142,10 @@ class PathSearch {
   bool damaged_ = false;
 };
 
-void NameSyntaxError() {
+void NameSyntaxError(std::string cause) {
   ErrorFlag = true;
   ReportWarning(kNameSyntaxErrMessage);
+  NoteFailureCause(std::move(cause));
 }
 
 }  // namespace
@@ -161,7 +164,8 @@ void AttachDSF(const fs::path& path) {
       const bool missing = error == ENOENT || error == ENOTDIR;
       ErrorFlag = true;
       ReportWarning(shown + (missing ? " not found" : " cannot be opened"));
-      if (!missing) LogFileProblem(DescribeFileProblem(path, error));
+      if (missing) NoteFailureCause("there is no file " + shown);
+      else LogFileProblem(DescribeFileProblem(path, error));
       return;
     }
     c.ReadOnly = true;
@@ -170,7 +174,7 @@ void AttachDSF(const fs::path& path) {
 
   // Both records must exist: a header and the root's first directory record.
   const std::uint64_t size = c.File.Size();
-  if (size < 2 * kDsfRecordSize) return NotADsf(shown);
+  if (size < 2 * kDsfRecordSize) return NotADsf(shown, "it is shorter than a header and a directory record");
   DsfRecord header{}, root{};
   c.File.ReadAt(0, header.data(), kDsfRecordSize);
   c.File.ReadAt(kDsfRecordSize, root.data(), kDsfRecordSize);
@@ -181,8 +185,9 @@ void AttachDSF(const fs::path& path) {
   const DsfCodec& codec = CodecFor(c.Generation);
   c.SizeRecords = size / kDsfRecordSize;
   // More records than 16-bit numbers can name: not a file of the older generation.
-  if (static_cast<std::int64_t>(c.SizeRecords) > codec.MaxRecordCount()) return NotADsf(shown);
-  if (!LooksLikeRootRecord(codec, root)) return NotADsf(shown);
+  if (static_cast<std::int64_t>(c.SizeRecords) > codec.MaxRecordCount())
+    return NotADsf(shown, "it has more records than the older generation can number");
+  if (!LooksLikeRootRecord(codec, root)) return NotADsf(shown, "its second record is no directory record");
 
   // Everything checked: switch over. The old file is closed first, so that
   // attaching the same DSF again does not meet its own lock.
@@ -217,6 +222,7 @@ void CreateDSF(const fs::path& path) {
   if (::lstat(path.c_str(), &st) == 0) {
     ErrorFlag = true;
     ReportWarning("DSF already exists");
+    NoteFailureCause(ShownPath(path) + " exists already");
     return;
   }
   BinaryFile file;
@@ -224,6 +230,7 @@ void CreateDSF(const fs::path& path) {
     if (errno == EEXIST) {
       ErrorFlag = true;
       ReportWarning("DSF already exists");
+      NoteFailureCause(ShownPath(path) + " exists already");
       return;
     }
     ThrowIoError("Cannot create file", path);
@@ -301,9 +308,17 @@ DsfPathLookup LookUpDsfPath(std::string_view path) {
     full = CurrentDSDirPath + "." + std::string(path);
   }
   // A cut path would name another DSDir.
-  if (full.size() > kSeriesPathCapacity || full.find(' ') != std::string::npos || HasPatternCharacter(full) ||
-      full.size() < 2) {
-    NameSyntaxError();
+  std::string refused;
+  if (full.size() > kSeriesPathCapacity)
+    refused = full + " is longer than " + std::to_string(kSeriesPathCapacity) + " characters";
+  else if (full.find(' ') != std::string::npos)
+    refused = full + " holds a blank";
+  else if (HasPatternCharacter(full))
+    refused = full + " holds a pattern character";
+  else if (full.size() < 2)
+    refused = full + " holds an empty name";
+  if (!refused.empty()) {
+    NameSyntaxError(std::move(refused));
     result.Failed = true;
     return result;
   }
@@ -313,7 +328,7 @@ DsfPathLookup LookUpDsfPath(std::string_view path) {
     const std::size_t dot = full.find('.', start);
     const std::string_view part = std::string_view(full).substr(start, dot == std::string::npos ? std::string::npos : dot - start);
     if (part.empty()) {
-      NameSyntaxError();
+      NameSyntaxError(full + " holds an empty name");
       result.Failed = true;
       return result;
     }
@@ -338,6 +353,7 @@ ParentDSDir ResolveParentDSDir(std::string_view path) {
   if (dot == std::string_view::npos) {
     r.Name = CutTo(path, kDsfCompareNameCapacity);
     r.Parent = CurrentDSDirEntry;
+    r.Path = CurrentDSDirPath;
     return r;
   }
   r.Name = CutTo(path.substr(dot + 1), kDsfCompareNameCapacity);
@@ -345,18 +361,37 @@ ParentDSDir ResolveParentDSDir(std::string_view path) {
     r.Parent = RootDirEntry;
     return r;
   }
-  const DsfPathLookup parent = LookUpDsfPath(path.substr(0, dot));
-  if (parent.Failed) {
-    r.Failed = true;
-    return r;
+  const std::string_view parentText = path.substr(0, dot);
+  DsfDirEntry parent;
+  std::string parentPath;
+  if (IsDsfPattern(parentText)) {
+    // The first entry the pattern matches, as the walk finds it.
+    const FoundSeriesEntry found = FindSeriesEntry(parentText);
+    r.Failed = found.Failed;
+    parent = found.Entry;
+    parentPath = found.Path;
+  } else {
+    const DsfPathLookup lookup = LookUpDsfPath(parentText);
+    r.Failed = lookup.Failed;
+    parent = lookup.Entry;
+    parentPath = lookup.CanonicalPath;
   }
+  if (r.Failed) return r;
   // A series is no place to file entries in: its records are no directory records.
-  if (parent.Entry.IsFree() || !parent.Entry.IsDirectory()) {
+  if (parent.IsFree() || !parent.IsDirectory()) {
     ReportWarning(kPathDoesNotExistMessage);
+    const std::string shown(parentText);
+    if (parent.IsFree())
+      NoteFailureCause((IsDsfPattern(parentText) ? "no DSDir matches " : "there is no DSDir ") + shown);
+    else
+      NoteFailureCause(shown + (IsDsfPattern(parentText) ? " matches the series " + parentPath + " first"
+                                                          : " is a series") +
+                       ", not a DSDir");
     r.Failed = true;
     return r;
   }
-  r.Parent = parent.Entry;
+  r.Parent = parent;
+  r.Path = std::move(parentPath);
   return r;
 }
 
@@ -397,9 +432,15 @@ DirEntryAddition AddDirEntry(const DsfDirEntry& dir, std::string_view name, bool
   const DsfCodec& codec = ActiveDsfCodec();
   // A current-generation slot holds 25 characters: a longer name would be stored
   // cut and never found again under its own.
-  if (HasPatternCharacter(name) ||
-      (codec.Generation() == DsfGeneration::Current && name.size() > codec.NameCapacity())) {
-    NameSyntaxError();
+  if (HasPatternCharacter(name)) {
+    NameSyntaxError("the name " + std::string(name) + " holds \"" +
+                    std::string(1, name[name.find_first_of("&*?")]) + "\", which a stored name may not");
+    a.Refused = true;
+    return a;
+  }
+  if (codec.Generation() == DsfGeneration::Current && name.size() > codec.NameCapacity()) {
+    NameSyntaxError("the name " + std::string(name) + " is longer than " + std::to_string(codec.NameCapacity()) +
+                    " characters");
     a.Refused = true;
     return a;
   }
@@ -563,7 +604,16 @@ void MakeDSDir(std::string_view path) {
   FirstWord(text);
   const ParentDSDir parent = ResolveParentDSDir(text);
   ErrorFlag = parent.Failed || parent.Name.empty() || HasPatternCharacter(parent.Name);
-  if (ErrorFlag) return;
+  if (ErrorFlag) {
+    // Both refusals of the name are silent.
+    if (!parent.Failed && parent.Name.empty())
+      NoteFailureCause(text + " ends in \".\": the new DSDir's name is empty");
+    else if (!parent.Failed)
+      NoteFailureCause("the new DSDir's name " + parent.Name + " holds \"" +
+                       std::string(1, parent.Name[parent.Name.find_first_of("&*?")]) +
+                       "\", which a stored name may not");
+    return;
+  }
   // At most a directory record for the parent's chain and the new DSDir's own.
   if (!CheckDsfWritable(2)) return;
   const DirEntryAddition a = AddDirEntry(parent.Parent, parent.Name, true);
@@ -571,6 +621,8 @@ void MakeDSDir(std::string_view path) {
   if (!a.Added) {
     ErrorFlag = true;
     ReportWarning("Directory already exists");
+    NoteFailureCause(parent.Path + "." + a.Entry.Name +
+                     (a.Entry.IsDirectory() ? " exists already" : " exists already as a series"));
     return;
   }
   const DsfCodec& codec = ActiveDsfCodec();

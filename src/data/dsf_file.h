@@ -93,15 +93,19 @@ struct DsfPathLookup {
   std::string CanonicalPath;  // the path built from the stored names; "" for the root
 };
 // "&", "*", "?", inner blanks, empty names and a completed path over 87
-// characters are syntax errors. "" and "." give the root.
+// characters are syntax errors (patterns go to FindSeriesEntry). "" and "."
+// give the root.
 DsfPathLookup LookUpDsfPath(std::string_view path);
 
 struct ParentDSDir {
   std::string Name;  // the last name, cut to 27
   DsfDirEntry Parent;
+  std::string Path;  // the parent's path from its stored names; "" for the root
   bool Failed = false;
 };
-// Splits the path into its parent DSDir and last name. A parent that does not
+// Splits the path into its parent DSDir and last name. A parent path with
+// wildcards names the first entry it matches (FindSeriesEntry: a leading "&"
+// or a name that begins with "*" fails silently). A parent that does not
 // exist, or is a series, gives "Path does not exist"; failed is set on every error.
 ParentDSDir ResolveParentDSDir(std::string_view path);
 

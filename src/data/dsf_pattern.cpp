@@ -7,8 +7,10 @@ namespace zk {
 
 namespace {
 
-bool SyntaxError() {
+// "Name syntax err", and for a script's reason line which rule the pattern broke.
+bool SyntaxError(std::string cause) {
   ReportWarning("Name syntax err");
+  NoteFailureCause(std::move(cause));
   return false;
 }
 
@@ -41,7 +43,9 @@ bool ParseSeriesPattern(std::string_view pattern, std::string_view currentDSDirP
     std::string completed = std::string(currentDSDirPath) + "." + text;
     // A blank in the current path (a foreign file's name) ends the pattern there.
     completed = std::string(UpToEndMark(completed));
-    if (completed.size() > kPathCapacity) return SyntaxError();
+    if (completed.size() > kPathCapacity)
+      return SyntaxError(completed + " is longer than " + std::to_string(kPathCapacity) +
+                         " characters with the current DSDir before it");
     text = std::move(completed);
   }
   out.Pattern = text;
@@ -56,14 +60,15 @@ bool ParseSeriesPattern(std::string_view pattern, std::string_view currentDSDirP
   }
 
   for (;;) {
-    if (pos >= n || text[pos] == '.') return SyntaxError();
+    if (pos >= n || text[pos] == '.') return SyntaxError(text + " holds an empty name");
     PatternComponent comp;
     comp.Text = std::string(1, UpCaseAscii(text[pos]));
     comp.StarFirst = text[pos] == '*';
     ++pos;
     while (pos < n && text[pos] != '.' && text[pos] != '&') {
       char ch = UpCaseAscii(text[pos]);
-      if (ch == '*' && comp.StarFirst) return SyntaxError();
+      if (ch == '*' && comp.StarFirst)
+        return SyntaxError(text + ": a name that begins with \"*\" may hold no second \"*\"");
       if (comp.Text.size() < kComponentCapacity) comp.Text += ch;
       ++pos;
     }

@@ -35,6 +35,9 @@ struct SeriesPattern {
 // would name other entries).
 bool ParseSeriesPattern(std::string_view pattern, std::string_view currentDSDirPath, SeriesPattern& out);
 
+// Does the text hold a pattern character: "?", "*" or "&"?
+inline bool IsDsfPattern(std::string_view text) { return text.find_first_of("?*&") != std::string_view::npos; }
+
 // One stored name against one component; the name is upper-cased as compared.
 bool MatchNameComponent(const PatternComponent& component, std::string_view name);
 

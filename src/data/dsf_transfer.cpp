@@ -553,18 +553,26 @@ void SaveColumnHeld(ColumnRecord& column, std::string_view path) {
   std::string text(path);
   FirstWord(text);
   ErrorFlag = !SelectColumnInUse(column);
-  if (ErrorFlag) return;
+  if (ErrorFlag) {
+    NoteFailureCause("the column holds no series");
+    return;
+  }
   const ParentDSDir parent = ResolveParentDSDir(text);
   if (parent.Failed) {
     ErrorFlag = true;
     return;
   }
   // An empty name could never be addressed again, and a cut completed path could
-  // equal another series' path.
-  const std::string seriesPath = CompletedPath(text);
+  // equal another series' path. A DSDir found by a pattern gives the series its
+  // own path, not the pattern's.
+  const std::string seriesPath =
+      IsDsfPattern(text.substr(0, text.rfind('.') + 1)) ? parent.Path + "." + parent.Name : CompletedPath(text);
   if (parent.Name.empty() || seriesPath.size() > kSeriesPathCapacity) {
     ErrorFlag = true;
     ReportWarning(kNameSyntaxErrMessage);
+    NoteFailureCause(parent.Name.empty() ? text + " ends in \".\": the series name is empty"
+                                         : seriesPath + " is longer than " + std::to_string(kSeriesPathCapacity) +
+                                               " characters");
     return;
   }
   if (!CheckDsfWritable(RecordsNeededFor(column), DataRecordsFor(column))) return;
@@ -592,6 +600,7 @@ void SaveColumnHeld(ColumnRecord& column, std::string_view path) {
   if (a.Entry.IsDirectory()) {
     ErrorFlag = true;
     ReportWarning(text + std::string(kNotASeriesSuffix));
+    NoteFailureCause(parent.Path + "." + a.Entry.Name + " is a DSDir, not a series");
     return;
   }
   const std::int32_t r = a.Record;
@@ -628,6 +637,13 @@ SeriesLoad LoadSeriesToColumn(ColumnRecord& column, std::string_view path, XLink
   if (found.Entry.IsFree() || found.Entry.IsDirectory()) {
     ErrorFlag = true;
     ReportWarning(std::string(path) + std::string(kNotASeriesSuffix));
+    std::string shown(path);
+    FirstWord(shown);
+    if (found.Entry.IsFree())
+      NoteFailureCause((IsDsfPattern(shown) ? "no series matches " : "there is no series ") + shown);
+    else
+      NoteFailureCause(shown + (IsDsfPattern(shown) ? " matches the DSDir " + found.Path + " first" : " is a DSDir") +
+                       ", not a series");
     return SeriesLoad::NotASeries;
   }
   // Read before the column gives up its series, so a damaged one costs nothing.
@@ -642,8 +658,7 @@ SeriesLoad LoadSeriesToColumn(ColumnRecord& column, std::string_view path, XLink
   FirstWord(text);
   // A wildcard or a trailing "&" found the series: the column keeps the series' own
   // path, not the pattern, so that later loads and saves find it.
-  const std::string seriesPath =
-      text.find_first_of("?*&") != std::string::npos ? found.Path : CompletedPath(text);
+  const std::string seriesPath = IsDsfPattern(text) ? found.Path : CompletedPath(text);
   InstallSeriesImage(column, found.Entry.Record, seriesPath, std::move(*image), true, xLink);
   return ErrorFlag ? SeriesLoad::Failed : SeriesLoad::Loaded;
 }

@@ -184,6 +184,7 @@ void EraseDSDirVisit(WalkState& s, const DsfDirEntry& e, int level, const std::s
     // The root has no slot to free.
     if (!IsDSDirEmpty(RootDirEntry)) {
       ReportWarning("DSDir " + path + " not empty");
+      NoteFailureCause("the root DSDir is not empty");
       s.NotRemoved = true;
     }
     return;
@@ -200,6 +201,7 @@ void EraseDSDirVisit(WalkState& s, const DsfDirEntry& e, int level, const std::s
     if (e.Record == CurrentDSDirEntry.Record) ResetCurrentDSDir();
   } else {
     ReportWarning("DSDir " + path + " not empty");
+    NoteFailureCause("the DSDir " + path + " is not empty");
     s.NotRemoved = true;
   }
 }
@@ -363,10 +365,18 @@ bool Walk(WalkState& s) {
     return s.Damaged;
   }
   s.StopWalk = false;
+  // Find takes no pattern with a leading "&" or a name that begins with "*":
+  // refused without a message.
   if (s.Action == WalkAction::Find && !s.Collect) {
-    if (s.P.LeadingAmp) return true;
+    if (s.P.LeadingAmp) {
+      NoteFailureCause(s.P.Pattern + ": a path to one entry may not begin with \"&\"");
+      return true;
+    }
     for (const auto& c : s.P.Components)
-      if (c.StarFirst) return true;
+      if (c.StarFirst) {
+        NoteFailureCause(s.P.Pattern + ": a name in a path to one entry may not begin with \"*\" (" + c.Text + ")");
+        return true;
+      }
   }
   HourglassCursor hourglass;
   s.Level = 0;
@@ -516,17 +526,30 @@ void SetCurrentDSDir(std::string_view path) {
     ResetCurrentDSDir();
     return;
   }
-  // A pattern or a text the walk would read only in part cannot be the current
-  // DSDir: its text would become the prefix of every relative path.
-  if (text.find_first_of("&*? ") != std::string::npos) {
+  // Completed below, a leading "&" would turn into a name no entry bears:
+  // refused here as Find refuses it, silently.
+  if (text[0] == '&') {
     ErrorFlag = true;
-    ReportWarning(kNameSyntaxErrMessage);
+    NoteFailureCause(text + ": a path to one entry may not begin with \"&\"");
     return;
   }
   if (text[0] != '.') text = CurrentDSDirPath + "." + text;
+  // The first entry that the path matches, wildcards and all (no message of
+  // its own: the walk may have said "No DSF attached" or "Name syntax err").
   const FoundSeriesEntry found = FindSeriesEntry(text);
   ErrorFlag = found.Failed || found.Entry.IsFree() || !found.Entry.IsDirectory();
-  if (ErrorFlag) return;
+  if (found.Failed) return;
+  if (found.Entry.IsFree()) {
+    NoteFailureCause((IsDsfPattern(text) ? "no DSDir matches " : "there is no DSDir ") + text);
+    return;
+  }
+  if (!found.Entry.IsDirectory()) {
+    NoteFailureCause(text + (IsDsfPattern(text) ? " matches the series " + found.Path + " first"
+                                                : " is a series") +
+                     ", not a DSDir");
+    return;
+  }
+  // The stored names, not the pattern: the path is the prefix of relative paths.
   CurrentDSDirPath = found.Path;
   CurrentDSDirEntry = found.Entry;
 }

@@ -88,10 +88,12 @@ struct DsfTreeNode {
 // was otherwise).
 void FillDSFTreeView(bool withSeries, DsfTreeNode& tree);
 
-// The current DSDir (both generations). A path that names no DSDir (missing, a
-// series) sets ErrorFlag silently and keeps the current one; "&", "*", "?" or an
-// inner blank give "Name syntax err". The path kept is the one built from the
-// stored names of the DSDir found.
+// The current DSDir (both generations): the first entry that the path matches
+// (FindSeriesEntry: "?" and "*" inside a name allowed, a blank ends the path).
+// A path that matches nothing, matches a series first, begins with "&" or
+// holds a name that begins with "*" sets ErrorFlag silently and keeps the
+// current one. The path kept is the one built from the stored names of the
+// DSDir found, never the pattern.
 void SetCurrentDSDir(std::string_view path);
 
 // Removes every empty DSDir that matches (nested empty ones bottom-up); "DSDir <path>

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "data/report.h"
 #include "data/worksheet_columns.h"
 #include "platform/ui.h"
 
@@ -35,10 +36,21 @@ void LogDiscardedData(std::string_view what) {
   std::string line = "Script discarded unsaved data: ";
   line += what;
   LogLine(line);
+  // Shown as it is: the menu ways to the log clear it before they show it.
+  if (LogFrm && LogFrm->View()) LogFrm->Show();
 }
 
 void LogFileProblem(const FileProblem& problem) {
-  if (problem.Known()) LogLine(problem.Line());
+  if (!problem.Known()) return;
+  LogLine(problem.Line());
+  NoteFailureCause(problem.Line());
+}
+
+void LogFailureCause(std::string_view line) {
+  if (line.empty()) return;
+  LogLine(std::string(line));
+  // A script statement that fails here gives it as its reason.
+  NoteFailureCause(std::string(line));
 }
 
 void LogDiscardedColumns(const std::vector<int>& columns) {

@@ -15,7 +15,8 @@ TLogFrm& EnsureLogFrm();
 
 // A script statement gave up unsaved data without asking (a script asks no
 // questions): one line naming it ("the drawing", "column B"), in the log window
-// when it has a view, else as a note of the Ui (standard error headless).
+// when it has a view, which is then shown, else as a note of the Ui (standard
+// error headless).
 void LogDiscardedData(std::string_view what);
 // The same for worksheet columns: "column B", "columns C, AK".
 void LogDiscardedColumns(const std::vector<int>& columns);
@@ -28,7 +29,11 @@ void NameReplacedColumns(const std::vector<int>& before);
 
 // The cause of a failed file operation, on a line of its own after the message
 // that reports the failure ("Permission denied: /data/x.GRD"); nothing when the
-// cause is not known. In the log window when it has a view, else a note.
+// cause is not known. In the log window when it has a view, else a note; it is
+// the operation's failure cause as well (report.h).
 void LogFileProblem(const FileProblem& problem);
+// Any other cause the same way ("libjpeg.so.62 cannot be loaded: ..."); nothing
+// for an empty line.
+void LogFailureCause(std::string_view line);
 
 }  // namespace zk

@@ -2,6 +2,7 @@
 // ErrorFlag (series_store.h); messages reach the user through the current Ui.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace zk {
@@ -15,5 +16,16 @@ void ReportWarning(std::string_view message);
 void ShowShortMessage(std::string_view message);
 // The plain message box with the whole text (messages shown without the cut).
 void ShowPlainMessage(std::string_view text);
+
+// Why an operation failed, in words for the reason line of a failed script
+// statement ("no DSDir matches .X"), where the message says too little or the
+// failure is silent. The messages stay as they are; the windows show only them.
+// The first cause noted since ClearFailureCause stands: the innermost failure
+// knows most.
+void NoteFailureCause(std::string cause);
+// The cause noted since ClearFailureCause, else the last message that
+// ReportWarning or ShowPlainMessage showed since then; empty when neither.
+std::string FailureCauseOrMessage();
+void ClearFailureCause();
 
 }  // namespace zk

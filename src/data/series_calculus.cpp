@@ -305,7 +305,9 @@ void NewNamedSeries(ColumnRecord& column, std::string_view name, std::string_vie
 }
 
 std::string IndexTag(int index) {
-  return (index < 0 ? "M" : "P") + std::to_string(index < 0 ? -static_cast<long>(index) : index);
+  std::string tag(1, index < 0 ? 'M' : 'P');
+  tag += std::to_string(index < 0 ? -static_cast<long>(index) : index);
+  return tag;
 }
 
 void MakeIndexSeries(ColumnRecord& column) {

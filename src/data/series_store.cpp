@@ -433,7 +433,10 @@ bool SeriesLayoutValid(const ColumnRecord& record) {
 
 bool CheckDSFAttached() {
   ErrorFlag = AttachedDsfPath.empty();
-  if (ErrorFlag) ReportWarning("No DSF attached");
+  if (ErrorFlag) {
+    ReportWarning("No DSF attached");
+    NoteFailureCause("no DSF is attached");
+  }
   return ErrorFlag;
 }
 

@@ -2,22 +2,16 @@
 // by blanks, optionally preceded by one header line per column naming it.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
 namespace zk {
 
-// The largest table worth reading: a header line for each of the 510 columns
-// (an asterisk, four blanks and a path of 87) and the 12,399 rows that the
-// row-use limits can span, of 510 fields of 14 characters. A larger file is
-// refused before it is read.
-inline constexpr std::uint64_t kLargestTxtFileSize = 510ull * (5 + 87 + 2) + 12399ull * (510 * 14 + 2);
-
 // Reads a table into the columns from startColumn on, at rows from RowUseLow, and
-// sets RowUseHigh to the last complete row. The file is read whole first: a file
-// that cannot be used leaves the worksheet as it was. ErrorFlag := a message was
-// shown; true is returned when columns were replaced.
+// sets RowUseHigh to the last complete row. The file is read line by line, in
+// memory of the order of the columns it fills, and every row is read before a
+// column changes: a file that cannot be used leaves the worksheet as it was.
+// ErrorFlag := a message was shown; true is returned when columns were replaced.
 bool ReadTXTPath(const std::filesystem::path& path, int startColumn);
 // A name as scripts and the worksheet hold it ("\\" or "/", any case).
 bool ReadTXTFile(std::string_view name, int startColumn);

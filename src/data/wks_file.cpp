@@ -156,8 +156,11 @@ bool WriteWKSPath(const std::filesystem::path& path) {
   for (int c = 0; ok && c < kColumnCount; ++c) {
     const ColumnRecord& r = ColumnTable[static_cast<std::size_t>(c)];
     if (!r.StoreLink) continue;
-    const std::string label = "'" + r.StoreLink->SeriesPath.substr(0, kSeriesPathCapacity);
-    if (label != "'" + std::string(kNoNameSeriesPath)) {
+    const std::string_view path = std::string_view(r.StoreLink->SeriesPath).substr(0, kSeriesPathCapacity);
+    if (path != kNoNameSeriesPath) {
+      // The label's text: a quote and the path.
+      std::string label(1, '\'');
+      label += path;
       std::string record;
       PutRecordHead(record, kLabel, static_cast<unsigned>(label.size() + 6));
       record += '\xFF';

@@ -297,11 +297,17 @@ void TWkFrm::RefreshColumnList() {
     const ColumnRecord& r = Column(c);
     if (r.StoreLink) {
       const int x = XColumnOf(c);
-      line += x >= 0 ? "(" + ColumnLetters(x) + ")" : "    ";
+      if (x >= 0)
+        line.append(1, '(').append(ColumnLetters(x)).append(1, ')');
+      else
+        line += "    ";
       line += r.Modified ? "<c>" : "   ";
       if (!formulas) line += r.StoreLink->SeriesPath;
     }
-    if (formulas) line += " " + (hooks.ColumnFormula ? hooks.ColumnFormula(c) : std::string());
+    if (formulas) {
+      line += ' ';
+      if (hooks.ColumnFormula) line += hooks.ColumnFormula(c);
+    }
     CutInPlace(line, 87);
   }
   const int sel = CurrentColumnIndex() - left;

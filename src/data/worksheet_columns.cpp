@@ -13,6 +13,12 @@ std::string ColumnLetters(int index) {
   return std::string{static_cast<char>(index / 26 + 64), static_cast<char>(index % 26 + 65)};
 }
 
+std::string ColumnName(int index) {
+  std::string s = ColumnLetters(index);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
 int ParseColumnLetters(std::string_view text) {
   text = text.substr(0, 35);
   while (text.size() > 1 && text.front() == ' ') text.remove_prefix(1);
@@ -37,6 +43,14 @@ std::optional<int> ParseColumnLettersStrict(std::string_view text) {
   const int index = text.size() == 1 ? first - 65 : (first - 64) * 26 + (UpCaseAscii(text[1]) - 65);
   if (index > LastColumnIndex) return std::nullopt;
   return index;
+}
+
+std::optional<int> ParseSelectionLetters(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  auto letter = [](char c) { c = UpCaseAscii(c); return c >= 'A' && c <= 'Z'; };
+  if (text.empty() || text.size() > 2 || !std::all_of(text.begin(), text.end(), letter)) return std::nullopt;
+  return ParseColumnLetters(text);
 }
 
 }  // namespace zk

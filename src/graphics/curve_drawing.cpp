@@ -16,6 +16,7 @@ namespace zk {
 
 std::uint8_t NoMorePoints = 0;
 CurveFailure LastCurveFailure = CurveFailure::None;
+CurveFailurePoint LastCurveFailurePoint;
 
 namespace {
 
@@ -65,7 +66,7 @@ bool CurveHasColumns(const CurveDef& c) {
 
 // One value for an axis; false (ErrorFlag set, LastCurveFailure telling why) on
 // a failed read.
-bool ReadValue(int column, int index, std::uint8_t logarithmic, double& v) {
+bool ReadValue(int column, int index, char axis, std::uint8_t logarithmic, double& v) {
   const ColumnRecord& record = ColumnTable[static_cast<std::size_t>(column)];
   v = GetPlotValue(record, static_cast<std::int16_t>(index), logarithmic);
   if (!ErrorFlag) return true;
@@ -74,8 +75,10 @@ bool ReadValue(int column, int index, std::uint8_t logarithmic, double& v) {
     // GETVAL has said nothing when the index lay inside the series: then the
     // value itself could not be taken on the logarithmic axis.
     const SeriesBounds bounds = GetSeriesBounds(record);
-    if (!ErrorFlag && index >= bounds.First && index <= bounds.Last)
+    if (!ErrorFlag && index >= bounds.First && index <= bounds.Last) {
       LastCurveFailure = CurveFailure::LogValue;
+      LastCurveFailurePoint = {axis, column, index, GETVAL(record, static_cast<std::int16_t>(index))};
+    }
     ErrorFlag = true;
   }
   return false;
@@ -265,9 +268,9 @@ void NextValidPoint(int& index, const CurveDef& curve, double& x, double& y) {
   const std::uint8_t xLog = GraphDefs.XAxis.Logarithmic;
   const std::uint8_t yLog = GraphDefs.YAxis.Logarithmic;
   for (int i = index;; ++i) {
-    if (!ReadValue(curve.XColumn, i, xLog, x)) return;
+    if (!ReadValue(curve.XColumn, i, 'X', xLog, x)) return;
     if (!PlotValueMissing) {
-      if (!ReadValue(curve.YColumn, i, yLog, y)) return;
+      if (!ReadValue(curve.YColumn, i, 'Y', yLog, y)) return;
       if (!PlotValueMissing) {
         index = i;
         return;
@@ -298,7 +301,7 @@ void DrawCurveConnectors(int n) {
     const int columns[4] = {c.XColumn, c.YColumn, d.XColumn, d.YColumn};
     bool present = true;
     for (int k = 0; k < 4 && present; ++k) {
-      if (!ReadValue(columns[k], i, k % 2 ? yLog : xLog, v[k])) return;
+      if (!ReadValue(columns[k], i, k % 2 ? 'Y' : 'X', k % 2 ? yLog : xLog, v[k])) return;
       present = !PlotValueMissing;
     }
     if (!present) continue;

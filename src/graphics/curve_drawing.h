@@ -33,6 +33,14 @@ enum class CurveFailure : std::uint8_t {
 };
 // Why the last curve routine stopped with ErrorFlag set.
 extern CurveFailure LastCurveFailure;
+// With LogValue: where the value was met.
+struct CurveFailurePoint {
+  char Axis = 'Y';  // 'X' or 'Y'
+  int Column = 0;
+  int Index = 0;
+  double Value = 0;  // as stored
+};
+extern CurveFailurePoint LastCurveFailurePoint;
 
 // The pen of a curve: a point size code turned into a line code for the point
 // types 3 and 4, the line code itself otherwise (clamped to 0..4).

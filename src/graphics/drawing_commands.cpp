@@ -5,6 +5,7 @@
 #include "data/report.h"
 #include "data/series_dialogs.h"
 #include "data/series_store.h"
+#include "data/worksheet_columns.h"
 #include "graphics/blocks.h"
 #include "graphics/drawing_commands.h"
 #include "graphics/drawing_dialogs.h"
@@ -140,12 +141,34 @@ bool GraphDataReady() {
   return true;
 }
 
+namespace {
+
+std::string Letters(int column) { return column >= 0 && column < kColumnCount ? ColumnName(column) : "(none)"; }
+
+// Why the first curve that is not ready cannot be drawn, from its flags.
+std::string CurveDataProblem() {
+  for (int n = 1; n <= GraphDefs.CurveCount; ++n) {
+    const auto i = static_cast<std::size_t>(n - 1);
+    const CurveDef& c = GraphDefs.Curve(n);
+    const std::string curve = "curve " + std::to_string(n) + ": ";
+    if (!CurveFlags.CurveYDefined[i]) return curve + "its Y column " + Letters(c.YColumn) + " holds no series";
+    if (!CurveFlags.CurveXDefined[i]) return curve + "its Y column " + Letters(c.YColumn) + " has no X series";
+    if (!CurveFlags.CurveRangeOK[i])
+      return curve + "columns " + Letters(c.YColumn) + " and " + Letters(c.XColumn) + " do not both hold rows " +
+             std::to_string(c.FirstIndex) + ".." + std::to_string(c.LastIndex);
+  }
+  return {};
+}
+
+}  // namespace
+
 bool DrawGraphChecked() {
   // The flags of a curve are only as fresh as its last check: the data may
   // have changed since.
   ValidateAllCurves();
   if (!GraphDataReady()) {
     ReportWarning("Error in graph data specifications.");
+    NoteFailureCause(CurveDataProblem());
     ErrorFlag = true;
     return false;
   }
@@ -187,7 +210,8 @@ void TDrFrm::ShowchangeWindowsprintdotsin1Click() { zk::ShowchangeWindowsprintdo
 void TDrFrm::w1Click() { ExportWholePage(); }
 
 // A block command already under way is not started again, nor is the page
-// turned under it (its bounds are portrait dots): a beep says so.
+// turned under it (its bounds are portrait dots), nor the window left for
+// another: a beep says so.
 bool TDrFrm::RefusedDuringBlockCommand() {
   if (!BlockCommandActive()) return false;
   CurrentUi().Beep();
@@ -319,11 +343,15 @@ void TDrFrm::Acursor1Click() {
 
 void TDrFrm::Bcursor1Click() { MovNumFrm.ExecuteForCursor(false); }
 
+// The block boxes stay on top and work on this window's page: it is not left
+// for another while they wait.
 void TDrFrm::Graphdefinitions1Click() {
+  if (RefusedDuringBlockCommand()) return;
   if (Links.ShowGraphDefinitions) Links.ShowGraphDefinitions();
 }
 
 void TDrFrm::Dataworksheet1Click() {
+  if (RefusedDuringBlockCommand()) return;
   Hide();
   if (Links.ShowWorksheet) Links.ShowWorksheet();
 }

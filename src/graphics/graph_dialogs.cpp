@@ -352,10 +352,9 @@ void TAxisS::FormActivate(const AxisAttr& a, bool isXAxis) {
   LblEdit = ControlCharsToCaret(a.AxisLabel.Str());
   FillFontCodeCombo(LabelFont, a.LabelFontCode);
   UpdateAxisControls();
-  atActivation_ = Shown{AxTypBox, AxStyBox, LNumStylBox, NumStylBox, TickPosBox, NumAngBox,
-                        LineBox, AxLblGrp, MinEdit, MaxEdit, UnitsPerTickEdit, TickIntervalsEdit,
-                        NumberingIntervalEdit, DecimalPlacesEdit, StartDelayEdit, NomTicksEdit, TlengthEdit,
-                        LblEdit};
+  atActivation_ = Shown{AxTypBox, LNumStylBox, NumStylBox, LineBox, AxLblGrp, MinEdit, MaxEdit,
+                        UnitsPerTickEdit, TickIntervalsEdit, NumberingIntervalEdit, DecimalPlacesEdit,
+                        StartDelayEdit, NomTicksEdit, TlengthEdit, LblEdit};
 }
 
 void TAxisS::UpdateAxisControls() {
@@ -444,12 +443,13 @@ bool TAxisS::Button1Click() {
   r.NumberingStartDelay = static_cast<std::uint8_t>(v.NumberingStartDelay);
   ReadFontInto(NumberFont, r.NumberFontCode);
   ReadFontInto(LabelFont, r.LabelFontCode);
-  if (AxStyBox != was.AxStyBox) {
-    r.GridLines = AxStyBox == 2;
-    r.ClosedBox = AxStyBox == 1;
-  }
-  if (TickPosBox != was.TickPosBox) r.TicksInside = TickPosBox == 0;
-  if (NumAngBox != was.NumAngBox) r.NumbersVertical = NumAngBox == 1;
+  // The style, the ticks and the number angle as shown, touched or not: a box
+  // with grid lines is not a closed box, and the plotter's tick count reads
+  // ClosedBox.
+  r.GridLines = AxStyBox == 2;
+  r.ClosedBox = AxStyBox == 1;
+  r.TicksInside = TickPosBox == 0;
+  r.NumbersVertical = NumAngBox == 1;
   if (AxTypBox == 1) {
     if (LNumStylBox != was.LNumStylBox || AxTypBox != was.AxTypBox) {
       r.NumbersSuppressed = LNumStylBox == 1;

@@ -178,8 +178,7 @@ class TAxisS : public Dialog {
  private:
   AxisAttr record_;
   struct Shown {
-    int AxTypBox, AxStyBox, LNumStylBox, NumStylBox, TickPosBox, NumAngBox, LineBox,
-        AxLblGrp;
+    int AxTypBox, LNumStylBox, NumStylBox, LineBox, AxLblGrp;
     std::string MinEdit, MaxEdit, UnitsPerTickEdit, TickIntervalsEdit, NumberingIntervalEdit,
         DecimalPlacesEdit, StartDelayEdit, NomTicksEdit, TlengthEdit, LblEdit;
   } atActivation_{};

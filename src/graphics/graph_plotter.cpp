@@ -1,6 +1,7 @@
 #include "graphics/graph_plotter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -8,6 +9,7 @@
 
 #include "data/report.h"
 #include "data/series_store.h"
+#include "data/worksheet_columns.h"
 #include "graphics/axis_scaling.h"
 #include "graphics/curve_drawing.h"
 #include "graphics/drawing_state.h"
@@ -249,6 +251,23 @@ void PlotText(char kind, DrawPoint p, const std::string& text) {
 
 void SetPlotSink(PlotSink* sink) { plotSink = sink; }
 
+namespace {
+
+// A stored value as the reasons quote it: the single's shortest form.
+std::string ValueText(double v) {
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(v));
+  return ec == std::errc() ? std::string(buffer, end) : std::string("?");
+}
+
+std::string ColumnText(int column) { return column >= 0 && column < kColumnCount ? ColumnName(column) : "(none)"; }
+
+std::string InchesText(double x, double y) {
+  return "(" + ValueText(x) + ", " + ValueText(y) + ")";
+}
+
+}  // namespace
+
 void ReportAxisError(char letter) {
   ReportWarning(std::string("Error specifying ") + letter + " axis");
 }
@@ -259,11 +278,14 @@ PlotOutcome PlotGraphOnDrawing() {
   AxisAttr& ya = g.YAxis;
   if (g.CurveCount == 0 && !(xa.MinUser && xa.MaxUser && ya.MinUser && ya.MaxUser)) {
     ReportWarning("No curves defined");
+    NoteFailureCause("no curve is defined, and not all four axis limits are given");
     ErrorFlag = true;
     return PlotOutcome::Refused;
   }
   if (CursorA.x >= CursorB.x || CursorA.y >= CursorB.y) {
     ReportWarning(" Cursors positioned for nil graph");
+    NoteFailureCause("cursor A at " + InchesText(CursorA.x, CursorA.y) + " is not below and left of cursor B at " +
+                     InchesText(CursorB.x, CursorB.y));
     ErrorFlag = true;
     return PlotOutcome::Refused;
   }
@@ -284,9 +306,10 @@ PlotOutcome PlotGraphOnDrawing() {
     SetLineCode(savedLine);
     SetTextAngle(savedAngle);
   };
-  auto axisFailure = [&](char letter) {
+  auto axisFailure = [&](char letter, const std::string& why) {
     hourglass.reset();
     ReportAxisError(letter);
+    NoteFailureCause(std::string("the ") + letter + " axis cannot be drawn: " + why);
     restore();
     ErrorFlag = true;
     return PlotOutcome::Failed;
@@ -295,14 +318,16 @@ PlotOutcome PlotGraphOnDrawing() {
   InitLogTables();
   // Values the scaling cannot work with (a script may have set them) fail as
   // an axis that cannot be drawn.
-  if (!AxisAttrProblem(AxisValuesOf(xa)).empty()) return axisFailure('X');
-  if (!AxisAttrProblem(AxisValuesOf(ya)).empty()) return axisFailure('Y');
+  if (const std::string why = AxisAttrProblem(AxisValuesOf(xa)); !why.empty()) return axisFailure('X', why);
+  if (const std::string why = AxisAttrProblem(AxisValuesOf(ya)); !why.empty()) return axisFailure('Y', why);
+  const char* const kNoTicks = "no ticks follow from its limits and the curves' values";
   AxisTicks xt, yt;
-  if (!ComputeTicks(xa, 0, xt)) return axisFailure('X');
-  if (!ComputeTicks(ya, 1, yt)) return axisFailure('Y');
+  if (!ComputeTicks(xa, 0, xt)) return axisFailure('X', kNoTicks);
+  if (!ComputeTicks(ya, 1, yt)) return axisFailure('Y', kNoTicks);
+  const char* const kNoRefit = "the equal scales cannot be fitted into the cursor box";
   switch (ApplyEqualScales(xt, yt)) {
-    case EqualScaleOutcome::FailedX: return axisFailure('X');
-    case EqualScaleOutcome::FailedY: return axisFailure('Y');
+    case EqualScaleOutcome::FailedX: return axisFailure('X', kNoRefit);
+    case EqualScaleOutcome::FailedY: return axisFailure('Y', kNoRefit);
     default: break;
   }
   if (FreezeScaling) {
@@ -312,7 +337,7 @@ PlotOutcome PlotGraphOnDrawing() {
   }
   const double x0 = xt.First(), xn = xt.Last(), y0 = yt.First(), yn = yt.Last();
   if (!MapGraphToCursorBox(x0, y0, xn, yn, xa.Logarithmic != 0, ya.Logarithmic != 0))
-    return axisFailure(x0 == xn ? 'X' : 'Y');
+    return axisFailure(x0 == xn ? 'X' : 'Y', "its first and last ticks are equal");
   const DrawPoint p0 = GraphPoint(x0, y0), p1 = GraphPoint(xn, yn);
   const DrawPoint p2 = GraphPoint(x0, yn), p3 = GraphPoint(xn, y0);
 
@@ -349,10 +374,25 @@ PlotOutcome PlotGraphOnDrawing() {
     if (ErrorFlag) {
       hourglass.reset();
       // GETVAL has spoken for itself; the other failures would go unnoticed.
-      if (LastCurveFailure == CurveFailure::LogValue)
+      // What was drawn stays on the page; the reason says how far it got.
+      const std::string kept = n == 1 ? "the frame and ticks stay drawn"
+                                      : std::string("the frame, ticks and ") +
+                                            (n == 2 ? "curve 1" : "curves 1.." + std::to_string(n - 1)) +
+                                            " stay drawn";
+      const std::string curve = "curve " + std::to_string(n) + ": ";
+      if (LastCurveFailure == CurveFailure::LogValue) {
         ReportWarning("Curve " + std::to_string(n) + ": value <= 0 on logarithmic axis");
-      else if (LastCurveFailure == CurveFailure::NoColumn)
+        const CurveFailurePoint& at = LastCurveFailurePoint;
+        NoteFailureCause(curve + "the " + at.Axis + " value " + ValueText(at.Value) + " at index " +
+                         std::to_string(at.Index) + " of column " + ColumnText(at.Column) +
+                         " is <= 0 on the logarithmic " + at.Axis + " axis; " + kept);
+      } else if (LastCurveFailure == CurveFailure::NoColumn) {
         ReportWarning("Error in graph data specifications.");
+        NoteFailureCause(curve + "it names no column; " + kept);
+      } else {
+        // GETVAL's warning names the series.
+        NoteFailureCause(curve + FailureCauseOrMessage() + "; " + kept);
+      }
       restore();
       ErrorFlag = true;
       return PlotOutcome::Failed;

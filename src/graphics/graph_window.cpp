@@ -5,6 +5,7 @@
 #include "data/batch_state.h"
 #include "data/column_selection.h"
 #include "data/log_access.h"
+#include "data/report.h"
 #include "data/worksheet.h"
 #include "data/worksheet_columns.h"
 #include "data/worksheet_extensions.h"
@@ -184,7 +185,9 @@ void TGrFrm::BeginCurveDefinition(int n) {
   backupValid_ = linkBackupValid_ = false;
   RedefiningCurve = n > 0;
   ShowWorksheetForDefinition();
-  if (RedefiningCurve) {
+  // Curve 0 is a new curve, with nothing to read back; the window calls above may
+  // run view code, so the test is on n itself.
+  if (n > 0) {
     const CurveDef& c = GraphDefs.Curve(n);
     if (c.YColumn >= 0 && c.YColumn < kColumnCount) {  // no column to scroll to for "none"
       WkFrm->SetLeftColumnIndex(c.YColumn);
@@ -410,10 +413,14 @@ void TGrFrm::Setupcursorsandgotodrawing1Click() { SetupCursorsForGraph(); }
 bool TGrFrm::Blankentiredrawing1Click() {
   // A drawing kept at its close question is not drawn over.
   if (DrFrm && !DrawingWindowClosed && !DrFrm->Close()) {
+    NoteFailureCause("the drawing was kept at its close question");
     ErrorFlag = true;
     return false;
   }
-  if (!SetupCursorsForGraph()) return false;
+  if (!SetupCursorsForGraph()) {
+    NoteFailureCause("the Drawing window cannot be shown");
+    return false;
+  }
   // The data check reports without failing: its outcome is taken here.
   ValidateAllCurves();
   const bool ready = GraphDataReady();

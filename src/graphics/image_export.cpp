@@ -89,7 +89,7 @@ bool PutDibBits(const PageRaster& page, const ExportArea& area, std::string& out
 
 // libjpeg is loaded by the first JPEG written, so that no other run maps it.
 struct JpegCalls {
-  bool Loaded = false;
+  SharedLibrary Library;
   decltype(&jpeg_std_error) StdError = nullptr;
   decltype(&jpeg_CreateCompress) CreateCompress = nullptr;
   decltype(&jpeg_destroy_compress) DestroyCompress = nullptr;
@@ -105,15 +105,14 @@ const JpegCalls& Jpeg() {
     JpegCalls c;
     // The soname of the library whose header this is compiled against.
     const std::string soname = "libjpeg.so." + std::to_string(JPEG_LIB_VERSION);
-    void* lib = OpenSharedLibrary(soname.c_str());
-    c.Loaded = ResolveSymbol(lib, "jpeg_std_error", c.StdError) &&
-               ResolveSymbol(lib, "jpeg_CreateCompress", c.CreateCompress) &&
-               ResolveSymbol(lib, "jpeg_destroy_compress", c.DestroyCompress) &&
-               ResolveSymbol(lib, "jpeg_set_defaults", c.SetDefaults) &&
-               ResolveSymbol(lib, "jpeg_set_quality", c.SetQuality) &&
-               ResolveSymbol(lib, "jpeg_start_compress", c.StartCompress) &&
-               ResolveSymbol(lib, "jpeg_write_scanlines", c.WriteScanlines) &&
-               ResolveSymbol(lib, "jpeg_finish_compress", c.FinishCompress);
+    c.Library = LoadSharedLibrary(soname.c_str(), {{"jpeg_std_error", c.StdError},
+                                                   {"jpeg_CreateCompress", c.CreateCompress},
+                                                   {"jpeg_destroy_compress", c.DestroyCompress},
+                                                   {"jpeg_set_defaults", c.SetDefaults},
+                                                   {"jpeg_set_quality", c.SetQuality},
+                                                   {"jpeg_start_compress", c.StartCompress},
+                                                   {"jpeg_write_scanlines", c.WriteScanlines},
+                                                   {"jpeg_finish_compress", c.FinishCompress}});
     return c;
   }();
   return calls;
@@ -179,7 +178,7 @@ const SampleTable& GreySamples() {
 bool CompressJpeg(const PageRaster& page, const ExportArea& area, ByteSink& sink, std::uint8_t* bits,
                   JSAMPLE* samples, JpegSinkDestination* dest) {
   const JpegCalls& jpeg = Jpeg();
-  if (!jpeg.Loaded) return false;
+  if (!jpeg.Library.Loaded()) return false;
   jpeg_compress_struct cinfo;
   JpegErrorManager err;
   cinfo.err = jpeg.StdError(&err.Manager);
@@ -417,7 +416,17 @@ ImageWriter ChooseImageWriter(std::string_view fileName) {
   return ImageWriter::Jpeg;
 }
 
+const std::string& JpegLibraryProblem() { return Jpeg().Library.Problem(); }
+
 bool WriteImageFile(ImageWriter writer, const std::filesystem::path& path, const ExportArea& area) {
+  // Without the encoder the file is not touched; the line under the message
+  // names what is missing.
+  if (writer == ImageWriter::Jpeg && !JpegLibraryProblem().empty()) {
+    ErrorFlag = true;
+    ShowPlainMessage("FILE ERROR");
+    LogFailureCause(JpegLibraryProblem());
+    return false;
+  }
   bool ok = false;
   FileProblem problem;
   {

@@ -78,9 +78,14 @@ enum class ImageWriter { Pcx, Emf, Bmp, Jpeg };
 // every other ending (jpg included) gives JPEG.
 ImageWriter ChooseImageWriter(std::string_view fileName);
 
+// Why JPEG files cannot be written in this run (the line naming libjpeg or its
+// missing function); empty when they can. The first call loads the library.
+const std::string& JpegLibraryProblem();
+
 // Encodes the area of PageRows with the writer and puts the file in place.
-// On failure: the message box "FILE ERROR", ErrorFlag 1, any old file
-// untouched. On success ErrorFlag 0.
+// On failure: the message box "FILE ERROR" and a line with its cause (the
+// file's problem, or the library that cannot be loaded), ErrorFlag 1, any old
+// file untouched. On success ErrorFlag 0.
 bool WriteImageFile(ImageWriter writer, const std::filesystem::path& path, const ExportArea& area);
 // The writer the name chooses.
 bool WriteImageFile(const std::filesystem::path& path, const ExportArea& area);

@@ -2,9 +2,11 @@
 
 #include <charconv>
 
+#include "data/log_access.h"
 #include "data/report.h"
 #include "data/series_store.h"
 #include "graphics/graph_defs.h"
+#include "graphics/grl_file.h"
 #include "platform/file_services.h"
 
 namespace zk {
@@ -28,9 +30,11 @@ std::unique_ptr<RawPrintTarget> OpenRawTarget(const PrintDestination& destinatio
   return std::make_unique<CupsRawPrintTarget>(destination.Printer);
 }
 
-void PrintFailed(const std::string& why) {
+// The message, then what lies behind it on a line of its own.
+void PrintFailed(const std::string& why, std::string_view cause = {}) {
   ErrorFlag = true;
   ReportWarning("Printing failed: " + why);
+  LogFailureCause(cause);
 }
 
 constexpr char kJobName[] = "ZKVOR drawing";
@@ -121,7 +125,7 @@ bool PrintPagePCLTo(const PrintDestination& destination) {
     PrintFailed("no drawing page");
     return false;
   }
-  std::string error;
+  std::string error, cause;
   {
     HourglassCursor hourglass;
     PrintingGuard printing;
@@ -129,12 +133,13 @@ bool PrintPagePCLTo(const PrintDestination& destination) {
     TargetSink sink(*target);
     if (!target->Begin(kJobName) || !EncodePclJob(PageRows, sink) || !target->End()) {
       error = target->LastError();
+      cause = target->LastCause();
       target->Cancel();
       if (error.empty()) error = "the printer refused the page";
     }
   }
   if (!error.empty()) {
-    PrintFailed(error);
+    PrintFailed(error, cause);
     return false;
   }
   return true;
@@ -154,9 +159,24 @@ bool PrintPagePCL() {
   return PrintPagePCLTo(destination);
 }
 
+PrintDialogOffer CurrentPrintDialogOffer() {
+  PrintDialogOffer offer;
+  offer.Pcl = PrintMode == 0;
+  std::filesystem::path file;
+  if (LastPrintDestination && LastPrintDestination->ToFile()) {
+    file = LastPrintDestination->File;
+  } else {
+    file = GRLFileName.has_filename() ? GRLFileName : std::filesystem::path("print");
+    file.replace_extension(offer.Pcl ? ".pcl" : ".pdf");
+  }
+  std::error_code ec;
+  offer.ProposedFile = file.is_absolute() ? file : std::filesystem::current_path(ec) / file;
+  return offer;
+}
+
 void Print1Click() {
   if (!ThePrinter) return;
-  const std::optional<PrintDestination> destination = ThePrinter->ShowPrintDialog();
+  const std::optional<PrintDestination> destination = ThePrinter->ShowPrintDialog(CurrentPrintDialogOffer());
   if (!destination) return;
   LastPrintDestination = destination;
   if (PrintMode == 1)

@@ -40,12 +40,24 @@ bool EncodePcl(const PageRaster& page, ByteSink& sink);
 // What a raw output sends: a printer reset, the stream, a reset that ejects the page.
 bool EncodePclJob(const PageRaster& page, ByteSink& sink);
 
+// What the print dialog offers for printing to a file: the name it proposes
+// and whether the file receives PCL data (PCL mode) rather than a PDF.
+struct PrintDialogOffer {
+  std::filesystem::path ProposedFile;  // absolute
+  bool Pcl = false;
+};
+// The file last printed to in this run, else the page's own name (GRLFileName,
+// "print" while it has none) with ".pdf", or ".pcl" in PCL mode; a relative
+// one is in the current folder.
+PrintDialogOffer CurrentPrintDialogOffer();
+
 // The printer, its dialog and its canvas (Qt's, registered by the windows).
 class PagePrinter {
  public:
   virtual ~PagePrinter() = default;
-  // The print dialog with printing to a file; nullopt on Cancel.
-  virtual std::optional<PrintDestination> ShowPrintDialog() = 0;
+  // The print dialog with printing to a file; nullopt on Cancel. A file named
+  // there is absolute, a relative name taken from the current folder.
+  virtual std::optional<PrintDestination> ShowPrintDialog(const PrintDialogOffer& offer) = 0;
   // The page, each byte inverted, stretched over PrintRect's number of the
   // printer's own dots from the printable origin: 8 x 10 inches only when
   // dpiX and dpiY are the printer's resolution. False with a reason on failure.

@@ -19,7 +19,9 @@ namespace {
 // fontconfig and FreeType are loaded by the first Windows-font text, so that
 // a run without one maps neither (nor what they bring: png, zlib, expat, ...).
 struct FontCalls {
-  bool Loaded = false;
+  SharedLibrary FontConfigLibrary, FreeTypeLibrary;
+  std::string Problem;  // empty when both load
+  bool Loaded() const { return Problem.empty(); }
   decltype(&FcInitLoadConfigAndFonts) InitLoadConfigAndFonts = nullptr;
   decltype(&FcConfigDestroy) ConfigDestroy = nullptr;
   decltype(&FcFini) Fini = nullptr;
@@ -49,29 +51,31 @@ struct FontCalls {
 const FontCalls& Fonts() {
   static const FontCalls calls = [] {
     FontCalls c;
-    void* fc = OpenSharedLibrary("libfontconfig.so.1");
-    void* ft = OpenSharedLibrary("libfreetype.so.6");
-    c.Loaded = ResolveSymbol(fc, "FcInitLoadConfigAndFonts", c.InitLoadConfigAndFonts) &&
-               ResolveSymbol(fc, "FcConfigDestroy", c.ConfigDestroy) && ResolveSymbol(fc, "FcFini", c.Fini) &&
-               ResolveSymbol(fc, "FcPatternCreate", c.PatternCreate) &&
-               ResolveSymbol(fc, "FcPatternDestroy", c.PatternDestroy) &&
-               ResolveSymbol(fc, "FcPatternAddString", c.PatternAddString) &&
-               ResolveSymbol(fc, "FcPatternAddInteger", c.PatternAddInteger) &&
-               ResolveSymbol(fc, "FcPatternAddBool", c.PatternAddBool) &&
-               ResolveSymbol(fc, "FcPatternGetString", c.PatternGetString) &&
-               ResolveSymbol(fc, "FcPatternGetInteger", c.PatternGetInteger) &&
-               ResolveSymbol(fc, "FcConfigSubstitute", c.ConfigSubstitute) &&
-               ResolveSymbol(fc, "FcDefaultSubstitute", c.DefaultSubstitute) &&
-               ResolveSymbol(fc, "FcFontMatch", c.FontMatch) &&
-               ResolveSymbol(ft, "FT_Init_FreeType", c.InitFreeType) &&
-               ResolveSymbol(ft, "FT_Done_FreeType", c.DoneFreeType) && ResolveSymbol(ft, "FT_New_Face", c.NewFace) &&
-               ResolveSymbol(ft, "FT_Done_Face", c.DoneFace) &&
-               ResolveSymbol(ft, "FT_Set_Pixel_Sizes", c.SetPixelSizes) &&
-               ResolveSymbol(ft, "FT_Get_Char_Index", c.GetCharIndex) &&
-               ResolveSymbol(ft, "FT_Load_Glyph", c.LoadGlyph) &&
-               ResolveSymbol(ft, "FT_Render_Glyph", c.RenderGlyph) &&
-               ResolveSymbol(ft, "FT_Outline_Transform", c.OutlineTransform) &&
-               ResolveSymbol(ft, "FT_Outline_Embolden", c.OutlineEmbolden) && ResolveSymbol(ft, "FT_MulFix", c.MulFix);
+    c.FontConfigLibrary = LoadSharedLibrary("libfontconfig.so.1", {{"FcInitLoadConfigAndFonts", c.InitLoadConfigAndFonts},
+                                                                   {"FcConfigDestroy", c.ConfigDestroy},
+                                                                   {"FcFini", c.Fini},
+                                                                   {"FcPatternCreate", c.PatternCreate},
+                                                                   {"FcPatternDestroy", c.PatternDestroy},
+                                                                   {"FcPatternAddString", c.PatternAddString},
+                                                                   {"FcPatternAddInteger", c.PatternAddInteger},
+                                                                   {"FcPatternAddBool", c.PatternAddBool},
+                                                                   {"FcPatternGetString", c.PatternGetString},
+                                                                   {"FcPatternGetInteger", c.PatternGetInteger},
+                                                                   {"FcConfigSubstitute", c.ConfigSubstitute},
+                                                                   {"FcDefaultSubstitute", c.DefaultSubstitute},
+                                                                   {"FcFontMatch", c.FontMatch}});
+    c.FreeTypeLibrary = LoadSharedLibrary("libfreetype.so.6", {{"FT_Init_FreeType", c.InitFreeType},
+                                                               {"FT_Done_FreeType", c.DoneFreeType},
+                                                               {"FT_New_Face", c.NewFace},
+                                                               {"FT_Done_Face", c.DoneFace},
+                                                               {"FT_Set_Pixel_Sizes", c.SetPixelSizes},
+                                                               {"FT_Get_Char_Index", c.GetCharIndex},
+                                                               {"FT_Load_Glyph", c.LoadGlyph},
+                                                               {"FT_Render_Glyph", c.RenderGlyph},
+                                                               {"FT_Outline_Transform", c.OutlineTransform},
+                                                               {"FT_Outline_Embolden", c.OutlineEmbolden},
+                                                               {"FT_MulFix", c.MulFix}});
+    c.Problem = LibraryProblems({&c.FontConfigLibrary, &c.FreeTypeLibrary});
     return c;
   }();
   return calls;
@@ -104,7 +108,7 @@ class FontConfig {
   }
   FcConfig* Get() {
     if (!config_ && !failed_) {
-      loaded_ = Fonts().Loaded;
+      loaded_ = Fonts().Loaded();
       config_ = loaded_ ? Fonts().InitLoadConfigAndFonts() : nullptr;
       failed_ = config_ == nullptr;
     }
@@ -199,7 +203,7 @@ class FontStore {
 
  private:
   FT_Library Library() {
-    if (!library_ && (!Fonts().Loaded || Fonts().InitFreeType(&library_) != 0)) library_ = nullptr;
+    if (!library_ && (!Fonts().Loaded() || Fonts().InitFreeType(&library_) != 0)) library_ = nullptr;
     return library_;
   }
 
@@ -267,6 +271,8 @@ std::string SystemFontFamily(std::string_view slotName) {
 }
 
 std::string SystemFontFile(std::string_view slotName, int style) { return MatchFace(slotName, style & 3).Path; }
+
+const std::string& SystemFontsProblem() { return Fonts().Problem; }
 
 const SystemGlyph& RenderSystemFontChar(const SystemFontSpec& font, unsigned char c) {
   FontStore& store = Store();

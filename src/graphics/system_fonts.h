@@ -49,6 +49,11 @@ const SystemGlyph& RenderSystemFontChar(const SystemFontSpec& font, unsigned cha
 // Width in pixels of a text drawn character after character.
 int SystemFontTextWidth(const SystemFontSpec& font, std::string_view text);
 
+// Why no Windows-font text can be drawn in this run: the line that names the
+// library (fontconfig, FreeType) or function that cannot be loaded. Empty when
+// both load; the first call loads them.
+const std::string& SystemFontsProblem();
+
 // The family asked of fontconfig for a slot's name.
 std::string SystemFontFamily(std::string_view slotName);
 // The font file that serves a name and style, empty when none does (for the

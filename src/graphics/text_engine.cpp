@@ -30,12 +30,15 @@ std::int32_t AdvanceCount = 0;
 std::string TextModeLabel(12, ' ');
 
 const char* const kWindowsFontAngleMessage = "Windows fonts are drawn only at 0 or 90 degrees";
+const char* const kWindowsFontsMissingMessage = "Windows fonts cannot be drawn";
 
 namespace {
 
 constexpr double kLetterScale = 0.955555555556;
 void (*indicatorListener)(const std::string&) = nullptr;
 bool angleWarned = false;  // the angle warning, once a string
+WindowsFontWatch* fontWatch = nullptr;
+bool fontsMissingShown = false;  // the missing libraries, once a run
 
 // SetFontCode resets the text metrics through this hook.
 const bool metricsHookRegistered = (SetTextMetricsResetHook(&ResetTextMetrics), true);
@@ -406,6 +409,12 @@ bool DrawWindowsFontChar(std::uint8_t c) {
     }
   }
   if (c < 32) return false;
+  if (const std::string& problem = SystemFontsProblem(); !problem.empty()) {
+    AccentPending = 0;
+    RaiseOffset = textRaise;
+    WindowsFontWatch::Missing(problem);
+    return false;
+  }
 
   DrawingModified = 1;
   const int wP = WriteCharIntoBitmap(PageTextBitmap, c, DrawDoc.PageTextBaseline);
@@ -433,6 +442,25 @@ bool DrawWindowsFontChar(std::uint8_t c) {
     PrevLetter = c;
   }
   return true;
+}
+
+// A Windows-font character cannot be drawn: the watch keeps why, or the user
+// is told once.
+void WindowsFontWatch::Missing(const std::string& problem) {
+  if (fontWatch) {
+    if (fontWatch->problem_.empty()) fontWatch->problem_ = problem;
+    return;
+  }
+  if (fontsMissingShown) return;
+  fontsMissingShown = true;
+  CurrentUi().ShowMessageLines({kWindowsFontsMissingMessage, problem});
+}
+
+WindowsFontWatch::WindowsFontWatch() : outer_(fontWatch) { fontWatch = this; }
+WindowsFontWatch::~WindowsFontWatch() {
+  fontWatch = outer_;
+  // An outer watch learns of it too.
+  if (fontWatch && fontWatch->problem_.empty()) fontWatch->problem_ = problem_;
 }
 
 // --- Strings -------------------------------------------------------------------------
@@ -554,6 +582,7 @@ void ResetTextEngineForTests() {
   TextModeLabel.assign(12, ' ');
   indicatorListener = nullptr;
   angleWarned = false;
+  fontsMissingShown = false;
   SetTextMetricsResetHook(&ResetTextMetrics);
   (void)metricsHookRegistered;
 }

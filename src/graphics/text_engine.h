@@ -79,6 +79,28 @@ double NormalisedTextAngle();
 // "Windows fonts are drawn only at 0 or 90 degrees": shown once a string.
 extern const char* const kWindowsFontAngleMessage;
 
+// A Windows-font character that cannot be drawn because the font libraries
+// cannot be loaded draws nothing. While a watch lives, the watch keeps the line
+// that names what is missing, so that the statement that drew the text fails
+// with it; without one (text typed or drawn from the menus) the lack is shown
+// in a message once in the run: kWindowsFontsMissingMessage and that line.
+class WindowsFontWatch {
+ public:
+  WindowsFontWatch();
+  ~WindowsFontWatch();
+  WindowsFontWatch(const WindowsFontWatch&) = delete;
+  WindowsFontWatch& operator=(const WindowsFontWatch&) = delete;
+  // Empty when every Windows-font character since the watch began could be drawn.
+  const std::string& Problem() const { return problem_; }
+
+ private:
+  friend bool DrawWindowsFontChar(std::uint8_t c);
+  static void Missing(const std::string& problem);
+  WindowsFontWatch* outer_;
+  std::string problem_;
+};
+extern const char* const kWindowsFontsMissingMessage;
+
 // --- Interactive typing ------------------------------------------------------------
 void BeginTypingAtCursor();
 void TypeTextChar(std::uint8_t c);

@@ -98,6 +98,10 @@ class FrontWindow : public QObject {
 
 }  // namespace
 
+void NoteComing(QWidget* window) {
+  if (window) FrontWindow::Instance().Shown(window);
+}
+
 void BringToFront(QWidget* window) {
   if (!window || !window->isWindow()) return;
   window->raise();

@@ -18,6 +18,9 @@ class CloseBoxFilter;
 // dialogs up now or opened next have closed (the latest call wins): under a
 // window manager a closing dialog gives the focus back to its own parent.
 void BringToFront(QWidget* window);
+// A window that has just been put on the screen again: BringToFront waits for
+// the window manager to map it before it settles.
+void NoteComing(QWidget* window);
 
 class QtFormView : public FormView {
  public:

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -83,8 +84,14 @@ std::optional<std::filesystem::path> QtUi::ChooseFile(const FileChoice& choice, 
   if (!choice.Title.empty()) dialog.setWindowTitle(FromCp1252(choice.Title));
   if (!choice.Filter.empty()) dialog.setNameFilter(QtNameFilters(choice.Filter));
   if (!choice.DefaultExt.empty()) dialog.setDefaultSuffix(FromCp1252(choice.DefaultExt));
-  if (!choice.InitialDir.empty()) dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(choice.InitialDir.native())));
-  if (!choice.FileName.empty()) dialog.selectFile(FromFileName(choice.FileName));
+  std::error_code ec;
+  const FileDialogStart start = StartOfFileChoice(choice, std::filesystem::current_path(ec));
+  if (!start.Folder.empty()) {
+    const QString folder = QFile::decodeName(QByteArray::fromStdString(start.Folder.native()));
+    dialog.setDirectory(folder);
+    // Whole, so that Qt does not take the bare name from its own working folder.
+    if (!start.Name.empty()) dialog.selectFile(QDir(folder).filePath(FromFileName(start.Name)));
+  }
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty()) return std::nullopt;

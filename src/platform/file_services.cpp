@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <cstdlib>
@@ -123,6 +126,31 @@ FileProblem TooLarge(const fs::path& path, std::uint64_t largest) {
   return {"File too large (over " + std::to_string(largest) + " bytes)", path};
 }
 
+// Regular files only, known before the open: a pipe without a writer would
+// block it, and a device may act on being opened. The descriptor, or -1 with
+// the error number (0: no regular file).
+int OpenRegularForReading(const fs::path& path, struct stat& st, int& error) {
+  if (::stat(path.c_str(), &st) != 0) {
+    error = errno;
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = 0;
+    return -1;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = S_ISREG(st.st_mode) ? errno : 0;
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // Reads a regular file: whole (refused when larger than `largest`) or only its
 // first `largest` bytes.
 std::optional<std::string> ReadRegular(const fs::path& path, std::uint64_t largest, bool whole, FileProblem* problem) {
@@ -130,21 +158,14 @@ std::optional<std::string> ReadRegular(const fs::path& path, std::uint64_t large
     if (problem) *problem = DescribeFileProblem(path, error);
     return std::nullopt;
   };
-  // Regular files only, known before the open: a pipe without a writer would
-  // block it, and a device may act on being opened.
   struct stat st{};
-  if (::stat(path.c_str(), &st) != 0) return fail(errno);
-  if (!S_ISREG(st.st_mode)) return fail(0);
+  int error = 0;
+  const int fd = OpenRegularForReading(path, st, error);
+  if (fd < 0) return fail(error);
   if (whole && static_cast<std::uint64_t>(st.st_size) > largest) {
+    ::close(fd);
     if (problem) *problem = TooLarge(path, largest);
     return std::nullopt;
-  }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return fail(errno);
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int error = errno;
-    ::close(fd);
-    return fail(S_ISREG(st.st_mode) ? error : 0);
   }
   std::string data;
   data.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), largest)));
@@ -194,6 +215,63 @@ std::optional<std::string> ReadFileStart(const fs::path& path, std::size_t n, Fi
   return ReadRegular(path, n, false, problem);
 }
 
+FileReader::~FileReader() { Close(); }
+
+bool FileReader::Open(const fs::path& path, std::uint64_t largest) {
+  Close();
+  path_ = path;
+  problem_ = {};
+  largest_ = largest;
+  read_ = 0;
+  struct stat st{};
+  int error = 0;
+  fd_ = OpenRegularForReading(path, st, error);
+  if (fd_ < 0) {
+    problem_ = DescribeFileProblem(path, error);
+    return false;
+  }
+  size_ = static_cast<std::uint64_t>(st.st_size);
+  if (size_ > largest_) {
+    Close();
+    problem_ = TooLarge(path, largest_);
+    return false;
+  }
+  return true;
+}
+
+long FileReader::Read(void* buffer, std::size_t n) {
+  if (fd_ < 0) return -1;
+  for (;;) {
+    const ssize_t r = ::read(fd_, buffer, n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      problem_ = DescribeFileProblem(path_, errno);
+      return -1;
+    }
+    // A file that grows while it is read is still held to the limit.
+    read_ += static_cast<std::uint64_t>(r);
+    if (read_ > largest_) {
+      problem_ = TooLarge(path_, largest_);
+      return -1;
+    }
+    return static_cast<long>(r);
+  }
+}
+
+bool FileReader::Rewind() {
+  if (fd_ >= 0 && ::lseek(fd_, 0, SEEK_SET) == 0) {
+    read_ = 0;
+    return true;
+  }
+  problem_ = DescribeFileProblem(path_, fd_ >= 0 ? errno : EBADF);
+  return false;
+}
+
+void FileReader::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
 bool WriteFileAtomically(const fs::path& path, std::string_view bytes, FileProblem* problem) {
   AtomicFileWriter out;
   const bool ok = out.Open(path) && out.Write(bytes) && out.Commit();
@@ -223,6 +301,25 @@ fs::path FollowLinks(const fs::path& path, int& error) {
   }
   error = ELOOP;
   return p;
+}
+
+// Six letters and digits for a temporary's name, as mkstemp makes them.
+std::string UniqueSuffix() {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::atomic<std::uint64_t> counter{0};
+  std::uint64_t x = 0;
+  // Without entropy yet (early boot) the name need only be unlikely: O_EXCL
+  // makes the creation safe.
+  if (::getrandom(&x, sizeof x, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof x))
+    x = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        static_cast<std::uint64_t>(::getpid()) << 40;
+  x += counter.fetch_add(1) * 0x9E3779B97F4A7C15u;
+  std::string suffix(kTempSuffixLength, 'X');
+  for (char& c : suffix) {
+    c = kAlphabet[x % (sizeof kAlphabet - 1)];
+    x /= sizeof kAlphabet - 1;
+  }
+  return suffix;
 }
 
 bool NamesFile(int fd, const fs::path& path) {
@@ -279,9 +376,14 @@ bool AtomicFileWriter::Open(const fs::path& target) {
     if (::faccessat(AT_FDCWD, real_.c_str(), W_OK, AT_EACCESS) != 0) return Fail(errno);
   }
   RemoveStaleTemporaries(real_);
+  // The temporary is made with the mode it ends with: a new file's 0666 less the
+  // umask (which the system applies; the umask itself is never changed, since it
+  // belongs to every thread), a replaced file's own, never more.
+  const mode_t createMode = exists ? (st.st_mode & 0777) : 0666;
   for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
-    std::string tmpl = real_.native() + std::string(kTempMarker) + "XXXXXX";
-    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    std::string tmpl = real_.native() + std::string(kTempMarker) + UniqueSuffix();
+    const int fd = ::open(tmpl.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
+    if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return Fail(errno);
     // Locked at once; taken in the instant before by another save's clean-up
     // (which then removes it), the next name is tried.
@@ -307,10 +409,6 @@ bool AtomicFileWriter::Open(const fs::path& target) {
     if (!known || now.st_uid != st.st_uid) mode &= ~S_ISUID;
     if (!known || now.st_gid != st.st_gid) mode &= ~S_ISGID;
     ::fchmod(fd_, mode);
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd_, 0666 & ~mask);
   }
   return true;
 }

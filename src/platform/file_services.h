@@ -64,6 +64,37 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path, std:
 // The first n bytes of a regular file, fewer when it is shorter.
 std::optional<std::string> ReadFileStart(const std::filesystem::path& path, std::size_t n,
                                          FileProblem* problem = nullptr);
+// A regular file read from its start in pieces of the caller's size, so that a
+// reader of a large file holds only its buffer of it.
+class FileReader {
+ public:
+  FileReader() = default;
+  ~FileReader();
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+
+  // Regular files only, of at most `largest` bytes; false with the reason in
+  // Problem().
+  bool Open(const std::filesystem::path& path, std::uint64_t largest = kAnyFileSize);
+  // Up to n bytes; 0 at the end, -1 on an error or past `largest` bytes (the
+  // reason in Problem()).
+  long Read(void* buffer, std::size_t n);
+  // Back to the first byte.
+  bool Rewind();
+  void Close();
+  // The size when it was opened.
+  std::uint64_t Size() const { return size_; }
+  const FileProblem& Problem() const { return problem_; }
+
+ private:
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+  std::uint64_t largest_ = kAnyFileSize;
+  std::uint64_t read_ = 0;
+  std::filesystem::path path_;
+  FileProblem problem_;
+};
+
 // Writes to a temporary beside the file and renames it over, so a failed write
 // leaves the old file as it was (AtomicFileWriter).
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, FileProblem* problem = nullptr);
@@ -94,6 +125,9 @@ class AtomicFileWriter {
   void Abandon();
   // Why Open, a Write or Commit failed.
   const FileProblem& Problem() const { return problem_; }
+  // The temporary, for a writer that takes a file name (the PDF printer): it
+  // writes there by name between Open and Commit, and Commit still renames it.
+  const std::filesystem::path& TemporaryPath() const { return temp_; }
 
  private:
   bool Fail(int error);

@@ -32,7 +32,7 @@ namespace {
 
 // The few calls of libcups that a raw job needs, resolved once.
 struct CupsCalls {
-  bool Loaded = false;
+  SharedLibrary Library;
   decltype(&cupsGetDefault) GetDefault = nullptr;
   decltype(&cupsCreateJob) CreateJob = nullptr;
   decltype(&cupsStartDocument) StartDocument = nullptr;
@@ -40,18 +40,19 @@ struct CupsCalls {
   decltype(&cupsFinishDocument) FinishDocument = nullptr;
   decltype(&cupsCancelJob) CancelJob = nullptr;
   decltype(&cupsLastErrorString) LastErrorString = nullptr;
+  bool Loaded() const { return Library.Loaded(); }
 };
 
 const CupsCalls& Cups() {
   static const CupsCalls calls = [] {
     CupsCalls c;
-    void* lib = OpenSharedLibrary("libcups.so.2");
-    if (!lib) return c;
-    c.Loaded = ResolveSymbol(lib, "cupsGetDefault", c.GetDefault) && ResolveSymbol(lib, "cupsCreateJob", c.CreateJob) &&
-               ResolveSymbol(lib, "cupsStartDocument", c.StartDocument) &&
-               ResolveSymbol(lib, "cupsWriteRequestData", c.WriteRequestData) &&
-               ResolveSymbol(lib, "cupsFinishDocument", c.FinishDocument) && ResolveSymbol(lib, "cupsCancelJob", c.CancelJob) &&
-               ResolveSymbol(lib, "cupsLastErrorString", c.LastErrorString);
+    c.Library = LoadSharedLibrary("libcups.so.2", {{"cupsGetDefault", c.GetDefault},
+                                                   {"cupsCreateJob", c.CreateJob},
+                                                   {"cupsStartDocument", c.StartDocument},
+                                                   {"cupsWriteRequestData", c.WriteRequestData},
+                                                   {"cupsFinishDocument", c.FinishDocument},
+                                                   {"cupsCancelJob", c.CancelJob},
+                                                   {"cupsLastErrorString", c.LastErrorString}});
     return c;
   }();
   return calls;
@@ -65,7 +66,7 @@ std::string CupsError() {
 }  // namespace
 
 std::string DefaultCupsQueue() {
-  if (!Cups().Loaded) return {};
+  if (!Cups().Loaded()) return {};
   const char* name = Cups().GetDefault();
   return name ? name : "";
 }
@@ -74,14 +75,16 @@ CupsRawPrintTarget::~CupsRawPrintTarget() {
   if (open_) Cancel();
 }
 
-bool CupsRawPrintTarget::Fail(std::string what) {
+bool CupsRawPrintTarget::Fail(std::string what, std::string cause) {
   error_ = std::move(what);
+  cause_ = std::move(cause);
   return false;
 }
 
 bool CupsRawPrintTarget::Begin(std::string_view jobName) {
+  cause_.clear();
   const CupsCalls& cups = Cups();
-  if (!cups.Loaded) return Fail("the printing system (libcups) is not available");
+  if (!cups.Loaded()) return Fail("the printing system is not available", cups.Library.Problem());
   if (queue_.empty()) queue_ = DefaultCupsQueue();
   if (queue_.empty()) return Fail("no printer is set up");
   const std::string title(jobName);
@@ -114,7 +117,7 @@ bool CupsRawPrintTarget::End() {
 }
 
 void CupsRawPrintTarget::Cancel() {
-  if (open_ && job_ > 0 && Cups().Loaded) Cups().CancelJob(queue_.c_str(), job_);
+  if (open_ && job_ > 0 && Cups().Loaded()) Cups().CancelJob(queue_.c_str(), job_);
   open_ = false;
   job_ = 0;
 }

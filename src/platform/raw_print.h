@@ -21,6 +21,9 @@ class RawPrintTarget {
   virtual bool End() = 0;
   virtual void Cancel() = 0;
   virtual std::string LastError() const = 0;
+  // What lies behind the last failure, for a line of its own under the message
+  // (the library that cannot be loaded); empty when LastError says it all.
+  virtual std::string LastCause() const { return {}; }
 };
 
 // The job is written beside the target and renamed over it at End, so a failed
@@ -42,7 +45,8 @@ class FileRawPrintTarget : public RawPrintTarget {
 
 // A raw job (application/vnd.cups-raw) on the queue; an empty name is the
 // default destination. libcups is loaded at the first job, so a run that
-// prints nothing never maps it.
+// prints nothing never maps it; without it a job fails with "the printing
+// system is not available", and LastCause names what could not be loaded.
 class CupsRawPrintTarget : public RawPrintTarget {
  public:
   explicit CupsRawPrintTarget(std::string queue) : queue_(std::move(queue)) {}
@@ -52,14 +56,15 @@ class CupsRawPrintTarget : public RawPrintTarget {
   bool End() override;
   void Cancel() override;
   std::string LastError() const override { return error_; }
+  std::string LastCause() const override { return cause_; }
   const std::string& Queue() const { return queue_; }
 
  private:
-  bool Fail(std::string what);
+  bool Fail(std::string what, std::string cause = {});
   std::string queue_;
   int job_ = 0;
   bool open_ = false;
-  std::string error_;
+  std::string error_, cause_;
 };
 
 // The CUPS default destination's name; empty when there is none or libcups

@@ -1,6 +1,7 @@
 #include "platform/text.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace zk {
 
@@ -85,6 +86,73 @@ std::string Utf8ToCp1252(std::string_view text) {
     out += mapped;
   }
   return out;
+}
+
+namespace {
+// What follows a lead byte of well-formed UTF-8: how many continuation bytes
+// and the range of the first; count 0 for a byte that leads nothing.
+struct Lead {
+  int Count;
+  unsigned char Low, High;
+};
+Lead LeadOf(unsigned char b) {
+  if (b >= 0xC2 && b <= 0xDF) return {1, 0x80, 0xBF};
+  if (b == 0xE0) return {2, 0xA0, 0xBF};
+  if (b == 0xED) return {2, 0x80, 0x9F};
+  if (b >= 0xE1 && b <= 0xEF) return {2, 0x80, 0xBF};
+  if (b == 0xF0) return {3, 0x90, 0xBF};
+  if (b >= 0xF1 && b <= 0xF3) return {3, 0x80, 0xBF};
+  if (b == 0xF4) return {3, 0x80, 0x8F};
+  return {0, 0, 0};
+}
+}  // namespace
+
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return 0;
+  const auto b = static_cast<unsigned char>(text[at]);
+  if (b < 0x80) return 1;
+  const Lead lead = LeadOf(b);
+  if (lead.Count == 0 || at + static_cast<std::size_t>(lead.Count) >= text.size()) return 0;
+  unsigned char low = lead.Low, high = lead.High;
+  for (int k = 1; k <= lead.Count; ++k) {
+    const auto c = static_cast<unsigned char>(text[at + static_cast<std::size_t>(k)]);
+    if (c < low || c > high) return 0;
+    low = 0x80;
+    high = 0xBF;
+  }
+  return static_cast<std::size_t>(lead.Count) + 1;
+}
+
+void Utf8Check::Add(std::string_view piece) {
+  const char* p = piece.data();
+  const char* const end = p + piece.size();
+  while (p < end && valid_) {
+    if (pending_ == 0) {
+      // ASCII eight bytes at a time: most of a script is.
+      std::uint64_t word;
+      while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ULL) == 0)) p += 8;
+      if (p == end) break;
+      const auto b = static_cast<unsigned char>(*p++);
+      if (b < 0x80) continue;
+      const Lead lead = LeadOf(b);
+      if (lead.Count == 0) {
+        valid_ = false;
+        break;
+      }
+      pending_ = lead.Count;
+      low_ = lead.Low;
+      high_ = lead.High;
+    } else {
+      const auto c = static_cast<unsigned char>(*p++);
+      if (c < low_ || c > high_) {
+        valid_ = false;
+        break;
+      }
+      --pending_;
+      low_ = 0x80;
+      high_ = 0xBF;
+    }
+  }
 }
 
 }  // namespace zk

@@ -24,4 +24,22 @@ bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
 std::string Cp1252ToUtf8(std::string_view text);
 std::string Utf8ToCp1252(std::string_view text);
 
+// The length of the well-formed UTF-8 sequence that begins at text[at] (1 for
+// ASCII), 0 when none begins there (overlong forms and surrogates included).
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t at);
+
+// Whether bytes met piece by piece are well-formed UTF-8, a sequence may be
+// split between pieces.
+class Utf8Check {
+ public:
+  void Add(std::string_view piece);
+  // Everything added is UTF-8 and no sequence is left open.
+  bool Valid() const { return valid_ && pending_ == 0; }
+
+ private:
+  bool valid_ = true;
+  int pending_ = 0;                          // continuation bytes still due
+  unsigned char low_ = 0x80, high_ = 0xBF;   // the range of the next one
+};
+
 }  // namespace zk

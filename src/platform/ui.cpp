@@ -24,6 +24,23 @@ void Ui::ShowMessageLines(const std::vector<std::string>& lines) {
   ShowMessageBox(text, {});
 }
 
+FileDialogStart StartOfFileChoice(const FileChoice& choice, const std::filesystem::path& current) {
+  namespace fs = std::filesystem;
+  const fs::path name(choice.FileName);
+  fs::path folder = choice.InitialDir;
+  if (name.has_parent_path()) folder = name.is_absolute() ? name.parent_path() : folder / name.parent_path();
+  FileDialogStart start;
+  start.Name = name.filename().native();
+  if (folder.empty() && start.Name.empty()) return start;
+  if (folder.empty())
+    folder = current;
+  else if (folder.is_relative())
+    folder = current / folder;
+  std::error_code ec;
+  start.Folder = fs::is_directory(folder, ec) ? folder : current;
+  return start;
+}
+
 Ui& CurrentUi() { return current ? *current : Console(); }
 void SetCurrentUi(Ui* ui) { current = ui; }
 

@@ -26,6 +26,17 @@ struct FileChoice {
   bool MustExist = false;
 };
 
+// Where the dialog of a choice opens and the name it proposes. A proposed name
+// with a folder opens in that folder with the bare name selected; a relative
+// folder (the name's or InitialDir) is taken from `current`, as the file
+// operations take it. A folder that is not there (gone since) gives `current`.
+// No name and no folder: Folder is empty and the dialog opens where it likes.
+struct FileDialogStart {
+  std::filesystem::path Folder;
+  std::string Name;  // the bare name, the file system's bytes
+};
+FileDialogStart StartOfFileChoice(const FileChoice& choice, const std::filesystem::path& current);
+
 // The core-side model of a modal dialog: its fields are the dialog's state, its
 // input rules are core functions. Ui::RunDialog shows it and returns true on OK.
 class Dialog {

@@ -48,14 +48,24 @@ void ShowColumn(int column) {
   CallRefreshColumnList();
 }
 
+// A source operand: its parameter's number and column.
+struct Source {
+  int Number;
+  int Column;
+  const std::string& Text;
+};
+
 // The end of every calculus statement. A failure that only comes from missing
 // results has written the column, so the script's author is told where and how
-// many before the run stops.
-bool CalcStatementEnd(int destination, const CalcOutcome& outcome) {
+// many before the run stops; a source without a series is named.
+bool CalcStatementEnd(int destination, const CalcOutcome& outcome, std::initializer_list<Source> sources) {
   const bool ok = !ErrorFlag;
   if (!ok) ReportMissingResults(Col(destination), outcome);
   ShowColumn(destination);
-  return ok;
+  if (ok) return true;
+  for (const Source& s : sources)
+    if (!Col(s.Column).StoreLink) return RefuseParameter(s.Number, "column " + s.Text + " holds no series");
+  return false;
 }
 
 // A column operand that names no column fails with its parameter's number.
@@ -68,7 +78,7 @@ bool Unary(const Values& v) {
   const auto dest = AtColumn(v[0].Text), src = AtColumn(v[1].Text);
   if (!dest) return NotAColumn(1, v[0].Text);
   if (!src) return NotAColumn(2, v[1].Text);
-  return CalcStatementEnd(*dest, UNARYCALCS(Op, Col(*dest), Col(*src)));
+  return CalcStatementEnd(*dest, UNARYCALCS(Op, Col(*dest), Col(*src)), {{2, *src, v[1].Text}});
 }
 
 bool BinCalc(const Values& v) {
@@ -83,7 +93,8 @@ bool BinCalc(const Values& v) {
     const auto c2 = AtColumn(operand);
     if (!c2) return NotAColumn(4, operand);
     if (op[0] == 'X') return RefuseParameter(4, "X raises to a constant power, not to column " + operand);
-    return CalcStatementEnd(*dest, BINARYCALCS(op[0], Col(*dest), Col(*src), Col(*c2)));
+    return CalcStatementEnd(*dest, BINARYCALCS(op[0], Col(*dest), Col(*src), Col(*c2)),
+                            {{2, *src, v[1].Text}, {4, *c2, operand}});
   }
   std::optional<double> c = ParseNumber(operand);
   // Refused before anything is written: a constant that overflows every row
@@ -97,7 +108,7 @@ bool BinCalc(const Values& v) {
     o = '+';
     *c = -*c;
   }
-  return CalcStatementEnd(*dest, CONSTCALCS(o, Col(*dest), Col(*src), *c));
+  return CalcStatementEnd(*dest, CONSTCALCS(o, Col(*dest), Col(*src), *c), {{2, *src, v[1].Text}});
 }
 
 bool Shift(const Values& v) {
@@ -107,7 +118,8 @@ bool Shift(const Values& v) {
   if (!src) return NotAColumn(2, v[1].Text);
   if (!shift) return RefuseParameter(3, ShownText(v[2].Text) + " is not a whole number");
   if (*shift < -32768 || *shift > 32767) return RefuseParameter(3, ShownText(v[2].Text) + " is outside -32768..32767");
-  return CalcStatementEnd(*dest, CONSTCALCS('S', Col(*dest), Col(*src), static_cast<double>(*shift)));
+  return CalcStatementEnd(*dest, CONSTCALCS('S', Col(*dest), Col(*src), static_cast<double>(*shift)),
+                          {{2, *src, v[1].Text}});
 }
 
 bool Load(const Values& v) {
@@ -302,7 +314,7 @@ bool CopySeriesRecord(const Values& v, bool passOverMissing) {
   if (passOverMissing && !DsfIsAttached()) {
     // Not a missing source: the copy cannot be made at all.
     ReportWarning("No DSF attached");
-    return false;
+    return RefuseStatement("no DSF is attached");
   }
   TemporaryColumn temp;
   ErrorFlag = false;

@@ -5,8 +5,10 @@
 #include <map>
 
 #include "data/batch_state.h"
+#include "data/report.h"
 #include "data/series_store.h"
 #include "graphics/drawing_state.h"
+#include "graphics/text_engine.h"
 #include "platform/file_services.h"
 #include "platform/form.h"
 #include "platform/runtime_error.h"
@@ -103,8 +105,9 @@ ParamValue ReadOne(ScriptScanner& scan, const ParamSpec& spec, bool isLast) {
                                std::to_string(spec.Capacity));
       }
       break;
-    case ParamKind::FileName:
-      value.Text = scan.ReadParam(expected);
+    case ParamKind::FileName: {
+      // The name is the script's own bytes, whatever its letters are as text.
+      const std::string shown = scan.ReadParam(expected, value.Text);
       if (scan.ScriptError) break;
       // A cut or garbled name would name another file.
       if (value.Text.empty()) {
@@ -112,12 +115,13 @@ ParamValue ReadOne(ScriptScanner& scan, const ParamSpec& spec, bool isLast) {
         break;
       }
       if (HasControlCharacter(value.Text)) {
-        scan.RefuseParameter(ShownText(value.Text) + " is not a file name: it holds a control character");
+        scan.RefuseParameter(ShownText(shown) + " is not a file name: it holds a control character");
         break;
       }
       if (!spec.Extension.empty()) value.Text = AppendExtension(value.Text, spec.Extension);
       value.Path = PathFromName(value.Text);
       break;
+    }
     case ParamKind::Column: {
       ColumnParam c = scan.ReadColumnParam(expected);
       value.Column = c.Column;
@@ -166,8 +170,22 @@ void RunCommand(ScriptScanner& scan, const ScriptCommand& command, const ScriptT
   if (scan.ScriptError) return;
   if (command.EF) ErrorFlag = false;
   actionReason.clear();
-  if (!command.Action || !command.Action(values))
-    scan.Refuse(actionReason.empty() ? std::string("the operation failed") : std::move(actionReason));
+  ClearFailureCause();
+  bool done;
+  {
+    // Windows-font text that could not be drawn for want of the font libraries
+    // fails the statement that drew it, with the line that names what is missing.
+    WindowsFontWatch fonts;
+    done = command.Action && command.Action(values);
+    if (!fonts.Problem().empty()) done = RefuseStatement(fonts.Problem());
+  }
+  if (!done) {
+    // The action's own reason, else what its operation said of the cause.
+    std::string reason = std::move(actionReason);
+    if (reason.empty()) reason = FailureCauseOrMessage();
+    if (reason.empty()) reason = ShownText(word.Text) + " did not say why it failed";
+    scan.Refuse(std::move(reason));
+  }
   actionReason.clear();
 }
 
@@ -185,14 +203,15 @@ void Dispatch(ScriptScanner& scan, const ScriptToken& word) {
   scan.Refuse(ShownText(word.Text) + " is not a command");
 }
 
-std::string StatementText(std::string_view text, std::int32_t from, std::int32_t to) {
+std::string StatementText(const ScriptScanner& scan, std::int32_t from, std::int32_t to) {
+  const std::string_view text = scan.Text();
   from = std::clamp<std::int32_t>(from, 0, static_cast<std::int32_t>(text.size()));
   to = std::clamp<std::int32_t>(to, from, static_cast<std::int32_t>(text.size()));
   std::string_view s = text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
   std::size_t eol = s.find_first_of("\r\n");
   if (eol != std::string_view::npos) s = s.substr(0, eol);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return CutTo(s, 200);
+  return CutTo(scan.Shown(s), 200);
 }
 
 }  // namespace
@@ -234,7 +253,7 @@ const CommandFamily* FindCommandFamily(std::string_view word) {
   return it == Families().end() ? nullptr : &it->second;
 }
 
-ScriptPosition PositionOf(std::string_view text, std::int32_t offset) {
+ScriptPosition PositionOf(std::string_view text, std::int32_t offset, bool utf8) {
   ScriptPosition where;
   where.Offset = offset;
   const auto end = std::min<std::size_t>(static_cast<std::size_t>(std::max(offset, 0)), text.size());
@@ -245,7 +264,13 @@ ScriptPosition PositionOf(std::string_view text, std::int32_t offset) {
       lineStart = i + 1;
     }
   }
-  where.Column = static_cast<int>(end - lineStart) + 1;
+  where.Column = 1;
+  if (!utf8) {
+    where.Column += static_cast<int>(end - lineStart);
+  } else {
+    // A character a column, however many bytes it takes.
+    for (std::size_t i = lineStart; i < end; i += std::max<std::size_t>(1, Utf8SequenceLength(text, i))) ++where.Column;
+  }
   return where;
 }
 
@@ -290,8 +315,8 @@ StatementOutcome ExecuteStatement(ScriptScanner& scan) {
   if (scan.ScriptError) {
     // Line and column cost a pass over the text before the statement: only
     // for the one that failed.
-    outcome.Where = PositionOf(scan.Text(), start);
-    outcome.Statement = StatementText(scan.Text(), start, scan.CurrentOffset());
+    outcome.Where = PositionOf(scan.Text(), start, scan.Utf8());
+    outcome.Statement = StatementText(scan, start, scan.CurrentOffset());
     outcome.Reason = scan.FailReason.empty() ? std::string("the statement cannot be run") : scan.FailReason;
     outcome.What = StatementOutcome::Result::Failed;
     // The window shows the statement before the box waits for its OK.

@@ -82,21 +82,21 @@ const CommandFamily* FindCommandFamily(std::string_view word);
 struct ScriptPosition {
   std::int32_t Offset = 0;  // 0-based byte offset
   int Line = 1;             // 1-based; CR LF, CR or LF end a line
-  int Column = 1;           // 1-based byte column
+  int Column = 1;           // 1-based; in a UTF-8 text in characters, else in bytes
 };
-ScriptPosition PositionOf(std::string_view text, std::int32_t offset);
+ScriptPosition PositionOf(std::string_view text, std::int32_t offset, bool utf8 = false);
 
 struct StatementOutcome {
   enum class Result { Done, Failed, Ended };
   Result What = Result::Done;
   ScriptPosition Where;    // line and column only for a failed statement
-  std::string Statement;  // a failed statement's text as far as it was read, on one line
+  std::string Statement;  // a failed statement's text as far as it was read, on one line, as program text
   std::string Reason;     // why it failed: "parameter 1: 50 is not a font code"
 };
 
 // For a command's action: fails the statement with the reason given (returns
-// false, the action's outcome). Without one, a failed action's reason is that
-// its operation failed (which has shown its own message).
+// false, the action's outcome). Without one, a failed action's reason is the
+// cause its operation noted, else the last message it showed (report.h).
 bool RefuseStatement(std::string reason);
 // The same for one of the statement's parameters: "parameter N: " + reason.
 bool RefuseParameter(int number, std::string_view reason);

@@ -37,7 +37,11 @@ std::optional<long long> ParseInteger(std::string_view text) {
 }
 
 // A delimiter as a message quotes it.
-std::string Quoted(char c) { return "\"" + ShownText(std::string_view(&c, 1)) + "\""; }
+std::string Quoted(char c) {
+  std::string quoted(1, '"');
+  quoted.append(ShownText(std::string_view(&c, 1))).append(1, '"');
+  return quoted;
+}
 
 }  // namespace
 
@@ -101,9 +105,49 @@ std::string StripQuotes(std::string_view raw) {
   return out;
 }
 
-void ScriptScanner::Attach(const std::string* text, const std::vector<std::string>* parameters) {
+void ScriptScanner::Attach(const std::string* text, const std::vector<std::string>* parameters, bool utf8) {
   text_ = text ? text : &empty_;
   parameters_ = parameters;
+  utf8_ = utf8;
+}
+
+std::string ScriptScanner::Shown(std::string_view piece) const {
+  return utf8_ ? Utf8ToCp1252(piece) : std::string(piece);
+}
+
+char ScriptScanner::Formed(CharForm form, char c) {
+  switch (form) {
+    case CharForm::Upper: return UpCaseAscii(c);
+    case CharForm::Control: return static_cast<char>((static_cast<unsigned char>(UpCaseAscii(c)) - 64) & 0xFF);
+    case CharForm::Same: break;
+  }
+  return c;
+}
+
+void ScriptScanner::AppendAsText(CharForm form, const std::string& raw, std::string& text, bool& twoForms,
+                                 int& skip) const {
+  if (!twoForms) {
+    if (static_cast<unsigned char>(ScanCurChar) < 0x80) return;
+    twoForms = true;
+    text.assign(raw, 0, raw.size() - 1);
+  }
+  if (skip > 0) {
+    --skip;
+    return;
+  }
+  text.push_back(Formed(form, CurrentAsText(skip)));
+}
+
+char ScriptScanner::CurrentAsText(int& skip) const {
+  skip = 0;
+  const char c = ScanCurChar;
+  if (!utf8_ || static_cast<unsigned char>(c) < 0x80) return c;
+  const auto at = static_cast<std::size_t>(CurrentOffset());
+  const std::size_t length = Utf8SequenceLength(*text_, at);
+  // A byte of no sequence stands for itself.
+  if (length < 2) return c;
+  skip = static_cast<int>(length) - 1;
+  return Utf8ToCp1252(std::string_view(*text_).substr(at, length))[0];
 }
 
 void ScriptScanner::Refuse(std::string reason) {
@@ -171,28 +215,37 @@ ScriptToken ScriptScanner::GetToken(char d1, char d2, char d3, char d4, char d5)
 
   SkipSeparators(nullptr);
   std::string raw;
+  // A UTF-8 script's token as program text, made beside the bytes from its
+  // first byte beyond ASCII on (up to there both are the same).
+  std::string text;
+  bool twoForms = false;
+  int skip = 0;  // further bytes of a UTF-8 sequence whose character is in `text`
   bool tooLong = false;
-  auto append = [&](char c) {
-    if (raw.size() < kMaxScriptToken + 1) raw.push_back(c);
-    else tooLong = true;
+  // Appends the current character, in the form `form` gives it.
+  auto append = [&](CharForm form) {
+    if (raw.size() >= kMaxScriptToken + 1) {
+      tooLong = true;
+      return;
+    }
+    raw.push_back(Formed(form, ScanCurChar));
+    if (utf8_) [[unlikely]]
+      AppendAsText(form, raw, text, twoForms, skip);
   };
   if (CurrentLive() && !IsSeparator() && !isDelim(ScanCurChar)) token.Offset = CurrentOffset();
   while (CurrentLive() && !IsSeparator() && !isDelim(ScanCurChar)) {
-    char c = ScanCurChar;
-    if (c == '^') {
+    if (ScanCurChar == '^') {
       AdvanceChar();
       if (!CurrentLive()) break;
-      c = ScanCurChar;
-      append(static_cast<char>((static_cast<unsigned char>(UpCaseAscii(c)) - 64) & 0xFF));
+      append(CharForm::Control);
     } else {
-      append(UpCaseAscii(c));
+      append(CharForm::Upper);
     }
-    if (c == kQuote) {
+    if (ScanCurChar == kQuote) {
       token.HadQuotes = true;
       do {
         AdvanceChar();
         if (!CurrentLive()) break;
-        append(ScanCurChar);
+        append(CharForm::Same);
       } while (ScanCurChar != kQuote);
       if (!CurrentLive()) break;
     }
@@ -218,7 +271,13 @@ ScriptToken ScriptScanner::GetToken(char d1, char d2, char d3, char d4, char d5)
       if (isDelim(ScanCurChar)) AdvanceChar();
     }
   }
-  token.Text = token.HadQuotes ? StripQuotes(raw) : std::move(raw);
+  if (twoForms) {
+    token.Bytes = token.HadQuotes ? StripQuotes(raw) : std::move(raw);
+    token.Text = token.HadQuotes ? StripQuotes(text) : std::move(text);
+    token.BytesDiffer = true;
+  } else {
+    token.Text = token.HadQuotes ? StripQuotes(raw) : std::move(raw);
+  }
   if (tooLong) {
     token.TooLong = true;
     ScriptError = true;
@@ -237,17 +296,25 @@ std::string ScriptScanner::Parameter(std::size_t index) const {
   return (*parameters_)[index];
 }
 
-std::string ScriptScanner::ReadParam(char expected) {
-  if (ScriptError) return "!";
+std::string ScriptScanner::ReadParam(char expected) { return ReadParamForms(expected, nullptr); }
+
+std::string ScriptScanner::ReadParam(char expected, std::string& bytes) { return ReadParamForms(expected, &bytes); }
+
+std::string ScriptScanner::ReadParamForms(char expected, std::string* bytes) {
+  if (ScriptError) {
+    if (bytes) bytes->clear();
+    return "!";
+  }
   ++ParamsRead;
   ScriptToken token = GetNonEmptyToken(',', ')', ';', ';', ';');
   std::string text = std::move(token.Text);
+  if (bytes) *bytes = token.BytesDiffer ? std::move(token.Bytes) : text;
   if (text.size() >= 2 && text[0] == '%' && text[1] >= '1' && text[1] <= '9') {
     // The value goes in as it stands and is never scanned again, so nothing in
     // it can reshape the statement.
-    std::string value = Parameter(static_cast<std::size_t>(text[1] - '0'));
-    value.append(text, 2, std::string::npos);
-    text = std::move(value);
+    const std::string value = Parameter(static_cast<std::size_t>(text[1] - '0'));
+    text.replace(0, 2, value);
+    if (bytes) bytes->replace(0, 2, value);
   }
   if (token.TooLong) {
     RefuseParameter("a text of more than " + std::to_string(kMaxScriptToken) + " characters");

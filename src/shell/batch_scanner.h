@@ -20,7 +20,11 @@ constexpr std::size_t kColumnParamCapacity = 35;
 constexpr std::size_t kNumberParamCapacity = 27;
 
 struct ScriptToken {
-  std::string Text;          // quotes removed
+  std::string Text;          // quotes removed; program text (Windows-1252)
+  // The token's own bytes where they differ from Text (a UTF-8 script's
+  // letters beyond ASCII): what a file name is made of.
+  std::string Bytes;
+  bool BytesDiffer = false;
   char Terminator = '\0';    // meaningful only when HasTerminator
   bool HasTerminator = false;
   bool FirstDelimiter = false;  // the terminator is d1
@@ -86,9 +90,14 @@ class ScriptScanner {
   // A new statement: no failure, no reason, no parameter read.
   void BeginStatement();
 
-  // The text and the parameter rows are the batch window's; both outlive the scanner.
-  void Attach(const std::string* text, const std::vector<std::string>* parameters);
+  // The text and the parameter rows are the batch window's; both outlive the
+  // scanner. A UTF-8 text's tokens are program text (Windows-1252, a letter it
+  // lacks as '?'), and hold their own bytes beside for file names.
+  void Attach(const std::string* text, const std::vector<std::string>* parameters, bool utf8 = false);
   const std::string& Text() const { return *text_; }
+  bool Utf8() const { return utf8_; }
+  // A piece of the script's text as program text.
+  std::string Shown(std::string_view piece) const;
 
   void ResetScript();
   void AdvanceChar();
@@ -97,6 +106,8 @@ class ScriptScanner {
   ScriptToken GetNonEmptyToken(char d1, char d2, char d3, char d4, char d5);
 
   std::string ReadParam(char expected);
+  // The same, and the parameter's bytes for a file name.
+  std::string ReadParam(char expected, std::string& bytes);
   ColumnParam ReadColumnParam(char expected);
   ColumnRangeParam ReadColumnRangeParam(char expected);
   double ReadRealParam(bool isLast, double lo, double hi);
@@ -118,8 +129,20 @@ class ScriptScanner {
   bool IsSeparator() const;
   void SkipSeparators(const char* stopAt);
   std::string Parameter(std::size_t index) const;
+  // ReadParam, with the bytes too where they are asked for.
+  std::string ReadParamForms(char expected, std::string* bytes);
+  // The character at the current position as program text: a UTF-8 sequence
+  // gives one character and `skip` its further bytes.
+  char CurrentAsText(int& skip) const;
+  // How a token takes a character: upper-cased, as the control character a
+  // caret makes of it, or as it stands (inside quotes).
+  enum class CharForm { Upper, Control, Same };
+  static char Formed(CharForm form, char c);
+  // A UTF-8 script's token as program text, beside its bytes (GetToken).
+  void AppendAsText(CharForm form, const std::string& raw, std::string& text, bool& twoForms, int& skip) const;
 
   const std::string* text_ = &empty_;
+  bool utf8_ = false;
   const std::vector<std::string>* parameters_ = nullptr;
   std::string empty_;
 };

@@ -1,6 +1,8 @@
 #include "shell/batch_window.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <system_error>
 
 #include "data/column_formulas.h"
@@ -63,6 +65,65 @@ std::string MemoTextFrom(std::string_view bytes) {
   }
   if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0) text += "\r\n";
   return text;
+}
+
+struct ScriptFile {
+  std::string Text;
+  bool Utf8 = false;
+};
+
+// A script file as the memo holds it (MemoTextFrom), made in one copy: a first
+// pass measures the text and tells UTF-8 from Windows-1252, the second makes it
+// in place. A UTF-8 file's byte order mark is no part of its text.
+std::optional<ScriptFile> ReadScript(FileReader& file) {
+  constexpr std::size_t kPiece = std::size_t{1} << 18;
+  const std::unique_ptr<char[]> buffer(new char[kPiece]);
+  Utf8Check utf8;
+  std::uint64_t size = 0, added = 0;
+  bool lastCr = false;
+  std::string start;  // the first three bytes
+  for (;;) {
+    const long r = file.Read(buffer.get(), kPiece);
+    if (r < 0) return std::nullopt;
+    if (r == 0) break;
+    const std::string_view piece(buffer.get(), static_cast<std::size_t>(r));
+    utf8.Add(piece);
+    if (start.size() < 3) start.append(piece.substr(0, 3 - start.size()));
+    // A CR or an LF alone becomes CR LF; a CR LF stays.
+    added += static_cast<std::uint64_t>(std::count(piece.begin(), piece.end(), '\n') +
+                                        std::count(piece.begin(), piece.end(), '\r'));
+    if (lastCr && piece.front() == '\n') added -= 2;
+    for (std::size_t at = piece.find("\r\n"); at != std::string_view::npos; at = piece.find("\r\n", at + 2)) added -= 2;
+    lastCr = piece.back() == '\r';
+    size += piece.size();
+  }
+  ScriptFile script;
+  script.Utf8 = utf8.Valid();
+  const bool mark = script.Utf8 && start == "\xEF\xBB\xBF";
+  script.Text.reserve(static_cast<std::size_t>(size + added + 2 - (mark ? 3 : 0)));
+  if (!file.Rewind()) return std::nullopt;
+  bool first = true;
+  lastCr = false;
+  for (;;) {
+    const long r = file.Read(buffer.get(), kPiece);
+    if (r < 0) return std::nullopt;
+    if (r == 0) break;
+    std::string_view piece(buffer.get(), static_cast<std::size_t>(r));
+    if (first && mark) piece.remove_prefix(std::min<std::size_t>(3, piece.size()));
+    first = false;
+    if (lastCr && !piece.empty() && piece.front() == '\n') piece.remove_prefix(1);
+    lastCr = !piece.empty() && piece.back() == '\r';
+    for (std::size_t i = 0; i < piece.size();) {
+      const std::size_t stop = std::min(piece.find('\r', i), piece.find('\n', i));
+      script.Text.append(piece.substr(i, stop - i));
+      if (stop == std::string_view::npos) break;
+      script.Text += "\r\n";
+      i = stop + (piece.compare(stop, 2, "\r\n") == 0 ? 2 : 1);
+    }
+  }
+  const std::string& text = script.Text;
+  if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0) script.Text += "\r\n";
+  return script;
 }
 
 std::string DoubledQuotes(std::string_view text) {
@@ -131,7 +192,7 @@ TBatFrm::TBatFrm() : Form("BatFrm", "Run ZKS"), Parameters(kParameterRows + 1) {
   Parameters[0] = "Value";
   LiveBatchWindows().push_back(this);
   SetStatementFailureHook(&MarkFailedStatement);
-  Scanner().Attach(&Memo1Text, &Parameters);
+  Scanner().Attach(&Memo1Text, &Parameters, ScriptUtf8);
   // The scan starts rewound, so the first word never runs into the zeroed state.
   Scanner().ResetScript();
 }
@@ -144,6 +205,7 @@ TBatFrm::~TBatFrm() {
 
 void TBatFrm::FormCreate() {
   FileName.clear();
+  ScriptFileName.clear();
   for (std::size_t row = 1; row <= kParameterRows; ++row) {
     std::string arg = ParamStr(static_cast<int>(row));
     if (!arg.empty()) Parameters[row] = std::move(arg);
@@ -177,9 +239,9 @@ bool TBatFrm::Busy() {
 }
 
 void TBatFrm::ResetScript() {
-  Scanner().Attach(&Memo1Text, &Parameters);
+  Scanner().Attach(&Memo1Text, &Parameters, ScriptUtf8);
   Scanner().ResetScript();
-  Scanner().Name = FileName;
+  Scanner().Name = ScriptFileName;
   failureMarked_ = false;
   scanFresh_ = true;
   Memo1SelStart = Scanner().SelectionStart();
@@ -213,10 +275,12 @@ void TBatFrm::SetScriptName(const std::string& name) {
 }
 
 void TBatFrm::LoadScript(const std::filesystem::path& path) {
-  FileProblem problem;
-  std::optional<std::string> bytes = ReadFileBytes(path, kLargestScriptSize, &problem);
-  if (!bytes) ThrowFileProblem("Cannot read the script", problem);
-  Memo1Text = MemoTextFrom(*bytes);
+  FileReader file;
+  std::optional<ScriptFile> script;
+  if (file.Open(path, kLargestScriptSize)) script = ReadScript(file);
+  if (!script) ThrowFileProblem("Cannot read the script", file.Problem());
+  Memo1Text = std::move(script->Text);
+  ScriptUtf8 = script->Utf8;
   ScriptModified = false;
 }
 
@@ -237,7 +301,9 @@ bool TBatFrm::ConfirmReplaceScript() {
     case Answer::Cancel: return false;
     case Answer::Yes: break;
   }
-  std::string name = FileName;
+  // Back into the file it came from, which a file run may have made another
+  // than FileName.
+  std::string name = ScriptFileName;
   if (name.empty()) {
     auto chosen = CurrentUi().ChooseSaveFile(SaveDialog1(FileName));
     if (!chosen) return false;
@@ -252,7 +318,7 @@ void TBatFrm::Open1Click() {
   if (!chosen || !ConfirmReplaceScript()) return;
   const std::string name = PathBytes(*chosen);
   LoadScript(*chosen);  // a failed load keeps the previous script
-  FileName = name;
+  FileName = ScriptFileName = name;
   SetScriptName(name);
   ResetScript();
 }
@@ -263,7 +329,7 @@ void TBatFrm::Save1Click() {
   if (!chosen) return;
   const std::string name = PathBytes(*chosen);
   SaveTo(name);
-  FileName = name;
+  FileName = ScriptFileName = name;
   SetScriptName(name);
   ResetScript();
 }
@@ -337,7 +403,7 @@ void TBatFrm::CanButtonClick() {
 
 void TBatFrm::RunButtonClick() {
   if (Busy()) return;
-  Scanner().Attach(&Memo1Text, &Parameters);
+  Scanner().Attach(&Memo1Text, &Parameters, ScriptUtf8);
   // After a failure Run does nothing until Step or Reset.
   const bool runs = !Scanner().ScriptEnded && !Scanner().ScriptError;
   RunAsPerson([this, runs] { RunFromScanner(&RunStatements, runs); });
@@ -345,7 +411,7 @@ void TBatFrm::RunButtonClick() {
 
 void TBatFrm::StepButtonClick() {
   if (Busy()) return;
-  Scanner().Attach(&Memo1Text, &Parameters);
+  Scanner().Attach(&Memo1Text, &Parameters, ScriptUtf8);
   if (Scanner().ScriptEnded) return;
   RunAsPerson([this] { RunFromScanner(&ExecuteStatement, true); });
 }
@@ -382,14 +448,27 @@ void TBatFrm::GetFormulas1Click() {
   for (int column = 0; column <= kLastColumn; ++column) {
     const std::string& formula = ColumnFormulas[static_cast<std::size_t>(column)];
     // Quotes doubled, so a formula holding one cannot open a quote that runs on.
-    if (!formula.empty()) lines += "wwFormula(" + ColumnLetters(column) + ",'" + DoubledQuotes(formula) + "');\r\n";
+    if (!formula.empty()) {
+      // A formula is program text: in a UTF-8 script its letters are UTF-8.
+      const std::string text = DoubledQuotes(formula);
+      lines += "wwFormula(" + ColumnLetters(column) + ",'" + (ScriptUtf8 ? Cp1252ToUtf8(text) : text) + "');\r\n";
+    }
   }
-  if (!lines.empty()) {
-    Memo1Text.insert(0, lines);
-    ScriptModified = true;
+  if (lines.empty()) return;
+  Memo1Text.insert(0, lines);
+  ScriptModified = true;
+  // The scan is not reset: it stays at its character of the script, which
+  // moved down by the lines. One that has read nothing yet starts at the top,
+  // with the new lines.
+  const auto moved = static_cast<std::int32_t>(lines.size());
+  ScriptScanner& scan = Scanner();
+  if (&scan.Text() == &Memo1Text && scan.ScanPos > 0) scan.ScanPos += moved;
+  if (failureMarked_) {
+    Memo1SelStart += moved;
+    RefreshView();
+  } else {
+    ShowScanPosition();
   }
-  // The text moved under the scan: start again from the top.
-  ResetScript();
 }
 
 void TBatFrm::Help1Click() {
@@ -429,8 +508,10 @@ ScriptOutcome TBatFrm::RunFile(const std::string& name) {
     if (ec) ThrowIoError("Cannot change to the folder", folder);
   }
   LoadScript(script);
-  FileName = PathBytes(script);
-  SetScriptName(FileName);
+  // Only the caption follows the script: %1 is set by the command line and by
+  // Open and Save, and FileName belongs to the file dialogs.
+  ScriptFileName = PathBytes(script);
+  SetCaption("Run --- " + ShownName(ScriptFileName));
   return RunLoaded();
 }
 
@@ -440,7 +521,7 @@ ScriptOutcome TBatFrm::RunCommandLine() {
   for (int i = 1; i <= count; ++i) Parameters[static_cast<std::size_t>(i)] = ParamStr(i);
   const std::string name = CommandLineScriptName(ParamStr(1));
   LoadScript(PathFromName(name));
-  FileName = name;
+  ScriptFileName = name;
   SetCaption("Run --- " + ShownName(name));
   return RunLoaded();
 }

@@ -29,8 +29,12 @@ class TBatFrm : public Form {
   TBatFrm();
   ~TBatFrm() override;
 
-  // Memo1: the script, lines ended by CR LF.
+  // Memo1: the script, lines ended by CR LF, as the file holds its letters.
   std::string Memo1Text = "\r\n";
+  // The script is UTF-8 (a file that is well-formed UTF-8, or typed here),
+  // else Windows-1252: its texts become program text where they are shown or
+  // drawn, its file names stay its bytes.
+  bool ScriptUtf8 = true;
   bool Memo1ReadOnly = true;
   bool Memo1Visible = true;
   std::int32_t Memo1SelStart = 1;
@@ -50,6 +54,10 @@ class TBatFrm : public Form {
   bool Edit1Enabled = true;  // the "Edit" menu
 
   std::string FileName;
+  // The file the memo's script came from or went to last (Open, Save, a file
+  // run): failure lines name it, and a changed script is saved back there.
+  // A file run changes only this, not FileName.
+  std::string ScriptFileName;
   bool EditingMemo = false;
   bool EditingActive = false;
   std::string SavedCaption;
@@ -71,13 +79,15 @@ class TBatFrm : public Form {
   void Help1Click();
 
   // Loads a script file and runs it to its end or its first failing statement.
+  // The parameters and FileName stay as they are.
   ScriptOutcome RunFile(const std::string& name);
   // The command-line run: arguments into the parameters, the first one + ".ZKS"
   // from the current directory. Headless, a failure also says where it stopped.
   ScriptOutcome RunCommandLine();
   void RunImmediate();
 
-  // The view hands over what the user typed before OK.
+  // The view hands over what the user typed before OK, in the script's own
+  // encoding (ScriptUtf8).
   void SetMemoText(std::string text) { Memo1Text = std::move(text); }
 
   static FileChoice OpenDialog1(const std::string& fileName);

@@ -64,7 +64,8 @@ bool FileSave(const Values& v) {
   return ok;
 }
 
-bool Print(const Values&) { return DwPrintCommand() || RefuseStatement("nothing was printed"); }
+// The printing routines say why in their message.
+bool Print(const Values&) { return DwPrintCommand(); }
 
 bool SetFont(const Values& v) {
   std::int32_t code = 0;
@@ -112,7 +113,8 @@ bool DrawAndReset(const Values&) {
   return true;
 }
 
-bool DrawGraph(const Values&) { return DrawGraphWithOutcome() || RefuseStatement("no graph was drawn"); }
+// A refused or partly drawn graph fails with the cause the plotter gave.
+bool DrawGraph(const Values&) { return DrawGraphWithOutcome(); }
 
 // The absolute moves set the cursor as given, on the page or not; the others go
 // through the setters, which keep the cursor where the page does not reach.

@@ -78,25 +78,28 @@ bool SetXs(const Values&) {
   return true;
 }
 
+constexpr const char* kNoGraphWindow = "the Graph definitions window is not there";
+
 bool Remove(const Values& v) {
   if (!ExistingCurve(v[0].Int)) return NoSuchCurve(v[0].Int);
-  if (!GrFrm) return false;
+  if (!GrFrm) return RefuseStatement(kNoGraphWindow);
   return GrFrm->RemoveCurve(static_cast<int>(v[0].Int));
 }
 
 bool SetupGraph(const Values&) {
-  if (!GrFrm) return false;
+  if (!GrFrm) return RefuseStatement(kNoGraphWindow);
   ErrorFlag = false;
-  return GrFrm->SetupCursorsForGraph();
+  return GrFrm->SetupCursorsForGraph() || RefuseStatement("the Drawing window cannot be shown");
 }
 
+// A refused or partly drawn graph fails with the cause the plotter gave.
 bool GoDoDrawGraph(const Values&) {
-  if (!GrFrm) return false;
+  if (!GrFrm) return RefuseStatement(kNoGraphWindow);
   ErrorFlag = false;
   ArcPending = false;  // the page is made anew
   const bool drawn = GrFrm->Blankentiredrawing1Click();
   FreezeScaling = 0;
-  return drawn || RefuseStatement("no graph was drawn");
+  return drawn;
 }
 
 }  // namespace

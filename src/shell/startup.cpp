@@ -316,7 +316,15 @@ int ExitStatusOf(const std::optional<ScriptOutcome>& outcome) {
 
 int RunHeadless() {
   std::optional<ScriptOutcome> outcome = StartProgram();
-  if (!outcome) CurrentUi().ShowMessage("No display and no script: nothing to run");
+  if (!outcome) {
+    CurrentUi().ShowMessage("No display and no script: nothing to run");
+  } else if ((*outcome == ScriptOutcome::Ended || *outcome == ScriptOutcome::Failed) && !App().Terminated()) {
+    // Without windows the program ends with its script, run through or stopped
+    // at a failed statement: it closes as @QUIT closes it, naming the data it
+    // gives up.
+    BatchStatementScope running;
+    CloseMainBar();
+  }
   DestroyProgramWindows();
   return ExitStatusOf(outcome);
 }

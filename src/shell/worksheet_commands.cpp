@@ -80,7 +80,7 @@ void ShowDsfLabels(const std::string* attachedName = nullptr) {
 
 // An action code on the worksheet; the handler's outcome is the command's.
 bool RunColumnCode(int code, int selCol1, int selCol2, int savedColA = 0) {
-  if (!WkFrm) return false;
+  if (!WkFrm) return RefuseStatement("the Worksheet window is not there");
   return WkFrm->RunScriptColumnAction(code, selCol1, selCol2, savedColA);
 }
 

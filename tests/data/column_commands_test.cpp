@@ -5,6 +5,7 @@
 
 #include "data/column_commands.h"
 #include "data/series_dialogs.h"
+#include "data/worksheet_columns.h"
 #include "data/worksheet_fixture.h"
 
 namespace zk {
@@ -154,15 +155,16 @@ TEST_F(Commands, GeneratedSeriesAndTheirRememberedValues) {
   EXPECT_EQ(GETVAL(Col(4), 0), 0.0);
 }
 
-TEST_F(Commands, FormulaEditComputesOnlyAfterOK) {
+// "Compute Now" computes after OK and after Cancel, which keeps the formula.
+TEST_F(Commands, FormulaEditComputesAfterOKAndAfterCancel) {
   std::string formula = "[B]+1";
-  std::vector<int> computed;
+  std::vector<std::string> computed;
   WorksheetExtensions().ColumnFormula = [&](int) { return formula; };
   WorksheetExtensions().SetColumnFormula = [&](int, std::string_view f) { formula = f; };
-  WorksheetExtensions().ComputeColumn = [&](int c) { computed.push_back(c); };
+  WorksheetExtensions().ComputeColumn = [&](int c) { computed.push_back(ColumnLetters(c) + formula); };
   TForFrm::ComputeNow = true;
   w.RunScriptColumnAction(41, 0, 0);  // cancelled
-  EXPECT_TRUE(computed.empty());
+  EXPECT_EQ(computed, std::vector<std::string>{"A [B]+1"});
   ui.DialogAnswers.push_back(Fill<TForFrm>([](TForFrm& d) {
     EXPECT_EQ(d.Label1, "Column   A ");
     EXPECT_EQ(d.Edit1, "[B]+1");
@@ -170,10 +172,16 @@ TEST_F(Commands, FormulaEditComputesOnlyAfterOK) {
   }));
   w.RunScriptColumnAction(41, 0, 0);
   EXPECT_EQ(formula, "[B]*2");
-  EXPECT_EQ(computed, std::vector<int>{0});
+  EXPECT_EQ(computed, (std::vector<std::string>{"A [B]+1", "A [B]*2"}));
   TForFrm::ComputeNow = false;
+  w.RunScriptColumnAction(41, 1, 1);  // cancelled, the box not checked
   EXPECT_TRUE(w.RunScriptColumnAction(42, 5, 5));
-  EXPECT_EQ(computed, (std::vector<int>{0, 5}));
+  EXPECT_EQ(computed, (std::vector<std::string>{"A [B]+1", "A [B]*2", "F [B]*2"}));
+  // An empty formula is not computed, whichever way the dialog closes.
+  formula.clear();
+  TForFrm::ComputeNow = true;
+  w.RunScriptColumnAction(41, 2, 2);
+  EXPECT_EQ(computed.size(), 3u);
 }
 
 TEST_F(Commands, SaveWithoutAValidNameFailsInsteadOfWaitingInAScript) {

@@ -88,9 +88,27 @@ TEST_F(Selection, TypedLettersStayUntilTheMarkingChanges) {
   EXPECT_EQ(UsedColumns(), std::vector<int>{0});
 }
 
+// Letters beyond SP give SP, as the letters of a script do: "zz" to "sp" and
+// "sq" alone erase only SP.
+TEST_F(Selection, LettersBeyondTheLastColumnGiveIt) {
+  MakeSeries(508, 0, {1});
+  for (const auto& [from, to] : {std::pair{"zz", "sp"}, std::pair{" sq", "ZZ "}}) {
+    MakeSeries(509, 0, {2});
+    ui.Clear();
+    w.Erase1Click();
+    w.Edit1Change(from);
+    w.Edit2Change(to);
+    w.CSelOKClick();
+    EXPECT_TRUE(ui.Record.empty()) << from;
+    EXPECT_EQ(w.SelCol1, 509);
+    EXPECT_EQ(w.SelCol2, 509);
+    EXPECT_EQ(UsedColumns(), std::vector<int>{508}) << from;
+  }
+}
+
 TEST_F(Selection, OKRefusesBoxesThatNameNoColumn) {
   MakeSeries(0, 0, {1});
-  for (const char* bad : {"1", "zz", ""}) {
+  for (const char* bad : {"1", "a1", "abc", ""}) {
     ui.Clear();
     w.Erase1Click();
     w.Edit1Change(bad);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/column_selection.h"
@@ -98,11 +99,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, DsfCrashSweep,
 TEST_F(DsfWalkTest, ASaveOnAFullDiskLeavesTheFileAsItWas) {
   const auto small = Dir / "small";
   std::filesystem::create_directories(small);
+  // Said through the pipe, which only a body that returns reaches.
+  static constexpr std::string_view kNoTmpfs = "no tmpfs: ";
   const ChildResult r = InChild([&](std::string& out) {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
-      out = std::strerror(errno);
-      ::_exit(77);
+    const char* step = ::unshare(CLONE_NEWNS) != 0                                                 ? "unshare"
+                       : ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ? "mount of /"
+                       : ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0      ? "mount of the tmpfs"
+                                                                                            : nullptr;
+    if (step) {
+      out = std::string(kNoTmpfs) + step + ": " + std::strerror(errno);
+      return;
     }
     const auto file = small / "FULL.DSF";
     CreateDSF(file);
@@ -156,7 +162,8 @@ TEST_F(DsfWalkTest, ASaveOnAFullDiskLeavesTheFileAsItWas) {
     out += problem;
     if (FileText(file) != before) out += "the attach changed the file\n";
   });
-  if (r.Status == 77) GTEST_SKIP() << "no private tmpfs here (unshare or mount refused: " << r.Output << ")";
+  if (r.Status == 0 && r.Output.starts_with(kNoTmpfs))
+    GTEST_SKIP() << "no private tmpfs here (" << r.Output.substr(kNoTmpfs.size()) << ")";
   EXPECT_EQ(r.Status, 0) << r.Output;
   EXPECT_EQ(r.Output, "");
 }

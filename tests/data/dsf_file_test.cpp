@@ -511,8 +511,9 @@ TEST_F(DsfFileTest, MakeDSDirRefusalsChangeNothing) {
       {".A.s2", {"Directory already exists"}},
       {"A more", {"Directory already exists"}},
       {".A." + name26, {"Name syntax err"}},
-      {".A?.B", {"Name syntax err"}},
-      {"&.A.B", {"Name syntax err"}},
+      {"&.A.B", {}},
+      {".*A.B", {}},
+      {".*A*.B", {"Name syntax err"}},
       {".A..B", {"Name syntax err"}},
   };
   for (const auto& c : cases) {

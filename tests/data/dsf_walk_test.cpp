@@ -209,14 +209,29 @@ TEST_P(WalkListing, SetCurrentDSDir) {
     EXPECT_EQ(CurrentDSDirPath, ".A.C") << p;
   }
   EXPECT_TRUE(Ui.Messages().empty());
-  // Patterns and inner blanks would become the prefix of every relative path.
-  for (const char* p : {".A?", "&", ".A B", "*"}) {
-    Ui.Clear();
+  // A path to one DSDir takes no leading "&" nor a name that begins with "*":
+  // refused silently.
+  for (const char* p : {"&", "&.A", "*", ".*C"}) {
     SetCurrentDSDir(p);
     EXPECT_TRUE(ErrorFlag) << p;
-    EXPECT_EQ(Ui.Messages(), Lines{"Name syntax err"}) << p;
     EXPECT_EQ(CurrentDSDirPath, ".A.C") << p;
   }
+  EXPECT_TRUE(Ui.Messages().empty());
+  // Other wildcards take the first match, kept by its stored names; a blank
+  // ends the path.
+  for (const char* p : {".?", ".a*", ".A B"}) {
+    SetCurrentDSDir(".A.C");
+    SetCurrentDSDir(p);
+    EXPECT_FALSE(ErrorFlag) << p;
+    EXPECT_EQ(CurrentDSDirPath, ".A") << p;
+    EXPECT_EQ(CurrentDSDirEntry.Record, t.A) << p;
+  }
+  // Relative: .A.C.? matches the series Y first.
+  SetCurrentDSDir(".A.C");
+  SetCurrentDSDir("?");
+  EXPECT_TRUE(ErrorFlag);
+  EXPECT_EQ(CurrentDSDirPath, ".A.C");
+  EXPECT_TRUE(Ui.Messages().empty());
   SetCurrentDSDir("..");
   EXPECT_FALSE(ErrorFlag);
   EXPECT_EQ(CurrentDSDirPath, "");

@@ -1,6 +1,7 @@
-// The TXT and WKS readers and writers as they were before they read and wrote
-// in blocks with the fast number paths: what differential tests compare the
-// program's own against. They work on the same store, hooks and messages.
+// The TXT and WKS readers and writers in their plain forms, a file read whole and
+// split into lines, without the fast number paths: what differential tests
+// compare the program's own against. They work on the same store, hooks and
+// messages.
 #pragma once
 
 #include <algorithm>
@@ -101,6 +102,7 @@ inline bool ReadTXTPath(const std::filesystem::path& path, int startColumn) {
   if (!bytes) return Fail("File error");
   HourglassCursor hourglass;
   const std::vector<std::string_view> lines = SplitLines(*bytes);
+  const std::size_t room = startColumn < 0 || startColumn >= kColumnCount ? 0 : kColumnCount - startColumn;
 
   std::vector<std::string> names;
   std::size_t li = 0;
@@ -111,39 +113,45 @@ inline bool ReadTXTPath(const std::filesystem::path& path, int startColumn) {
     if (!lines.empty()) Tokens(lines[0], tokens);
     n = tokens.size();
   }
+  if (n > room) return Fail("Too many columns in Txt file");
+  if (n == 0) {
+    ShowPlainMessage("No Data in Txt file");
+    ErrorFlag = true;
+    return false;
+  }
 
-  // Parse every row before any column changes.
+  // Parse every row before any column changes; each line's numbers in order.
   std::vector<std::vector<double>> values(n);
-  for (auto& v : values) v.reserve(lines.size() - li);
   int rows = 0;
   bool shortLine = false;
-  const int maxRows = kHighestRow - RowUseLow + 1;
-  for (std::size_t k = li; k < lines.size() && n > 0; ++k) {
+  const int rowLimit = RowUseLow <= kHighestRow ? kHighestRow - RowUseLow + 1 : 32768 - RowUseLow;
+  for (std::size_t k = li; k < lines.size(); ++k) {
     Tokens(lines[k], tokens);
-    if (tokens.size() < n) {
+    std::vector<double> row;
+    for (std::size_t c = 0; c < n && c < tokens.size(); ++c) {
+      const std::optional<double> v = reference::ParseNumber(tokens[c]);
+      if (!v) return Fail("Error in input data");
+      row.push_back(*v);
+    }
+    if (row.size() < n) {
       // The end of the table when nothing but blank lines follows.
       bool restBlank = true;
       for (std::size_t j = k + 1; j < lines.size() && restBlank; ++j) restBlank = BlankLine(lines[j]);
       if (!restBlank) shortLine = true;
       break;
     }
-    if (rows == maxRows) return Fail("Too many rows in Txt file");
-    for (std::size_t c = 0; c < n; ++c) {
-      const std::optional<double> v = reference::ParseNumber(tokens[c]);
-      if (!v) return Fail("Error in input data");
-      values[c].push_back(*v);
-    }
+    if (rows == rowLimit) return Fail("Too many rows in Txt file");
+    for (std::size_t c = 0; c < n; ++c) values[c].push_back(row[c]);
     ++rows;
   }
   // A first row with too few numbers (a column that starts later than the others)
   // leaves nothing to read.
-  if (n > 0 && rows == 0 && shortLine) return Fail("Not enough numbers in a line ");
-  if (n == 0 || rows == 0) {
+  if (rows == 0 && shortLine) return Fail("Not enough numbers in a line ");
+  if (rows == 0) {
     ShowPlainMessage("No Data in Txt file");
     ErrorFlag = true;
     return false;
   }
-  if (startColumn < 0 || startColumn + static_cast<int>(n) > kColumnCount) return Fail("Too many columns in Txt file");
   if (shortLine) ReportWarning("Not enough numbers in a line ");
 
   const std::string description = std::string("from file ").append(ShownPath(path)).substr(0, kDescriptionCapacity);
@@ -210,11 +218,10 @@ inline bool WriteTXTPath(const std::filesystem::path& path, bool withHeaders, in
     CallRefreshColumnList();
     return false;
   }
-  // Only a column written whole, name and all, counts as saved.
-  if (withHeaders)
-    for (const Written& w : columns)
-      if (w.Bounds.First > w.Bounds.Last || (w.Bounds.First >= RowUseLow && w.Bounds.Last <= RowUseHigh))
-        ColumnTable[static_cast<std::size_t>(ColumnIndexOf(*w.Record))].Modified = false;
+  // Only a column whose every value was written counts as saved.
+  for (const Written& w : columns)
+    if (w.Bounds.First > w.Bounds.Last || (w.Bounds.First >= RowUseLow && w.Bounds.Last <= RowUseHigh))
+      ColumnTable[static_cast<std::size_t>(ColumnIndexOf(*w.Record))].Modified = false;
   CallRefreshColumnList();
   return true;
 }

@@ -131,6 +131,11 @@ TEST(ColumnLetters, StrictReaderTakesOnlyLettersNamingAColumn) {
   EXPECT_EQ(ParseColumnLettersStrict("C "), 2);
   EXPECT_EQ(ParseColumnLettersStrict("sp"), 509);
   for (const char* bad : {"", " ", "1", "A1", "zz", "SQ", "ABC", "A-"}) EXPECT_FALSE(ParseColumnLettersStrict(bad)) << bad;
+  // The selection boxes clamp what is beyond SP instead.
+  EXPECT_EQ(ParseSelectionLetters(" zz "), 509);
+  EXPECT_EQ(ParseSelectionLetters("SQ"), 509);
+  EXPECT_EQ(ParseSelectionLetters("ab"), 27);
+  for (const char* bad : {"", " ", "1", "A1", "ABC", "A-"}) EXPECT_FALSE(ParseSelectionLetters(bad)) << bad;
 }
 
 }  // namespace

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <functional>
+#include <iostream>
 #include <sstream>
 
 #include "exchange_fixture.h"
+#include "support/child_process.h"
 
 namespace zk {
 namespace {
@@ -163,6 +168,78 @@ TEST_F(TxtTest, ShortLineKeepsTheCompleteRowsOnly) {
   EXPECT_EQ(RowUseHigh, 1);
 }
 
+// Each line's numbers are read in column order, and the first text that is no
+// number ends the read with its message, on the last line too; a short line
+// ends the table, quietly when only blank lines follow. A "+" starts a number,
+// not a header.
+TEST_F(TxtTest, LinesAreReadInOrderToTheirFirstTextThatIsNoNumber) {
+  const struct {
+    const char* Bytes;
+    const char* Message;  // empty: none
+    std::vector<double> A, B;  // the columns read; none when refused
+    const char* NameA;
+  } cases[] = {
+      {"1 2 3\n4 x\n", "Error in input data", {}, {}, ""},
+      {"1 2\nx\n", "Error in input data", {}, {}, ""},
+      {"1 2\n3 4\n5 x", "Error in input data", {}, {}, ""},  // no line end
+      {"1 2\n3 4x\n5 6\n", "Error in input data", {}, {}, ""},
+      {"1 2\n3 4\r\n\t5\t-.5e1\r\n", "", {1, 3, 5}, {2, 4, -5}, ""},
+      {"1 2\n3 4\n5\n", "", {1, 3}, {2, 4}, ""},  // a short last line
+      {"1 2\n3 4\n5\r\n\r\n \t\n  ", "", {1, 3}, {2, 4}, ""},
+      {"1 2\n3 4\n\n5 6\n", "Not enough numbers in a line ", {1, 3}, {2, 4}, ""},
+      {"1 2\n3 4\n5\nx\n", "Not enough numbers in a line ", {1, 3}, {2, 4}, ""},  // x is never read
+      {"1 2\n3 4 x\n", "", {1, 3}, {2, 4}, ""},  // past the table's columns nothing counts
+      {"+1.5 2\n+3 -4e1\n", "", {1.5, 3}, {2, -40}, kNoNameSeriesPath.data()},
+      {"* A\n* B\n+1.5 +2\n-3 4\n", "", {1.5, -3}, {2, 4}, "A"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Bytes);
+    ResetSeriesStore();
+    ui.Clear();
+    RowUseLow = 0;
+    RowUseHigh = 9;
+    NewNamedSeriesAt(0, ".keep", {9, 9});
+    const std::string before = Snapshot();
+    WriteBytes("t.txt", c.Bytes);
+    const bool read = ReadTXTFile(File("t.txt"), 0);
+    EXPECT_EQ(read, !c.A.empty());
+    EXPECT_EQ(ErrorFlag, *c.Message != '\0');
+    EXPECT_EQ(ui.Messages(), *c.Message ? std::vector<std::string>{c.Message} : std::vector<std::string>{});
+    if (c.A.empty()) {
+      EXPECT_TRUE(Snapshot() == before);
+      continue;
+    }
+    const int last = static_cast<int>(c.A.size()) - 1;
+    EXPECT_EQ(RowUseHigh, last);
+    EXPECT_EQ(Values(Col(0), 0, last), c.A);
+    EXPECT_EQ(Values(Col(1), 0, last), c.B);
+    EXPECT_EQ(GetSeriesBounds(Col(0)).Last, last);
+    if (*c.NameA) {
+      EXPECT_EQ(Col(0).StoreLink->SeriesPath, c.NameA);
+    }
+  }
+}
+
+// Written with header lines or without, every column whose values all lie in
+// the rows written counts as saved; a failed write saves nothing.
+TEST_F(TxtTest, ColumnsWrittenWholeCountAsSavedWithOrWithoutHeaders) {
+  for (const bool headers : {true, false}) {
+    SCOPED_TRACE(headers);
+    ResetSeriesStore();
+    RowUseLow = 0;
+    RowUseHigh = 2;
+    NewNamedSeriesAt(0, ".A", {1, 2, 3});
+    NewNamedSeriesAt(1, ".B", {1, 2, 3, 4});  // row 3 is not written
+    NewNamedSeriesAt(3, ".D", {5});
+    EXPECT_FALSE(WriteTXTFile((Dir / "none" / "t.txt").string(), headers, 0, 3));
+    EXPECT_TRUE(Col(0).Modified && Col(1).Modified && Col(3).Modified);
+    ASSERT_TRUE(WriteTXTFile(File("t.txt"), headers, 0, 1));
+    EXPECT_FALSE(Col(0).Modified);
+    EXPECT_TRUE(Col(1).Modified);
+    EXPECT_TRUE(Col(3).Modified);  // outside the range
+  }
+}
+
 TEST_F(TxtTest, UnusableFilesLeaveTheWorksheetAsItWas) {
   RowUseLow = 0;
   RowUseHigh = 4;
@@ -220,6 +297,167 @@ TEST_F(TxtTest, UnusableFilesLeaveTheWorksheetAsItWas) {
   EXPECT_FALSE(WriteTXTFile((Dir / "no" / "such" / "dir.txt").string(), true, 0, 0));
   EXPECT_TRUE(ErrorFlag);
   EXPECT_EQ(ui.Messages(), std::vector<std::string>{"File ERR"});
+}
+
+// A line longer than the reader's buffer is read number by number: each text
+// reads as it does in a short line, the same number or the same refusal.
+TEST_F(TxtTest, ALineLongerThanTheBufferReadsAsAShortOne) {
+  const std::string padding(300'000, ' ');
+  const std::string forms[] = {"1", "-.5", "+3e2", "7.", "0", "-0", "1.5E+400", "1e-400", "0.000123",
+                               "12345678901234567890123", "9007199254740993", "2.5000000000000000000001e-3",
+                               "00000000000000000000000000042", "1e", "1e+", ".", "-", "+", "--1", "e5", "1.5.3",
+                               "0x1", "1,5", "1e5x", std::string(1, '\0'), "3\r",
+                               // Long ones that still fit in the buffer on a short line.
+                               "0." + std::string(200'000, '0') + "1e200000",
+                               "1" + std::string(200'000, '0') + "e-200000",
+                               "16777217." + std::string(900, '0') + "1"};
+  for (const std::string& form : forms) {
+    SCOPED_TRACE(form.substr(0, 40));
+    std::string got[2];
+    for (int longLine = 0; longLine < 2; ++longLine) {
+      ResetSeriesStore();
+      ui.Clear();
+      RowUseLow = 0;
+      WriteBytes("f.txt", "1 2\n" + (longLine ? padding : "") + "4\t" + form + "\n");
+      const bool read = ReadTXTFile(File("f.txt"), 0);
+      got[longLine] = std::to_string(read) + (ui.Messages().empty() ? "" : ui.Messages()[0]);
+      if (read) {
+        char value[40];
+        std::snprintf(value, sizeof value, " %a %d", GETVAL(Col(1), 1), RowUseHigh);
+        got[longLine] += value;
+      }
+    }
+    EXPECT_EQ(got[1], got[0]);
+  }
+}
+
+// count copies of text, in blocks.
+void Repeat(std::FILE* f, std::string_view text, std::size_t count) {
+  std::string block;
+  const std::size_t perBlock = std::max<std::size_t>(1, (1 << 20) / text.size());
+  for (std::size_t k = 0; k < std::min(perBlock, count); ++k) block += text;
+  for (std::size_t done = 0; done < count; done += perBlock)
+    std::fwrite(block.data(), 1, std::min(perBlock, count - done) * text.size(), f);
+}
+
+// The widest table the worksheet holds in the digits other programs write: a
+// value for every row and column, 17 significant digits each.
+double WideValue(int row, int column) {
+  static constexpr double kScale[] = {1e-3, 1e-1, 1, 1e2, 1e5, 1e9, 1e-7};
+  return (1 + (static_cast<long>(row) * 510 + column) * 7919 % 100003) * 1.0000000000000002 * kScale[column % 7];
+}
+
+// Tables made to wear a reader out, at full size, each read in a child held to
+// 512 MiB of address space: every one gets its answer (the table, or the
+// message of the limit it passes) within seconds and in memory of the order
+// of the columns it fills, and the wide tables read with every value right.
+TEST_F(TxtTest, HostileTablesGetTheirAnswersInBoundedMemory) {
+  constexpr std::uint64_t kMemoryBound = 512ull << 20;
+  if (testing_support::kUnderAddressSanitizer)
+    std::cout << "[   NOTE   ] AddressSanitizer reserves more address space than the bound: no RLIMIT_AS, "
+                 "only the resident memory each read adds is checked\n";
+  struct Case {
+    const char* Kind;
+    std::function<void(std::FILE*)> Write;
+    std::string Answer;  // messages, then the rows and columns read
+    std::function<double(int, int)> Value = {};  // what row, column reads as, when checked
+    std::uint64_t Size = 0;                       // the file's, when checked
+  };
+  constexpr int kPadding = 150000;
+  const Case cases[] = {
+      {"88 MB of line feeds after one data line", [](std::FILE* f) {
+         std::fputs("1 2\n", f);
+         Repeat(f, "\n", 88'000'000);
+       }, "rows 1, columns 2"},
+      {"a first line of 44 M numbers", [](std::FILE* f) { Repeat(f, "1 ", 44'000'000); },
+       "Too many columns in Txt file\n"},
+      {"29 M lines of one number", [](std::FILE* f) { Repeat(f, "1\n", 29'000'000); },
+       "Too many rows in Txt file\n"},
+      {"22 M header lines", [](std::FILE* f) { Repeat(f, "* A\n", 22'000'000); }, "Too many columns in Txt file\n"},
+      {"510 x 7,600 fields of 17 digits", [](std::FILE* f) {
+         char field[40] = " ";
+         std::string line;
+         for (int row = 0; row < 7600; ++row) {
+           line.clear();
+           for (int column = 0; column < 510; ++column) {
+             char* end = std::to_chars(field + 1, field + sizeof field, WideValue(row, column),
+                                       std::chars_format::scientific, 16).ptr;
+             *std::find(field, end, 'e') = 'E';
+             line.append(field, end);
+           }
+           line += '\n';
+           std::fwrite(line.data(), 1, line.size(), f);
+         }
+       }, "rows 7600, columns 510", WideValue, 89'155'600},
+      // Lines of 450 KB: numbers behind wide runs of blanks and tabs, one of
+      // them longer than any buffer.
+      {"tabs and wide padding", [](std::FILE* f) {
+         for (int row = 0; row < 200; ++row) {
+           for (int column = 0; column < 3; ++column) {
+             Repeat(f, " \t", kPadding / 2);
+             if (column == 0) std::fprintf(f, "%d", row);
+             if (column == 1) std::fprintf(f, "-%d.25e-1", row);
+             if (column == 2 && row != 100) std::fprintf(f, "+%d", row);
+             if (column == 2 && row == 100) {
+               std::fputs("100.", f);
+               Repeat(f, "0", 400'000);
+             }
+           }
+           std::fputs("\r\n", f);
+         }
+       }, "rows 200, columns 3", [](int row, int column) {
+         return column == 1 ? -(row + 0.25) / 10 : row;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Kind);
+    const std::filesystem::path path = Dir / "hostile.txt";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    c.Write(f);
+    ASSERT_EQ(std::fclose(f), 0);
+    if (c.Size) {
+      EXPECT_EQ(std::filesystem::file_size(path), c.Size);
+    }
+
+    const auto run = testing_support::RunInChild(
+        [&] {
+          ResetSeriesStore();
+          ui.Clear();
+          RowUseLow = 0;
+          const long startKb = testing_support::StatusKb("VmRSS:");
+          const auto grown = [&] { return "|" + std::to_string(testing_support::StatusKb("VmHWM:") - startKb); };
+          std::string out;
+          if (!ReadTXTPath(path, 0)) {
+            for (const std::string& m : ui.Messages()) out += m + "\n";
+            return out + grown();
+          }
+          int columns = 0;
+          while (columns < kColumnCount && Col(columns).StoreLink) ++columns;
+          out += "rows " + std::to_string(RowUseHigh - RowUseLow + 1) + ", columns " + std::to_string(columns);
+          if (c.Value) {
+            long wrong = 0;
+            for (int column = 0; column < columns; ++column)
+              for (int row = 0; row <= RowUseHigh; ++row)
+                wrong += GETVAL(Col(column), static_cast<std::int16_t>(row)) != StoredValue(c.Value(row, column));
+            if (wrong) out += ", " + std::to_string(wrong) + " values wrong";
+          }
+          return out + grown();
+        },
+        {.AddressSpace = testing_support::kUnderAddressSanitizer ? 0 : kMemoryBound});
+    std::filesystem::remove(path);
+    EXPECT_EQ(run.Status, 0);
+    const std::size_t bar = run.Output.rfind('|');
+    ASSERT_NE(bar, std::string::npos) << run.Output;
+    EXPECT_EQ(run.Output.substr(0, bar), c.Answer);
+    const long grownKb = std::atol(run.Output.c_str() + bar + 1);
+    std::cout << "[   INFO   ] " << c.Kind << ": " << run.Seconds << " s, " << grownKb / 1024 << " MiB\n";
+    // A guard against a pass per line, not a measurement.
+    EXPECT_LT(run.Seconds, testing_support::kUnderAddressSanitizer ? 60.0 : 10.0);
+    // The widest table fills 16 MiB of chains; no reading holds a file. (The
+    // sanitizer's quarantine keeps up to 256 MiB of what was freed.)
+    EXPECT_LT(grownKb, (testing_support::kUnderAddressSanitizer ? 320 : 64) * 1024);
+  }
 }
 
 }  // namespace

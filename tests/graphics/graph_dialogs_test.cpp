@@ -518,7 +518,7 @@ TEST_F(GraphDialogs, UntouchedOKKeepsEveryByte) {
   GraphDefs.YAxis.Logarithmic = 1;
   GraphDefs.YAxis.NumbersSuppressed = 1;
   GraphDefs.YAxis.TenToPower = 1;
-  GraphDefs.YAxis.ClosedBox = 1;
+  GraphDefs.YAxis.ClosedBox = 0;
   GraphDefs.YAxis.GridLines = 1;
   const std::string before = Bytes();
   for (int mm = 0; mm <= 1; ++mm) {
@@ -534,6 +534,34 @@ TEST_F(GraphDialogs, UntouchedOKKeepsEveryByte) {
     EXPECT_TRUE(Bytes() == flagged);
     GraphDefs.OptionFlags = 0;
     EXPECT_TRUE(Bytes() == before);
+  }
+}
+
+// The axis style, tick position and number angle are written as shown, touched
+// or not: a record with both GridLines and ClosedBox is shown with grid lines,
+// which is no closed box.
+TEST_F(GraphDialogs, UntouchedOKWritesTheStyleAsShown) {
+  struct Case {
+    std::uint8_t closedBox, gridLines, ticksInside, numbersVertical;
+    std::uint8_t wantClosedBox, wantGridLines, wantTicksInside, wantNumbersVertical;
+  };
+  const Case cases[] = {
+      {1, 1, 1, 0, 0, 1, 1, 0},
+      {1, 0, 2, 3, 1, 0, 1, 1},
+      {0, 0, 0, 0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    AxisAttr& y = GraphDefs.YAxis;
+    y.ClosedBox = c.closedBox;
+    y.GridLines = c.gridLines;
+    y.TicksInside = c.ticksInside;
+    y.NumbersVertical = c.numbersVertical;
+    Press<TAxisS>(nullptr);
+    ASSERT_TRUE(EditAxisAttributes(y));
+    EXPECT_EQ(y.ClosedBox, c.wantClosedBox);
+    EXPECT_EQ(y.GridLines, c.wantGridLines);
+    EXPECT_EQ(y.TicksInside, c.wantTicksInside);
+    EXPECT_EQ(y.NumbersVertical, c.wantNumbersVertical);
   }
 }
 

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "data/series_store.h"
 #include "export_fixture.h"
 #include "graphics/graph_defs.h"
+#include "graphics/grl_file.h"
 
 namespace zk::test {
 namespace {
@@ -46,7 +48,9 @@ struct FakePrinter : PagePrinter {
   std::optional<PrintDestination> Choice;
   bool Succeed = true;
   std::vector<std::string> Calls;
-  std::optional<PrintDestination> ShowPrintDialog() override {
+  std::optional<PrintDialogOffer> Offer;
+  std::optional<PrintDestination> ShowPrintDialog(const PrintDialogOffer& offer) override {
+    Offer = offer;
     Calls.push_back("dialog");
     return Choice;
   }
@@ -218,6 +222,35 @@ TEST_F(PrintTest, PrintMenuFollowsTheMode) {
   EXPECT_TRUE(ErrorFlag);
   EXPECT_EQ(ui.Messages().size(), 2u);
   EXPECT_EQ(ui.Messages()[0], "Printing failed: out of paper");
+}
+
+// The print dialog proposes the page's own name, in the current folder when
+// relative, with what the mode writes; after a print to a file, that file.
+TEST_F(PrintTest, TheDialogProposesThePagesOwnFileThenTheLastOne) {
+  const std::filesystem::path here = std::filesystem::current_path();
+  FakePrinter printer;
+  SetPagePrinter(&printer);
+  const auto offered = [&printer] {
+    Print1Click();
+    EXPECT_TRUE(printer.Offer);
+    return printer.Offer ? *printer.Offer : PrintDialogOffer{};
+  };
+  GRLFileName.clear();
+  EXPECT_EQ(offered().ProposedFile, here / "print.pdf");
+  EXPECT_FALSE(printer.Offer->Pcl);
+  GRLFileName = "asc/t1.GRL";
+  PCLPrintingMode1Click();
+  EXPECT_EQ(offered().ProposedFile, here / "asc" / "t1.pcl");
+  EXPECT_TRUE(printer.Offer->Pcl);
+  GRLFileName = Dir / "page.GRL";
+  WindowsPrintMode1Click();
+  EXPECT_EQ(offered().ProposedFile, Dir / "page.pdf");
+
+  printer.Choice = PrintDestination{"", Dir / "out.prn"};
+  Print1Click();
+  printer.Choice.reset();
+  EXPECT_EQ(offered().ProposedFile, Dir / "out.prn");
+  GRLFileName.clear();
 }
 
 TEST_F(PrintTest, ModeChecksFollowPrintModeAndAGrdFile) {

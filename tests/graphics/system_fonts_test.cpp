@@ -20,7 +20,7 @@ TEST(SystemFonts, CommonNamesTakeTheirLiberationStandIns) {
 }
 
 TEST(SystemFonts, RendersACharacterOnItsBaseline) {
-  if (SystemFontFile("Arial", 0).find("Liberation") == std::string::npos) GTEST_SKIP();
+  if (SystemFontFile("Arial", 0).find("Liberation") == std::string::npos) GTEST_SKIP() << "Liberation fonts are not installed";
   const SystemFontSpec font{"Arial", 0, -39};  // 10 points at 300 dpi
   const SystemGlyph& h = RenderSystemFontChar(font, 'H');
   EXPECT_GT(h.Advance, 20);
@@ -50,7 +50,7 @@ TEST(SystemFonts, DegenerateRequestsDrawNothing) {
   EXPECT_EQ(RenderSystemFontChar({"Arial", 0, 0}, 'H').Advance, 0);
   EXPECT_EQ(SystemFontTextWidth({"Arial", 0, 0}, "abc"), 0);
   // Windows-1252 characters above 127 map to their Unicode forms (the bullet).
-  if (SystemFontFile("Arial", 0).find("Liberation") == std::string::npos) GTEST_SKIP();
+  if (SystemFontFile("Arial", 0).find("Liberation") == std::string::npos) GTEST_SKIP() << "Liberation fonts are not installed";
   EXPECT_GT(RenderSystemFontChar({"Arial", 0, -39}, 149).Advance, 0);
 }
 

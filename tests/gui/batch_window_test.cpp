@@ -10,12 +10,17 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "gui/qt_ui.h"
 #include "gui/shell/batch_window.h"
 #include "gui_fixture.h"
+#include "platform/file_services.h"
+#include "platform/text.h"
 #include "shell/batch_window.h"
 #include "shell/window_hooks.h"
 
@@ -184,11 +189,52 @@ TEST_F(BatchWindowView, ADoubleClickInTheRunImmediateListChoosesTheEntry) {
   EXPECT_EQ(imm.ComboBox1Text, "/jobs/b.zks");
 }
 
+// A UTF-8 script and its Windows-1252 twin show the same text and mark the
+// same characters; what is typed into a UTF-8 script stays in it, every
+// letter, and is saved as typed.
+TEST_F(BatchWindowView, AUtf8ScriptShowsWhatItsWindows1252TwinShows) {
+  char pattern[] = "/tmp/zkbatvXXXXXX";
+  const std::filesystem::path dir = ::mkdtemp(pattern);
+  const std::string cp1252 = "WWSAY('D\xE4t\xE4'); WWSAY(\xFC\xFC);\r\n";
+  std::ofstream(dir / "w.zks", std::ios::binary) << cp1252;
+  std::ofstream(dir / "u.zks", std::ios::binary) << Cp1252ToUtf8(cp1252);
+  QString shown[2], marked[2];
+  for (int k = 0; k < 2; ++k) {
+    ui.FileAnswers = {dir / (k == 0 ? "u.zks" : "w.zks")};
+    Action("Open1")->trigger();
+    EXPECT_EQ(BatFrm->ScriptUtf8, k == 0);
+    shown[k] = memo->toPlainText();
+    Button("StepButton")->click();
+    Button("StepButton")->click();
+    marked[k] = memo->textCursor().selectedText();
+  }
+  EXPECT_EQ(shown[0], QString::fromUtf8("WWSAY('D\xC3\xA4t\xC3\xA4'); WWSAY(\xC3\xBC\xC3\xBC);"));
+  EXPECT_EQ(shown[1], shown[0]);
+  EXPECT_EQ(marked[0], ");");
+  EXPECT_EQ(marked[1], marked[0]);
+  EXPECT_EQ(said, (std::vector<std::string>{"D\xE4t\xE4", "\xFC\xFC", "D\xE4t\xE4", "\xFC\xFC"}));
+
+  ui.FileAnswers = {dir / "u.zks"};
+  Action("Open1")->trigger();
+  TypeScript(QString::fromUtf8("WWSAY('\xD0\x96\xC3\xA4');"));
+  EXPECT_EQ(BatFrm->Memo1Text, "WWSAY('\xD0\x96\xC3\xA4');\r\n");
+  ui.FileAnswers = {dir / "saved.zks"};
+  Action("Save1")->trigger();
+  EXPECT_EQ(ReadFileBytes(dir / "saved.zks").value_or(""), "WWSAY('\xD0\x96\xC3\xA4');\r\n");
+  std::filesystem::remove_all(dir);
+}
+
 TEST(MemoPosition, CrLfCountsOnce) {
   const std::string text = "ab\r\ncd\r\nef";
   EXPECT_EQ(MemoPosition(text, 0), 0);
   EXPECT_EQ(MemoPosition(text, 4), 3);
   EXPECT_EQ(MemoPosition(text, 9), 7);
+  // In UTF-8 a character each, two for one beyond 16 bits (as Qt counts).
+  const std::string utf8 = "\xC3\xA4\r\n\xF0\x9F\x98\x80x";
+  EXPECT_EQ(MemoPosition(utf8, 2, true), 1);
+  EXPECT_EQ(MemoPosition(utf8, 4, true), 2);
+  EXPECT_EQ(MemoPosition(utf8, 8, true), 4);
+  EXPECT_EQ(MemoPosition(utf8, 9, true), 5);
 }
 
 }  // namespace

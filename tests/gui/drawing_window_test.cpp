@@ -11,6 +11,7 @@
 #include "graphics/blocks.h"
 #include "graphics/drawing_dialogs.h"
 #include "graphics/drawing_window.h"
+#include "graphics/graph_window.h"
 #include "graphics/page.h"
 #include "graphics/rasteriser.h"
 #include "graphics/text_engine.h"
@@ -225,6 +226,15 @@ TEST_F(DrawingView, ItemsAndKeysWorkDuringAndAfterABlockCommand) {
     action("Moveblock1")->trigger();
     EXPECT_EQ(ui.Record, std::vector<std::string>{"beep"});
     EXPECT_EQ(BlockMoveMode, 0);
+    // The block box stays on top over this window: F6 and the other window
+    // item do not leave it.
+    ui.Clear();
+    QTest::keyClick(sb, Qt::Key_F6);
+    action("Graphdefinitions1")->trigger();
+    EXPECT_EQ(ui.Record, (std::vector<std::string>{"beep", "beep"}));
+    EXPECT_TRUE(DrFrm->Visible());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(GrFrm->Visible() && GrFrm->State() == WindowState::Maximized);
 
     CursorA = {1, 1};
     CursorB = way == Way::BadBlock ? InchPoint{0.5, 2} : InchPoint{2, 2};

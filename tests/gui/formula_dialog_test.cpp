@@ -32,7 +32,9 @@ void AnswerFormulaDialog(const QString& text, bool computeNow, const char* butto
   });
 }
 
-TEST(FormulaDialogTest, OkTakesTheTextAndTheCheckBoxAndCancelNeither) {
+// Cancel drops the text but leaves the box as clicked: a checked "Compute Now"
+// computes after Cancel too.
+TEST(FormulaDialogTest, OkTakesTheTextAndTheCheckBoxAndCancelOnlyTheBox) {
   InstallFormulaDialog();
   QtUi qt;
   ScopedUi real(qt);
@@ -50,7 +52,12 @@ TEST(FormulaDialogTest, OkTakesTheTextAndTheCheckBoxAndCancelNeither) {
   AnswerFormulaDialog("B", false, "Button2", &shown);
   EXPECT_FALSE(CurrentUi().RunDialog(form));
   EXPECT_EQ(form.Edit1, "a + c[R-1]");
+  EXPECT_FALSE(TForFrm::ComputeNow);
+  AnswerFormulaDialog("C", true, "Button2", &shown);
+  EXPECT_FALSE(CurrentUi().RunDialog(form));
+  EXPECT_EQ(form.Edit1, "a + c[R-1]");
   EXPECT_TRUE(TForFrm::ComputeNow);
+  TForFrm::ComputeNow = false;
 }
 
 }  // namespace

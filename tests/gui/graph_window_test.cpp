@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -12,6 +13,10 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
@@ -123,6 +128,134 @@ TEST_F(GraphWindowGui, AxisDialogControlsFollowTheModel) {
   EXPECT_TRUE(maxShownBefore);
   EXPECT_FALSE(maxShownAfter);
   EXPECT_TRUE(manualShown);
+}
+
+// A choice in any radio group stays shown through the clicks after it,
+// including those on the controls that refresh the dialog, and OK writes what
+// the dialog shows.
+TEST_F(GraphWindowGui, AxisDialogKeepsEveryChoiceAndOKWritesIt) {
+  struct Click {
+    const char* group;
+    int item;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Click> clicks;
+    const char* min;  // typed into "Min=" when set
+    std::function<void(const AxisAttr&)> check;
+  };
+  const std::vector<Click> styles{{"AxStyBox", 2}, {"TickPosBox", 1}, {"NumAngBox", 1}};
+  const auto after = [&styles](std::vector<Click> more) {
+    std::vector<Click> all = styles;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  const auto styled = [](const AxisAttr& a) {
+    EXPECT_EQ(a.GridLines, 1);
+    EXPECT_EQ(a.ClosedBox, 0);
+    EXPECT_EQ(a.TicksInside, 0);
+    EXPECT_EQ(a.NumbersVertical, 1);
+  };
+  const Case cases[] = {
+      {"Outside, 90 degrees, then a user minimum",
+       {{"TickPosBox", 1}, {"NumAngBox", 1}, {"MinGrp", 1}},
+       "0",
+       [](const AxisAttr& a) {
+         EXPECT_EQ(a.TicksInside, 0);
+         EXPECT_EQ(a.NumbersVertical, 1);
+         EXPECT_EQ(a.MinUser, 1);
+         EXPECT_EQ(a.AxisMin, 0);
+         EXPECT_EQ(a.ClosedBox, 1);
+       }},
+      {"grid lines, then logarithmic",
+       {{"AxStyBox", 2}, {"AxTypBox", 1}},
+       nullptr,
+       [](const AxisAttr& a) {
+         EXPECT_EQ(a.GridLines, 1);
+         EXPECT_EQ(a.ClosedBox, 0);
+         EXPECT_EQ(a.Logarithmic, 1);
+       }},
+      {"styles, then the minimum", after({{"MinGrp", 1}}), "-2",
+       [&](const AxisAttr& a) {
+         styled(a);
+         EXPECT_EQ(a.AxisMin, -2);
+       }},
+      {"styles, then the maximum", after({{"MaxGrp", 1}}), nullptr,
+       [&](const AxisAttr& a) {
+         styled(a);
+         EXPECT_EQ(a.MaxUser, 1);
+       }},
+      {"styles, then the axis type", after({{"AxTypBox", 1}}), nullptr,
+       [&](const AxisAttr& a) {
+         styled(a);
+         EXPECT_EQ(a.Logarithmic, 1);
+       }},
+      {"styles, then a linear numbering style", after({{"NumStylBox", 1}}), nullptr,
+       [&](const AxisAttr& a) {
+         styled(a);
+         EXPECT_EQ(a.NumbersSuppressed, 1);
+       }},
+      {"styles, then a logarithmic numbering style", after({{"AxTypBox", 1}, {"LNumStylBox", 3}}), nullptr,
+       [&](const AxisAttr& a) {
+         styled(a);
+         EXPECT_EQ(a.TenToPower, 1);
+         EXPECT_EQ(a.DecadesOnly, 1);
+       }},
+      {"styles, then the axis label", after({{"AxLblGrp", 2}}), nullptr,
+       [&](const AxisAttr& a) {
+         styled(a);
+         EXPECT_EQ(a.LabelMode, 2);
+       }},
+      {"open, inside and normal after the refreshes",
+       {{"AxStyBox", 0}, {"TickPosBox", 0}, {"NumAngBox", 0}, {"MaxGrp", 1}, {"AxTypBox", 1}, {"AxTypBox", 0}},
+       nullptr,
+       [](const AxisAttr& a) {
+         EXPECT_EQ(a.GridLines, 0);
+         EXPECT_EQ(a.ClosedBox, 0);
+         EXPECT_EQ(a.TicksInside, 1);
+         EXPECT_EQ(a.NumbersVertical, 0);
+         EXPECT_EQ(a.Logarithmic, 0);
+       }},
+  };
+  // The real dialog; its messages are recorded.
+  struct FormsUi : ScriptedUi {
+    QtUi Qt;
+    bool RunDialog(Dialog& dialog) override { return Qt.RunDialog(dialog); }
+  } forms;
+  ScopedUi real(forms);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GraphDefs.XAxis = AxisAttr{};
+    std::vector<std::string> notShown;
+    WhenModal("AxisS", [&c, &notShown](QWidget* d) {
+      const auto button = [d](const Click& k) {
+        auto* group = d->findChild<QGroupBox*>(k.group);
+        return group ? group->findChildren<QRadioButton*>().value(k.item) : nullptr;
+      };
+      std::map<std::string, Click> last;
+      for (const Click& k : c.clicks) {
+        QRadioButton* b = button(k);
+        if (!b) {
+          notShown.push_back(k.group);
+          continue;
+        }
+        b->click();
+        last.insert_or_assign(k.group, k);
+      }
+      for (const auto& [group, k] : last)
+        if (!button(k)->isChecked()) notShown.push_back(group);
+      if (c.min) d->findChild<QLineEdit*>("MinEdit")->setText(c.min);
+      // A refused OK leaves the dialog up: it is cancelled then.
+      QTimer::singleShot(0, d, [d] {
+        if (auto* dialog = qobject_cast<QDialog*>(d); dialog && dialog->isVisible()) dialog->reject();
+      });
+      d->findChild<QPushButton*>("Button1")->click();
+    });
+    ASSERT_TRUE(EditAxisAttributes(GraphDefs.XAxis));
+    EXPECT_EQ(notShown, std::vector<std::string>{});
+    c.check(GraphDefs.XAxis);
+  }
+  EXPECT_EQ(forms.Messages(), std::vector<std::string>{});
 }
 
 // OK with nothing touched writes what the dialogs show. The file holds an X

@@ -12,6 +12,9 @@
 #include <unistd.h>
 
 #include "data/log.h"
+#include "data/series_store.h"
+#include "platform/process.h"
+#include "shell/batch_window.h"
 #include "gui/qt_ui.h"
 #include "gui_fixture.h"
 
@@ -59,6 +62,24 @@ TEST_F(LogWindowTest, ListAndMenuAsDesigned) {
   EXPECT_EQ(menu[0]->text(), "&File");
   EXPECT_EQ(menu[1]->objectName(), "Close1");
   EXPECT_EQ(menu[1]->text(), "&Close");
+}
+
+// A script run that gives up a modified column names it in the log window,
+// which is shown with the lines it held (the menu ways to it clear them).
+TEST_F(LogWindowTest, AScriptThatDiscardsAColumnShowsTheLogWithTheLine) {
+  LogFrm->ClearLog();
+  LogFrm->AddLine("earlier");
+  ColumnRecord& a = ColumnTable[0];
+  NewSeries(a, "");
+  PUTVAL(a, 0, 1);
+  a.Modified = true;
+  std::ofstream(dir / "E.ZKS", std::ios::binary) << "WWCOLERASE(A);\r\nEND\r\n";
+  SetCommandLine({(dir / "E").string()});
+  EXPECT_EQ(BatFrm->RunCommandLine(), ScriptOutcome::Ended);
+  SetCommandLine(std::vector<std::string>{});
+  EXPECT_EQ(a.StoreLink, nullptr);
+  EXPECT_TRUE(Window("LogFrm")->isVisible());
+  EXPECT_EQ(Shown(), (QStringList{"", "earlier", "Script discarded unsaved data: column A"}));
 }
 
 TEST_F(LogWindowTest, ShowsTheLinesAsReportsWriteThem) {

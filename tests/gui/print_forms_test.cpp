@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QCheckBox>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
@@ -19,10 +21,12 @@
 #include <functional>
 #include <random>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "graphics/blocks.h"
 #include "graphics/graph_defs.h"
+#include "graphics/grl_file.h"
 #include "graphics/printing.h"
 #include "graphics/export_fixture.h"
 #include "gui/graphics/page_printer.h"
@@ -226,7 +230,7 @@ void PrintToFileAnswering(const std::filesystem::path& file, bool overwrite, QSt
   WhenModalOf<QPrintDialog>([file, overwrite, &question](QPrintDialog* dialog) {
     // The file entry, never a real printer of the machine.
     auto* printers = dialog->findChild<QComboBox*>("printers");
-    const int toFile = printers ? printers->findText("PDF", Qt::MatchContains) : -1;
+    const int toFile = printers ? printers->findText("Print to File", Qt::MatchStartsWith) : -1;
     auto* name = dialog->findChild<QLineEdit*>("filename");
     if (toFile < 0 || !name) {
       ADD_FAILURE() << "the print dialog offers no print to a file";
@@ -268,6 +272,107 @@ TEST_F(PrintFormsTest, PclPrintToAFileWritesTheNameChosenAfterTheDialogsQuestion
   std::vector<std::string> files;
   for (const auto& e : std::filesystem::directory_iterator(Dir)) files.push_back(e.path().filename().string());
   EXPECT_EQ(files, std::vector<std::string>{"chosen.pdf"});
+  EXPECT_TRUE(ui.Messages().empty());
+}
+
+// A printed PDF is made as every other output file: a new one 0666 less the
+// umask, a replaced one keeps its mode.
+TEST_F(PrintFormsTest, APdfGetsTheModeOfEveryOutputFile) {
+  const mode_t saved = ::umask(027);
+  const auto pdf = Dir / "page.pdf";
+  const auto mode = [&] {
+    struct stat st{};
+    return ::stat(pdf.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
+  };
+  std::string error;
+  ASSERT_TRUE(ThePagePrinter().PrintBitmap(PageRows, {"", pdf}, 300, 300, error)) << error;
+  EXPECT_EQ(mode(), 0640u);
+  ASSERT_EQ(::chmod(pdf.c_str(), 0604), 0);
+  ASSERT_TRUE(ThePagePrinter().PrintBitmap(PageRows, {"", pdf}, 300, 300, error)) << error;
+  EXPECT_EQ(mode(), 0604u);
+  EXPECT_EQ(ReadFileBytes(pdf).value_or("").substr(0, 5), "%PDF-");
+  ::umask(saved);
+}
+
+// What the print dialog shows for printing to a file: its entry and the name
+// it proposes (then prints to, after a name of one's own is typed).
+struct FileEntry {
+  QString Entry;
+  QString Type;
+  QString Proposed;
+};
+void AnswerPrintToFile(FileEntry& seen, const QString& typed) {
+  WhenModalOf<QPrintDialog>([&seen, typed](QPrintDialog* dialog) {
+    auto* printers = dialog->findChild<QComboBox*>("printers");
+    auto* name = dialog->findChild<QLineEdit*>("filename");
+    const int toFile = printers ? printers->findText("Print to File", Qt::MatchStartsWith) : -1;
+    if (toFile < 0 || !name) {
+      ADD_FAILURE() << "the print dialog offers no print to a file";
+      dialog->reject();
+      return;
+    }
+    for (int i = 0; i < printers->count(); ++i)
+      if (printers->itemText(i).contains("(PDF)") && i != toFile) ADD_FAILURE() << "a second file entry";
+    printers->setCurrentIndex(toFile);
+    seen.Entry = printers->itemText(toFile);
+    auto* type = dialog->findChild<QLabel*>("type");
+    seen.Type = type ? type->text() : QString();
+    seen.Proposed = name->text();
+    if (typed.isEmpty()) {
+      dialog->reject();
+      return;
+    }
+    name->selectAll();
+    QTest::keyClicks(name, typed);
+    for (auto* buttons : dialog->findChildren<QDialogButtonBox*>())
+      if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) ok->click();
+  });
+}
+
+// The file entry says what the file receives; the dialog proposes the page's
+// own name in its folder, then the file last printed to; a relative name typed
+// there lands in the current folder, never the home folder.
+TEST_F(PrintFormsTest, PrintToFileProposesThePagesNameAndWritesRelativeNamesHere) {
+  std::filesystem::create_directories(Dir / "home");
+  std::filesystem::create_directories(Dir / "work" / "asc");
+  struct Elsewhere {
+    std::filesystem::path here = std::filesystem::current_path();
+    QByteArray home = qgetenv("HOME");
+    ~Elsewhere() {
+      std::filesystem::current_path(here);
+      qputenv("HOME", home);
+      GRLFileName.clear();
+    }
+  } restore;
+  // The font configuration is read from the home folder once, before it moves.
+  QFontDatabase::families();
+  qputenv("HOME", QByteArray::fromStdString((Dir / "home").string()));
+  std::filesystem::current_path(Dir / "work");
+  const auto in = [](const std::filesystem::path& p) { return QString::fromStdString(p.string()); };
+  GRLFileName = "asc/t1.GRL";
+  PageRows.SetDot(10, 10, true);
+
+  FileEntry seen;
+  AnswerPrintToFile(seen, {});
+  zk::Print1Click();
+  EXPECT_EQ(seen.Entry, "Print to File (PDF)");
+  EXPECT_EQ(seen.Type, "Write PDF file");
+  EXPECT_EQ(seen.Proposed, in(Dir / "work" / "asc" / "t1.pdf"));
+
+  PCLPrintingMode1Click();
+  AnswerPrintToFile(seen, "x.pcl");
+  zk::Print1Click();
+  EXPECT_EQ(seen.Entry, "Print to File (PCL)");
+  EXPECT_EQ(seen.Type, "Write PCL file");
+  EXPECT_EQ(seen.Proposed, in(Dir / "work" / "asc" / "t1.pcl"));
+  StringSink pcl;
+  ASSERT_TRUE(EncodePclJob(PageRows, pcl));
+  EXPECT_EQ(ReadFileBytes(Dir / "work" / "x.pcl"), pcl.Bytes);
+  EXPECT_TRUE(std::filesystem::is_empty(Dir / "home"));
+
+  AnswerPrintToFile(seen, {});
+  zk::Print1Click();
+  EXPECT_EQ(seen.Proposed, in(Dir / "work" / "x.pcl"));
   EXPECT_TRUE(ui.Messages().empty());
 }
 

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <chrono>
 #include <filesystem>
@@ -150,6 +152,10 @@ class WindowOrder : public ProgramWindows {
         if (w->isVisible() && (!w->windowHandle() || !w->windowHandle()->isExposed())) return false;
       return true;
     }));
+    // Then the start brings the window it showed last (the navigation bar)
+    // to the front, a moment later: a test's first step must not race it.
+    QWidget* last = Window("NavFrm");
+    if (last) WaitForSteady([last] { return ActiveWindow() == last->winId(); }, 300, 3000);
   }
 
   // Active, and above every other main window of ours (the windows that stay
@@ -227,6 +233,95 @@ TEST_F(WindowOrder, EachSwitchPutsTheChosenWindowInFront) {
     ExpectInFront(step.shown);
     EXPECT_TRUE(Window(step.shown)->windowState() & Qt::WindowMaximized);
   }
+}
+
+// What the window manager says of a window: its WM_STATE ("Normal", "Iconic",
+// empty when withdrawn), whether it is viewable, and where its client area is.
+struct ManagedState {
+  std::string State;
+  bool Viewable = false;
+  QPoint At;
+  std::string Describe() const {
+    return (State.empty() ? "withdrawn" : State) + (Viewable ? " viewable" : " not viewable") + " at " +
+           std::to_string(At.x()) + "," + std::to_string(At.y());
+  }
+};
+ManagedState StateOf(QWidget* window) {
+  const QString id = QString::number(window->winId());
+  ManagedState m;
+  const std::string wmState = Output("xprop", {"-id", id, "WM_STATE"});
+  for (const char* s : {"Normal", "Iconic"})
+    if (wmState.find(std::string("window state: ") + s) != std::string::npos) m.State = s;
+  const std::string info = Output("xwininfo", {"-id", id});
+  m.Viewable = info.find("Map State: IsViewable") != std::string::npos;
+  const auto number = [&info](const char* label) {
+    const auto at = info.find(label);
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + std::strlen(label));
+  };
+  m.At = QPoint(number("Absolute upper-left X:"), number("Absolute upper-left Y:"));
+  return m;
+}
+// On the screen of run_under_wm.sh (1280 x 1024), viewable and not iconic.
+bool OnScreen(const ManagedState& m) {
+  return m.State == "Normal" && m.Viewable && m.At.x() >= 0 && m.At.y() >= 0 && m.At.x() < 1280 &&
+         m.At.y() < 1024;
+}
+
+// "_" minimises every window of the program; restoring one of them (the main
+// bar, through the window manager) brings the others back as an application's
+// restore does, the navigation bar in its place; and "Show Navigation Bar"
+// cleared and set again shows it there.
+TEST_F(WindowOrder, RestoringAfterMinimiseBringsTheNavigationBarBack) {
+  QWidget* bar = Window("Form1");
+  QWidget* nav = Window("NavFrm");
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(nav, nullptr);
+  const char* mains[] = {"Form1", "NavFrm", "WkFrm", "GrFrm", "DrFrm"};
+  const ManagedState before = StateOf(nav);
+  ASSERT_TRUE(OnScreen(before)) << before.Describe();
+  // Where it was, and on the screen: the window manager maps it first and
+  // then puts it back in its place.
+  const auto inItsPlace = [&] {
+    const ManagedState now = StateOf(nav);
+    return OnScreen(now) && now.At == before.At;
+  };
+
+  PointerClick(nav->findChild<QPushButton*>("apMin"));
+  for (const char* name : mains)
+    EXPECT_TRUE(WaitFor([&] { return StateOf(Window(name)).State == "Iconic"; }))
+        << name << ": " << StateOf(Window(name)).Describe();
+
+  ActivateThroughManager(bar);
+  for (const char* name : mains)
+    EXPECT_TRUE(WaitFor([&] { return OnScreen(StateOf(Window(name))); }))
+        << name << ": " << StateOf(Window(name)).Describe();
+  EXPECT_TRUE(WaitFor(inItsPlace)) << StateOf(nav).Describe();
+  ExpectInFront("Form1");
+
+  auto* item = bar->findChild<QAction*>("ShowNavigationBar1");
+  ASSERT_NE(item, nullptr);
+  item->trigger();
+  EXPECT_TRUE(WaitFor([&] { return StateOf(nav).State.empty(); })) << StateOf(nav).Describe();
+  item->trigger();
+  EXPECT_TRUE(WaitFor(inItsPlace)) << StateOf(nav).Describe();
+  EXPECT_TRUE(item->isChecked());
+}
+
+// The navigation bar minimised by itself and hidden, then shown again by its
+// menu item: shown means on the screen, not iconic.
+TEST_F(WindowOrder, ShowingTheNavigationBarAgainShowsItNotMinimised) {
+  QWidget* bar = Window("Form1");
+  QWidget* nav = Window("NavFrm");
+  const ManagedState before = StateOf(nav);
+  Output("xdotool", {"windowminimize", "--sync", QString::number(nav->winId())});
+  ASSERT_TRUE(WaitFor([&] { return StateOf(nav).State == "Iconic"; })) << StateOf(nav).Describe();
+  auto* item = bar->findChild<QAction*>("ShowNavigationBar1");
+  item->trigger();
+  ASSERT_TRUE(WaitFor([&] { return StateOf(nav).State.empty(); })) << StateOf(nav).Describe();
+  item->trigger();
+  EXPECT_TRUE(WaitFor([&] { return OnScreen(StateOf(nav)); })) << StateOf(nav).Describe();
+  EXPECT_EQ(StateOf(nav).At, before.At);
+  EXPECT_TRUE(OnScreen(StateOf(bar))) << "the main bar is no part of it";
 }
 
 // NewCurve: the worksheet picks Y and X, the range and style dialogs (opened

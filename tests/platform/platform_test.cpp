@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/console_ui.h"
@@ -22,7 +25,9 @@
 #include "platform/numbers.h"
 #include "platform/runtime_error.h"
 #include "platform/scripted_ui.h"
+#include "platform/shared_library.h"
 #include "platform/text.h"
+#include "platform/ui.h"
 #include "support/child_process.h"
 #include "support/number_reference.h"
 
@@ -187,6 +192,37 @@ TEST_F(TempDir, NamesResolveCaseInsensitivelyWithBackslashes) {
   // A name that matches nothing keeps its own spelling.
   EXPECT_EQ(PathFromName(PathBytes(dir_) + "/DATA/New.GRD"), dir_ / "Data" / "New.GRD");
   EXPECT_EQ(PathFromName(PathBytes(dir_) + "/Nope/x"), dir_ / "Nope" / "x");
+}
+
+// A file dialog opens in the proposed name's own folder with the bare name; a
+// relative folder is the current folder's.
+TEST_F(TempDir, AFileDialogStartsInTheProposedNamesFolder) {
+  const fs::path current = dir_;
+  struct Case {
+    std::string name;
+    fs::path initialDir;
+    fs::path folder;
+    std::string bare;
+  };
+  const Case cases[] = {
+      {"Data/t1.GRL", {}, dir_ / "Data", "t1.GRL"},
+      {"t1.GRL", {}, dir_, "t1.GRL"},
+      {(dir_ / "Data" / "x.GRD").string(), {}, dir_ / "Data", "x.GRD"},
+      {"x.GRD", "Data", dir_ / "Data", "x.GRD"},
+      {"x.GRD", dir_ / "Data", dir_ / "Data", "x.GRD"},
+      {"Data/", {}, dir_ / "Data", ""},
+      {"", "Data", dir_ / "Data", ""},
+      {"", {}, {}, ""},                        // the dialog's own choice
+      {"Gone/t1.GRL", {}, dir_, "t1.GRL"},     // a folder not there: the current one
+  };
+  for (const Case& c : cases) {
+    FileChoice choice;
+    choice.FileName = c.name;
+    choice.InitialDir = c.initialDir;
+    const FileDialogStart start = StartOfFileChoice(choice, current);
+    EXPECT_EQ(start.Folder, c.folder) << c.name;
+    EXPECT_EQ(start.Name, c.bare) << c.name;
+  }
 }
 
 TEST_F(TempDir, BinaryFileReadsWritesAndRefusesShortReads) {
@@ -377,6 +413,72 @@ TEST_F(TempDir, AReplacedFileKeepsItsModeOwnerAndGroup) {
   EXPECT_EQ(ReadFileBytes(p), "new");
 }
 
+mode_t ModeOf(const fs::path& p) {
+  struct stat st{};
+  return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
+}
+
+// A new file gets 0666 less the umask, and its temporary already has that mode:
+// the one mode the finished file has, never more while it is written.
+TEST_F(TempDir, ANewFileGetsTheUmasksModeFromItsFirstByte) {
+  const mode_t saved = ::umask(022);
+  for (const auto& [mask, mode] : {std::pair<mode_t, mode_t>{022, 0644}, {077, 0600}, {002, 0664}, {027, 0640}}) {
+    SCOPED_TRACE(std::to_string(mask));
+    ::umask(mask);
+    const fs::path p = dir_ / ("new" + std::to_string(mask));
+    AtomicFileWriter out;
+    ASSERT_TRUE(out.Open(p));
+    EXPECT_EQ(ModeOf(out.TemporaryPath()), mode);
+    ASSERT_TRUE(out.Write("x") && out.Commit());
+    EXPECT_EQ(ModeOf(p), mode);
+  }
+  ::umask(saved);
+}
+
+// A replaced file's temporary is never more open than the file it replaces,
+// whatever the umask.
+TEST_F(TempDir, AReplacedFilesTemporaryIsNoMoreOpenThanTheFile) {
+  const mode_t saved = ::umask(0);
+  const fs::path p = dir_ / "private.TXT";
+  ASSERT_TRUE(WriteFileAtomically(p, "old"));
+  ASSERT_EQ(::chmod(p.c_str(), 0600), 0);
+  AtomicFileWriter out;
+  ASSERT_TRUE(out.Open(p));
+  EXPECT_EQ(ModeOf(out.TemporaryPath()), 0600u);
+  ASSERT_TRUE(out.Write("new") && out.Commit());
+  EXPECT_EQ(ModeOf(p), 0600u);
+  ::umask(saved);
+}
+
+// The umask belongs to every thread: saves in one thread never change the mode
+// another thread's new files get.
+TEST_F(TempDir, SavesLeaveTheUmaskOfOtherThreadsAlone) {
+  const mode_t saved = ::umask(022);
+  std::atomic<bool> done{false};
+  std::thread saver([&] {
+    for (int i = 0; i < 3000; ++i) {
+      AtomicFileWriter out;  // a new file's temporary, made and dropped
+      out.Open(dir_ / "saved.TXT");
+    }
+    done = true;
+  });
+  int created = 0, wrong = 0;
+  const fs::path other = dir_ / "other";
+  while (!done) {
+    const int fd = ::open(other.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) continue;
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && (st.st_mode & 0777) != 0644) ++wrong;
+    ::close(fd);
+    ::unlink(other.c_str());
+    ++created;
+  }
+  saver.join();
+  ::umask(saved);
+  EXPECT_GT(created, 0);
+  EXPECT_EQ(wrong, 0) << "of " << created << " files";
+}
+
 // What a save that was killed left beside its target goes with the next save
 // of that target; a temporary that a running save holds, and those of other
 // targets, stay.
@@ -443,6 +545,30 @@ TEST_F(TempDir, AsAnotherUserAFileThatMayNotBeWrittenIsNeverReplaced) {
   EXPECT_EQ(ReadFileBytes(own), "own");
   EXPECT_EQ(ReadFileBytes(roots), "root's");
   EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 3);
+}
+
+// One table of functions a library; what is missing is named, and then no
+// pointer of the table is set.
+TEST(SharedLibraries, ALibraryLoadsWithItsTableOrSaysWhatIsMissing) {
+  using Pid = decltype(&::getpid);
+  using Len = decltype(&std::strlen);
+  Pid pid = nullptr;
+  Len len = nullptr;
+  const SharedLibrary libc = LoadSharedLibrary("libc.so.6", {{"getpid", pid}, {"strlen", len}});
+  EXPECT_TRUE(libc.Loaded()) << libc.Problem();
+  ASSERT_TRUE(pid && len);
+  EXPECT_EQ(pid(), ::getpid());
+  EXPECT_EQ(len("four"), 4u);
+
+  const SharedLibrary lacking = LoadSharedLibrary("libc.so.6", {{"getpid", pid}, {"zk_no_such_function", len}});
+  EXPECT_EQ(lacking.Problem(), "libc.so.6 has no function zk_no_such_function");
+  EXPECT_FALSE(pid || len);
+
+  const SharedLibrary none = LoadSharedLibrary("libzk-none.so.9", {{"getpid", pid}});
+  EXPECT_FALSE(none.Loaded());
+  EXPECT_EQ(none.Problem(), "libzk-none.so.9 cannot be loaded: cannot open shared object file: No such file or directory");
+  EXPECT_EQ(LibraryProblems({&libc, &none, &lacking}), none.Problem() + "; " + lacking.Problem());
+  EXPECT_EQ(LibraryProblems({&libc}), "");
 }
 
 TEST(Extensions, AppendAndDetect) {

@@ -94,11 +94,15 @@ if command -v desktop-file-validate >/dev/null; then
 fi
 
 # The installed program from the launcher's folder, on a sample script: by
-# name, and with ".ZKS" as tab completion gives it.
+# name, and with ".ZKS" as tab completion gives it. The sample leaves its graph
+# to be looked at: without windows the end names what it gives up, and says
+# nothing else.
 cd "$(sed -n 's/^Path=//p' "$launcher")"
 for script in SinASQ SinASQ.ZKS; do
   echo "README set-up: the installed zkvor $script"
   ./zkvor "$script" >"$work/out" 2>&1 || fail "the installed zkvor $script"
-  [ ! -s "$work/out" ] || fail "the installed zkvor $script said something"
+  grep -q '^Script discarded unsaved data: the drawing$' "$work/out" ||
+    fail "the installed zkvor $script did not name the drawing it gives up"
+  ! grep -v '^Script discarded unsaved data: ' "$work/out" || fail "the installed zkvor $script said something else"
 done
 echo "README set-up: passed in $((SECONDS - start)) s"

@@ -117,6 +117,48 @@ TEST_F(BatchWindow, EditsOfTheScriptAndOfTheParameters) {
   EXPECT_TRUE(Scanner().ScanPos == 0 && !Scanner().ScriptEnded);
 }
 
+// A script is UTF-8 when its bytes are well-formed UTF-8 (a byte order mark is
+// then no part of its text), and Windows-1252 otherwise. Either way the memo
+// holds the file's bytes with its lines ended by CR LF, its texts run as the
+// program's text, and Save writes the memo back as it stands.
+TEST_F(BatchWindow, AScriptIsUtf8WhenItsBytesAreAndWindows1252Otherwise) {
+  const std::string piece(262143, 'x');  // a byte short of what the reader takes at once
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    bool Utf8;
+    std::string Memo;
+    std::string Said;  // what WWSAY says, when the script is run
+  } cases[] = {
+      {"ASCII", "WWSAY(a);\n", true, "WWSAY(a);\r\n", "A"},
+      {"UTF-8 letters", "WWSAY('\xC3\xA4\xD0\x96');", true, "WWSAY('\xC3\xA4\xD0\x96');\r\n", "\xE4?"},
+      {"a byte order mark", "\xEF\xBB\xBFWWSAY('\xC3\xA4');\r", true, "WWSAY('\xC3\xA4');\r\n", "\xE4"},
+      {"Windows-1252", "WWSAY('\xE4\x80');\r\n", false, "WWSAY('\xE4\x80');\r\n", "\xE4\x80"},
+      {"UTF-8 and a byte of none", "WWSAY('\xC3\xA4\xE4');", false, "WWSAY('\xC3\xA4\xE4');\r\n", "\xC3\xA4\xE4"},
+      {"an overlong form", "WWSAY('\xC0\xAF');", false, "WWSAY('\xC0\xAF');\r\n", "\xC0\xAF"},
+      {"a surrogate", "WWSAY('\xED\xA0\x80');", false, "WWSAY('\xED\xA0\x80');\r\n", "\xED\xA0\x80"},
+      {"a sequence cut at the end", "WWSAY(a);\xC3", false, "WWSAY(a);\xC3\r\n", "A"},
+      {"a mark before Windows-1252", "\xEF\xBB\xBF\xE4", false, "\xEF\xBB\xBF\xE4\r\n", ""},
+      {"a line end across two pieces", piece + "\r\nWWSAY(a);\n\r", true, piece + "\r\nWWSAY(a);\r\n\r\n", ""},
+      {"a letter across two pieces", piece + "\xC3\xA4\r", true, piece + "\xC3\xA4\r\n", ""},
+      {"Windows-1252 two pieces on", piece + piece + "\xE4", false, piece + piece + "\xE4\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Write(dir / "s.zks", c.Bytes);
+    ui.FileAnswers = {dir / "s.zks", dir / "saved.zks"};
+    bat.Open1Click();
+    EXPECT_EQ(bat.ScriptUtf8, c.Utf8);
+    EXPECT_TRUE(bat.Memo1Text == c.Memo);
+    bat.Save1Click();
+    EXPECT_TRUE(Read(dir / "saved.zks") == c.Memo);
+    if (c.Said.empty()) continue;
+    ran.clear();
+    bat.RunButtonClick();
+    EXPECT_EQ(ran, std::vector<std::string>{c.Said});
+  }
+}
+
 TEST_F(BatchWindow, DuringAnEditNothingElseRuns) {
   Write(dir / "a.zks", "WWSAY(x);\r\n");
   ProgramDir = dir / "";
@@ -198,30 +240,50 @@ TEST_F(BatchWindow, AChangedScriptIsNotReplacedWithoutTheQuestion) {
   EXPECT_EQ(ui.Record[1], std::string("ask: ") + kScriptChanged + " -> Cancel");
 }
 
-TEST_F(BatchWindow, GetFormulasInsertsQuotedLinesAndRewinds) {
+TEST_F(BatchWindow, GetFormulasInsertsQuotedLinesAndKeepsTheScanPosition) {
   SetColumnFormula(2, "A*2");
   SetColumnFormula(27, "IF(A>0,'x')");
   bat.Commands1Click();
-  bat.SetMemoText("WWSAY(old);");
+  bat.SetMemoText("WWSAY(one);WWSAY(two);");
   bat.EditOKClick();
-  bat.StepButtonClick();
+  const std::string lines = "wwFormula(C ,'A*2');\r\nwwFormula(AB,'IF(A>0,''x'')');\r\n";
+
+  // A scan that has read nothing yet takes the new lines first.
   bat.GetFormulas1Click();
-  EXPECT_EQ(bat.Memo1Text, "wwFormula(C ,'A*2');\r\nwwFormula(AB,'IF(A>0,''x'')');\r\nWWSAY(old);\r\n");
+  EXPECT_EQ(bat.Memo1Text, lines + "WWSAY(one);WWSAY(two);\r\n");
   EXPECT_EQ(Scanner().ScanPos, 0);
-  // The doubled quotes keep the formula one parameter.
-  Scanner().ResetScript();
   std::string word = Scanner().GetNonEmptyToken(';', '(', ')', ',', ',').Text;
+  EXPECT_EQ(word, "WWFORMULA");
   EXPECT_EQ(Scanner().ReadParam(','), "C");
   EXPECT_EQ(Scanner().ReadParam(')'), "A*2");
+  // The doubled quotes keep the formula one parameter.
   Scanner().GetNonEmptyToken(';', '(', ')', ',', ',');
   Scanner().ReadParam(',');
   EXPECT_EQ(Scanner().ReadParam(')'), "IF(A>0,'x')");
-  EXPECT_EQ(word, "WWFORMULA");
+
+  // One in the middle of the script stays at its statement: Step goes on
+  // with the second WWSAY, not with the inserted lines.
+  bat.Commands1Click();
+  bat.SetMemoText("WWSAY(one);WWSAY(two);");
+  bat.EditOKClick();
+  bat.StepButtonClick();
+  const std::int32_t at = Scanner().ScanPos;
+  bat.GetFormulas1Click();
+  EXPECT_EQ(Scanner().ScanPos, at + static_cast<std::int32_t>(lines.size()));
+  EXPECT_EQ(bat.Memo1SelStart, Scanner().SelectionStart());
+  bat.StepButtonClick();
+  EXPECT_EQ(ran, (std::vector<std::string>{"ONE", "TWO"}));
 }
 
+// A file run (F8) sets no parameter and leaves FileName, the file dialogs'
+// name, as it was: %1 is still the script the window opened.
 TEST_F(BatchWindow, RunFileTakesTheWholeNameThenItsFolder) {
   Write(dir / "jobs" / "b.zks", "WWWHERE;WWSAY(%1);");
-  const std::string expectedRow1 = (dir / "jobs" / "b").string();
+  Write(dir / "mine.zks", "WWSAY(mine);");
+  ui.FileAnswers = {dir / "mine.zks"};
+  bat.Open1Click();
+  const std::string expectedRow1 = (dir / "mine").string();
+  ASSERT_EQ(bat.Parameters[1], expectedRow1);
   struct Case {
     std::string name;
     fs::path startIn;
@@ -239,10 +301,23 @@ TEST_F(BatchWindow, RunFileTakesTheWholeNameThenItsFolder) {
     EXPECT_EQ(bat.RunFile(c.name), ScriptOutcome::Ended);
     ASSERT_EQ(ran.size(), 2u);
     EXPECT_EQ(fs::path(ran[0]), dir / "jobs");
-    EXPECT_TRUE(EqualsIgnoreAsciiCase(ran[1], expectedRow1)) << ran[1];
-    EXPECT_TRUE(EqualsIgnoreAsciiCase(bat.FileName, (dir / "jobs" / "b.zks").string()));
+    EXPECT_EQ(ran[1], expectedRow1);
+    EXPECT_EQ(bat.Parameters[1], expectedRow1);
+    EXPECT_EQ(bat.FileName, (dir / "mine.zks").string());
+    EXPECT_TRUE(EqualsIgnoreAsciiCase(bat.Caption(), "Run --- " + (dir / "jobs" / "b.zks").string()));
   }
   EXPECT_THROW(bat.RunFile("nosuch.zks"), RunTimeError);
+
+  // The run script changed in the memo is saved back into its own file, not
+  // over the one FileName names.
+  bat.Commands1Click();
+  bat.SetMemoText("WWSAY(edited);");
+  bat.EditOKClick();
+  ui.Answers = {Answer::Yes};
+  ui.FileAnswers = {dir / "mine.zks"};
+  bat.Open1Click();
+  EXPECT_EQ(Read(dir / "mine.zks"), "WWSAY(mine);");
+  EXPECT_TRUE(EqualsIgnoreAsciiCase(Read(dir / "jobs" / "b.zks"), "WWSAY(EDITED);\r\n")) << Read(dir / "jobs" / "b.zks");
 }
 
 TEST_F(BatchWindow, TheRunImmediateList) {
@@ -261,7 +336,7 @@ TEST_F(BatchWindow, TheRunImmediateList) {
   bat.RunImmediate();
   EXPECT_EQ(ui.Messages(), (std::vector<std::string>{kRunImmediateProblem}));
 
-  Write(dir / "jobs" / "c.zks", "WWWHERE;");
+  Write(dir / "jobs" / "c.zks", "WWWHERE;WWSAY(%1);");
   Write(dir / "immzks.txt", "README\r\n" + (dir / "jobs" / "c.zks").string() + " \r\n");
   std::vector<std::string> offered;
   ui.DialogAnswers = {[&offered](Dialog& d) {
@@ -269,12 +344,17 @@ TEST_F(BatchWindow, TheRunImmediateList) {
     offered = imm.ComboBox1Items;
     return true;
   }};
+  // The run leaves %1 and FileName as they were.
+  bat.Parameters[1] = "PLOT1";
+  bat.FileName = "PLOT1.ZKS";
   bat.RunImmediate();
   EXPECT_EQ(offered, (std::vector<std::string>{(dir / "jobs" / "c.zks").string()}));
-  EXPECT_EQ(ran, (std::vector<std::string>{(dir / "jobs").string()}));
+  EXPECT_EQ(ran, (std::vector<std::string>{(dir / "jobs").string(), "PLOT1"}));
+  EXPECT_EQ(bat.Parameters[1], "PLOT1");
+  EXPECT_EQ(bat.FileName, "PLOT1.ZKS");
   // Cancel runs nothing.
   bat.RunImmediate();
-  EXPECT_EQ(ran.size(), 1u);
+  EXPECT_EQ(ran.size(), 2u);
 }
 
 // Started from any folder, an entry without a folder of its own is taken from

@@ -73,9 +73,92 @@ const ReasonCase kCases[] = {
     // The operation's own message comes first, then the box.
     {"CurveWithoutY", kTwoSeries, "GWCURVENEWDEF(D,A,10,20);",
      "Y variable not defined\n" + Box("line 1, column 1: GWCURVENEWDEF(D,A,10,20)", "parameter 1: column D holds no series")},
-    {"OperationFailed", "", "WWATTACH('%DIR%none');",
-     "%DIR%none.DSF not found\n" + Box("line 1, column 1: WWATTACH('%DIR%none')", "the operation failed")},
-    {"NothingDrawn", "", "DWDRAWGRAPH;", "No curves defined\n" + Box("line 1, column 1: DWDRAWGRAPH;", "no graph was drawn")},
+};
+
+// A DSF holding .A, .A.S1, .RUN1 and the series .R2, with A and B its saved series.
+const std::string kTree =
+    "WWCREATE('%DIR%w');WWMKDSDIR('.A');WWUSELIMS(0,3);WWNEWDIFFSPECDIFF(A,1,1);WWCOLNAME(A,'.A.S1','','');"
+    "WWMKDSDIR('.RUN1');WWNEWDIFFSPECDIFF(B,1,1);WWCOLNAME(B,'.R2','','');WWCOLSAVE(A..B);";
+
+// An operation that fails says why: the cause it knows, after its own message.
+ReasonCase Op(const char* name, std::string given, const std::string& statement, const std::string& messages,
+              const std::string& reason) {
+  return {name, std::move(given), statement,
+          messages + Box("line 1, column 1: " + statement.substr(0, statement.size() - 1) +
+                             (statement.find('(') == std::string::npos ? ";" : ""),
+                         reason)};
+}
+
+const ReasonCase kOperationCases[] = {
+    Op("AttachMissingFile", "", "WWATTACH('%DIR%none');", "%DIR%none.DSF not found\n",
+       "there is no file %DIR%none.DSF"),
+    Op("CreateOverAFile", kTree, "WWCREATE('%DIR%w');", "DSF already exists\n", "%DIR%w.DSF exists already"),
+    Op("NoDsf", "", "WWSETDSDIR('.A');", "No DSF attached\n", "no DSF is attached"),
+    Op("SetMissingDSDir", kTree, "WWSETDSDIR('.NOPE');", "", "there is no DSDir .NOPE"),
+    Op("SetPatternMatchingNothing", kTree, "WWSETDSDIR('.Z?');", "", "no DSDir matches .Z?"),
+    Op("SetSeries", kTree, "WWSETDSDIR('.A.S1');", "", ".A.S1 is a series, not a DSDir"),
+    Op("SetPatternMatchingASeriesFirst", kTree, "WWSETDSDIR('.R?');", "",
+       ".R? matches the series .R2 first, not a DSDir"),
+    Op("SetLeadingAmp", kTree, "WWSETDSDIR('&.A');", "", "&.A: a path to one entry may not begin with \"&\""),
+    Op("SetLeadingStar", kTree, "WWSETDSDIR('.*A');", "",
+       ".*A: a name in a path to one entry may not begin with \"*\" (*A)"),
+    Op("SetSecondStar", kTree, "WWSETDSDIR('.*A*');", "Name syntax err\n",
+       ".*A*: a name that begins with \"*\" may hold no second \"*\""),
+    Op("SetEmptyName", kTree, "WWSETDSDIR('.A..B');", "Name syntax err\n", ".A..B holds an empty name"),
+    Op("MakeExisting", kTree, "WWMKDSDIR('.a');", "Directory already exists\n", ".A exists already"),
+    Op("MakeOverASeries", kTree, "WWMKDSDIR('?.S1');", "Directory already exists\n",
+       ".A.S1 exists already as a series"),
+    Op("MakeEmptyName", kTree, "WWMKDSDIR('.A.');", "", ".A. ends in \".\": the new DSDir's name is empty"),
+    Op("MakePatternName", kTree, "WWMKDSDIR('.A.N*W');", "",
+       "the new DSDir's name N*W holds \"*\", which a stored name may not"),
+    Op("MakeInMissingDSDir", kTree, "WWMKDSDIR('.NOPE.X');", "Path does not exist\n", "there is no DSDir .NOPE"),
+    Op("MakeInSeries", kTree, "WWMKDSDIR('.R?.X');", "Path does not exist\n",
+       ".R? matches the series .R2 first, not a DSDir"),
+    Op("MakeLongName", kTree, "WWMKDSDIR('.A." + std::string(26, 'N') + "');", "Name syntax err\n",
+       "the name " + std::string(26, 'N') + " is longer than 25 characters"),
+    Op("DeleteNotEmpty", kTree, "WWDELDSDIR('.A');", "DSDir .A not empty\n", "the DSDir .A is not empty"),
+    Op("CopyOntoItsSource", kTree, "WWCOLCOPY(A..C,B);", "Dest. may not overlap source\n",
+       "the destination B..D overlaps the source A..C"),
+    Op("CopyBeyondTheLastColumn", kTree, "WWCOLCOPY(A..C,SO);", "Dest. block beyond column SP\n",
+       "3 columns from SO on would pass column SP"),
+    Op("LoadMissing", kTree, "@LOAD(C,'.NOPE');", ".NOPE is not a series\n", "there is no series .NOPE"),
+    Op("LoadPatternMatchingNothing", kTree, "@LOAD(C,'.Z?');", ".Z? is not a series\n", "no series matches .Z?"),
+    Op("LoadDSDir", kTree, "@LOAD(C,'.A');", ".A is not a series\n", ".A is a DSDir, not a series"),
+    Op("LoadPatternMatchingADSDirFirst", kTree, "@LOAD(C,'.?');", ".? is not a series\n",
+       ".? matches the DSDir .A first, not a series"),
+    Op("CopyOverADSDir", kTree, "@SERIESCOPY('.A.S1','.RUN1');", ".RUN1 is not a series\n",
+       ".RUN1 is a DSDir, not a series"),
+    Op("CopyToAPatternName", kTree, "@SERIESCOPY('.A.S1','.?.S*');", "Name syntax err\n",
+       "the name S* holds \"*\", which a stored name may not"),
+    Op("CopyToAnEmptyName", kTree, "@SERIESCOPY('.A.S1','.A.');", "Name syntax err\n",
+       ".A. ends in \".\": the series name is empty"),
+    Op("CopyUnderLeadingAmp", kTree, "@SERIESCOPY('.A.S1','&.A.S3');", "",
+       "&.A: a path to one entry may not begin with \"&\""),
+    Op("CopyFromMissing", kTree, "@SERIESCOPY('.A.S9','.A.S3');", ".A.S9 is not a series\n",
+       "there is no series .A.S9"),
+    Op("CopyPassingOverWithoutDsf", "", "@SERIESCOPYNE('.A.S1','.A.S3');", "No DSF attached\n", "no DSF is attached"),
+    Op("NoCurves", "", "DWDRAWGRAPH;", "No curves defined\n",
+       "no curve is defined, and not all four axis limits are given"),
+    Op("NoCurvesForANewGraph", "", "GWGODODRAWGRAPH;", "No curves defined\n",
+       "no curve is defined, and not all four axis limits are given"),
+    Op("CursorsTheWrongWayRound", kTwoSeries + "GWCURVENEWDEF(B,A,10,20);DWMAAF(5,5);DWMBAF(2,2);", "DWDRAWGRAPH;",
+       " Cursors positioned for nil graph\n", "cursor A at (5, 5) is not below and left of cursor B at (2, 2)"),
+    Op("CurveLostItsSeries", kTwoSeries + "GWCURVENEWDEF(B,A,10,20);WWCOLERASE(B);", "DWDRAWGRAPH;",
+       "Error in graph data specifications.\n", "curve 1: its Y column B holds no series"),
+    Op("CurveLostItsX", kTwoSeries + "GWCURVENEWDEF(B,A,10,150);WWNEWDIFFSPECDIFF(A,10,1);", "DWDRAWGRAPH;",
+       "Error in graph data specifications.\n", "curve 1: its Y column B has no X series"),
+    Op("GrdMissing", "", "GWFILELOAD('%DIR%none');", "Cannot open GRD file %DIR%none.GRD\nNo such file or directory: %DIR%none.GRD\n",
+       "No such file or directory: %DIR%none.GRD"),
+    Op("GrlMissing", "", "DWFILEOPEN('%DIR%none');", "FILE ERROR\nNo such file or directory: %DIR%none.GRL\n",
+       "No such file or directory: %DIR%none.GRL"),
+    Op("TxtMissing", "", "WWFILEREADTXT('%DIR%none',A);", "File error\nNo such file or directory: %DIR%none.TXT\n",
+       "No such file or directory: %DIR%none.TXT"),
+    Op("CalculationWithoutSource", "", "@NEGATE(B,A);", "No source for UNARYCALCS N\n",
+       "parameter 2: column A holds no series"),
+    Op("FormulaThatDoesNotCompile", "WWFORMULA(B,'A+');", "WWRECALCALL;", "B : Syntax Err at 4:(A+)\nError, Column B \n",
+       "the formula of column B, (A+): Syntax Err at character 4"),
+    Op("FormulasInALoop", "WWFORMULA(B,'C+1');WWFORMULA(C,'B+1');", "WWRECALCALL;",
+       " Possible recurs. loop found for B \n", "the formulas refer to each other in a loop through column B"),
 };
 
 class FailureReasonsTest : public ScriptFixture, public ::testing::WithParamInterface<ReasonCase> {
@@ -88,7 +171,7 @@ class FailureReasonsTest : public ScriptFixture, public ::testing::WithParamInte
 
 TEST_P(FailureReasonsTest, TheBoxSaysWhatWhereAndWhy) {
   const ReasonCase& c = GetParam();
-  if (!c.given.empty()) Given(c.given);
+  if (!c.given.empty()) Given(WithDir(c.given));
   std::FILE* err = std::tmpfile();
   ASSERT_NE(err, nullptr);
   {
@@ -105,6 +188,8 @@ TEST_P(FailureReasonsTest, TheBoxSaysWhatWhereAndWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, FailureReasonsTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<ReasonCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Operations, FailureReasonsTest, ::testing::ValuesIn(kOperationCases),
                          [](const ::testing::TestParamInfo<ReasonCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "data/worksheet.h"
 #include "graphics/graph_defs.h"
 #include "graphics/graph_window.h"
+#include "graphics/page.h"
 #include "script_fixture.h"
 
 namespace zk {
@@ -140,6 +141,59 @@ TEST_F(GraphCommandsTest, DrawGraphFailsOnBadCurveData) {
   EXPECT_FALSE(Run("GWGODODRAWGRAPH;"));
   EXPECT_EQ(ui.Messages(), (std::vector<std::string>{"Error in graph data specifications.", kFailedLine}));
   EXPECT_TRUE(segments.empty());
+}
+
+// A curve that meets a value <= 0 on a logarithmic axis with user limits ends
+// the plot: what was drawn stays on the page (frame, ticks, the curves before
+// it; no labels, no title), the codes are as before, and the statement fails
+// naming the curve and the value.
+TEST_F(GraphCommandsTest, APartlyDrawnGraphKeepsItsPageAndNamesTheCurve) {
+  Series(0, "x", 0, 10);
+  Series(1, "y1", 0, 10, [](int i) { return i + 1.0; });
+  Series(2, "y2", 0, 10, [](int i) { return i == 3 ? -0.5 : i + 1.0; });
+  auto limits = [](AxisAttr& a, double lo, double hi) {
+    a.MinUser = a.MaxUser = 1;
+    a.AxisMin = lo;
+    a.AxisMax = hi;
+  };
+  auto page = [] {
+    return std::string(reinterpret_cast<const char*>(PageRows.Data()),
+                       static_cast<std::size_t>(kPageBytesPerRow) * kPageDotsY);
+  };
+  for (const char* draw :
+       {"GWGODODRAWGRAPH;", "@CLEARDRAWING;DWMAAF(1,1);DWMBAF(6,5);DWSETLINEW(2);DWSETFONT(5);DWDRAWGRAPH;"}) {
+    SCOPED_TRACE(draw);
+    GraphDefs = GraphDefsRecord{};
+    GraphDefs.GraphPosAX = GraphDefs.GraphPosAY = 1;
+    GraphDefs.GraphPosBX = 6;
+    GraphDefs.GraphPosBY = 5;
+    limits(GraphDefs.XAxis, 0, 10);
+    limits(GraphDefs.YAxis, 0.1, 100);
+    GraphDefs.YAxis.Logarithmic = 1;
+    GraphDefs.TitleMode = 1;
+    GraphDefs.Title.Set("never drawn");
+    GraphDefs.XAxis.LabelMode = GraphDefs.YAxis.LabelMode = 2;
+    Given("GWCURVENEWDEF(B,A,0,10); GWCURVENEWDEF(C,A,0,10);");
+    EXPECT_FALSE(Run(draw));
+    EXPECT_EQ(ui.LastMessageLines().back(),
+              "curve 2: the Y value -0.5 at index 3 of column C is <= 0 on the logarithmic Y axis; the frame, ticks "
+              "and curve 1 stay drawn");
+    EXPECT_EQ(ui.Messages().front(), "Curve 2: value <= 0 on logarithmic axis");
+    if (std::string(draw).find("DWSETFONT") != std::string::npos) {
+      EXPECT_EQ(LineCode, 2);
+      EXPECT_EQ(FontCode, 5);
+    }
+    const std::string partial = page();
+
+    // The same graph of curve 1 alone, without labels and title.
+    ui.Clear();
+    GraphDefs.CurveCount = 1;
+    GraphDefs.TitleMode = 0;
+    GraphDefs.XAxis.LabelMode = GraphDefs.YAxis.LabelMode = 0;
+    Given("@CLEARDRAWING;DWMAAF(1,1);DWMBAF(6,5);DWDRAWGRAPH;");
+    EXPECT_TRUE(page() == partial);
+    ui.Clear();
+  }
 }
 
 }  // namespace

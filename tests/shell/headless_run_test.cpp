@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/file_services.h"
+#include "support/library_refusal.h"
 
 namespace zk {
 namespace {
@@ -53,6 +54,33 @@ TEST_F(HeadlessRun, ExitStatusesAndWhatTheySay) {
   EXPECT_EQ(err, "No display and no script: nothing to run\n");
 }
 
+// The program ends with its script: reaching END (or the end of the text), or
+// stopping at a failed statement, names what it gives up in the same lines as
+// @QUIT.
+TEST_F(HeadlessRun, TheEndNamesTheDiscardedDataAsQuitDoes) {
+  const std::string changes =
+      "WWUSELIMS(0,3);\r\nWWNEWDIFFSPECDIFF(A,1,1);\r\n@NEGATE(C,A);\r\nDWMAAF(1,1);\r\nDWMBAF(3,3);\r\n"
+      "DWDRAWLINE;\r\nGWCURVENEWDEF(C,A,0,3);\r\n";
+  const std::string named =
+      "Script discarded unsaved data: columns A, C\n"
+      "Script discarded unsaved data: the drawing\n"
+      "Script discarded unsaved data: the graph definitions\n";
+  for (const char* end : {"END\r\n", "", "@QUIT;\r\n"}) {
+    SCOPED_TRACE(end);
+    Script("job.zks", changes + end);
+    EXPECT_EQ(Run("JOB"), 0);
+    EXPECT_EQ(err, named);
+  }
+  Script("job.zks", changes + "XXNONE;\r\nEND\r\n");
+  EXPECT_EQ(Run("JOB"), 1);
+  EXPECT_EQ(err, "Error...cannot continue:\nJOB.ZKS: line 8, column 1: XXNONE;\nXXNONE is not a command\n" + named);
+  // Saved or unchanged data is not named.
+  Script("saved.zks", "WWCREATE(%1);\r\nWWUSELIMS(0,3);\r\nWWNEWDIFFSPECDIFF(A,1,1);\r\nWWCOLNAME(A,X,'','');\r\n"
+                      "WWCOLSAVE(A);\r\nDWMAAF(1,1);\r\nEND\r\n");
+  EXPECT_EQ(Run("saved"), 0);
+  EXPECT_EQ(err, "");
+}
+
 TEST_F(HeadlessRun, AnUnreachableDisplayRunsWithoutWindows) {
   Script("ok.zks", "END");
   EXPECT_EQ(Run("OK", "env -u WAYLAND_DISPLAY DISPLAY=:9731"), 0);
@@ -77,6 +105,51 @@ TEST_F(HeadlessRun, FontAndImageLibrariesAreLoadedOnlyWhenARunNeedsThem) {
   EXPECT_TRUE(Loaded(err, "libfontconfig"));
   EXPECT_TRUE(Loaded(err, "libfreetype"));
   EXPECT_FALSE(Loaded(err, "libjpeg"));
+}
+
+// A library that cannot be loaded, or lacks a function, fails the statement
+// that needed it, and the line under the message names it: text in a Windows
+// font (fontconfig, FreeType) and printing (libcups).
+TEST_F(HeadlessRun, AStatementThatNeedsAMissingLibraryFailsNamingIt) {
+  using testing_support::LibraryRefusalEnvironment;
+  const std::string missing = " cannot be loaded: cannot open shared object file: No such file or directory";
+  Script("font.zks", "DWMAAF(1,5);\r\n@T('^FAsystem font');\r\nDWFILESAVE('font');\r\nEND\r\n");
+  const std::string fontFailure = "Error...cannot continue:\nFONT.ZKS: line 2, column 1: @T('^FAsystem font')\n";
+  struct Case {
+    const char* Refused;
+    const char* Hollow;
+    std::string Line;
+  };
+  const Case fonts[] = {
+      {"libfontconfig", "", "libfontconfig.so.1" + missing},
+      {"libfreetype", "", "libfreetype.so.6" + missing},
+      {"libfontconfig:libfreetype", "", "libfontconfig.so.1" + missing + "; libfreetype.so.6" + missing},
+      {"", "libfontconfig", "libfontconfig.so.1 has no function FcInitLoadConfigAndFonts"},
+      {"", "libfreetype", "libfreetype.so.6 has no function FT_Init_FreeType"},
+  };
+  for (const Case& c : fonts) {
+    SCOPED_TRACE(std::string(c.Refused) + "|" + c.Hollow);
+    EXPECT_EQ(Run("FONT", LibraryRefusalEnvironment(c.Refused, c.Hollow)), 1);
+    EXPECT_EQ(err, fontFailure + c.Line + "\n");
+    // The run stopped there: the page was not saved as if it held the text.
+    EXPECT_FALSE(fs::exists(dir / "font.GRL"));
+  }
+
+  Script("print.zks", "DWMAAF(1,5);\r\nDWDRAWRECT;\r\nDWPRINT;\r\nEND\r\n");
+  const Case printing[] = {{"libcups", "", "libcups.so.2" + missing},
+                           {"", "libcups", "libcups.so.2 has no function cupsGetDefault"}};
+  for (const Case& c : printing) {
+    SCOPED_TRACE(std::string(c.Refused) + "|" + c.Hollow);
+    EXPECT_EQ(Run("PRINT", LibraryRefusalEnvironment(c.Refused, c.Hollow)), 1);
+    EXPECT_EQ(err, "Printing failed: the printing system is not available\n" + c.Line +
+                       "\nError...cannot continue:\nPRINT.ZKS: line 3, column 1: DWPRINT;\n" + c.Line +
+                       "\nScript discarded unsaved data: the drawing\n");
+  }
+
+  // What does not need them runs as before: stroke text with all four refused.
+  Script("stroke.zks", "DWMAAF(1,5);\r\n@T('stroke text');\r\nDWFILESAVE('stroke');\r\nEND\r\n");
+  EXPECT_EQ(Run("STROKE", LibraryRefusalEnvironment("libfontconfig:libfreetype:libjpeg:libcups")), 0) << err;
+  EXPECT_EQ(err, "");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Inputs of any size get a clear answer at once and in bounded memory: each
-// reader refuses a file larger than the largest of its kind before reading it.
+// reader refuses a file larger than the largest of its kind before reading it,
+// or (a TXT table) reads it in pieces, no further than its answer needs.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -53,8 +54,9 @@ TEST_F(OversizedInputsTest, EachReaderRefusesAFileBeyondTheLargestOfItsKindAtOnc
   const std::string txt = File("big.TXT"), wks = File("big.WKS"), grl = File("big.GRL"), zks = File("big.ZKS"),
                     imm = File("IMMZKS.TXT"), grdFile = File("big.GRD");
   const Case cases[] = {
-      {"TXT", txt, kLargestTxtFileSize + 1, "WWFILEREADTXT('" + File("big") + "',A);",
-       "message: File error\nnote: File too large (over 88601598 bytes): " + txt + "\n"},
+      // A table has no largest size: this one's first line holds a text that
+      // is no number, and the rest is never read.
+      {"TXT", txt, 2ull << 30, "WWFILEREADTXT('" + File("big") + "',A);", "message: Error in input data\n"},
       {"WKS", wks, kLargestWksFileSize + 1, "WWFILEREADWKS('" + File("big") + "');",
        "message: File error\nnote: File too large (over 107567286 bytes): " + wks + "\n"},
       {"GRL", grl, 2ull << 30, "DWFILEOPEN('" + File("big") + "');",
@@ -68,7 +70,7 @@ TEST_F(OversizedInputsTest, EachReaderRefusesAFileBeyondTheLargestOfItsKindAtOnc
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Kind);
-    Sparse(c.File, c.Size, c.File == grdFile ? grd : std::string());
+    Sparse(c.File, c.Size, c.File == grdFile ? grd : c.File == txt ? std::string("0 x\n") : std::string());
     const auto run = RunInChild(
         [&] {
           ui.Clear();
@@ -94,9 +96,41 @@ TEST_F(OversizedInputsTest, EachReaderRefusesAFileBeyondTheLargestOfItsKindAtOnc
   }
 }
 
+// A script is held once, as the memo holds it: a long one costs its own size
+// and no copy beside.
+TEST_F(OversizedInputsTest, AScriptIsHeldInOneCopy) {
+  const std::string zks = File("long.ZKS");
+  constexpr std::size_t kLine = 1024, kLines = 250 * 1024;  // 250 MiB
+  {
+    // Its first statement ends it: the run is the load alone.
+    std::string block;
+    for (int k = 0; k < 1024; ++k) block += std::string(kLine - 1, 'x') + "\n";
+    std::ofstream out(zks, std::ios::binary);
+    out << "END\n";
+    for (std::size_t k = 0; k < kLines / 1024; ++k) out << block;
+  }
+  const auto run = RunInChild([&] {
+    ui.Clear();
+    const long startKb = testing_support::StatusKb("VmRSS:");
+    RunGuarded([&] { BatFrm->RunFile(zks); });
+    return Joined(ui.Record) + std::to_string(BatFrm->Memo1Text.size()) + "|" +
+           std::to_string(testing_support::StatusKb("VmHWM:") - startKb);
+  });
+  const std::uint64_t size = fs::file_size(zks);
+  fs::remove(zks);
+  ASSERT_EQ(run.Status, 0) << run.Output;
+  const std::size_t bar = run.Output.rfind('|');
+  ASSERT_NE(bar, std::string::npos) << run.Output;
+  EXPECT_EQ(run.Output.substr(0, bar), std::to_string(size + kLines + 1));  // each LF a CR LF
+  const std::uint64_t grownKb = std::strtoull(run.Output.c_str() + bar + 1, nullptr, 10);
+  std::cout << "[   INFO   ] a script of " << (size >> 20) << " MiB: " << run.Seconds << " s, " << (grownKb >> 10)
+            << " MiB\n";
+  EXPECT_LT(grownKb * 1024, size + (64ull << 20));
+}
+
 // The limits are no smaller than the largest files the program itself writes,
-// or can read: a table of every column over every row of the row-use limits
-// with its longest names, and a page whose every byte is an item of its own.
+// or can read: a worksheet of every column over every row, and a page whose
+// every byte is an item of its own; the largest table it writes reads back.
 TEST_F(OversizedInputsTest, TheLargestFilesOfTheirKindAreWithinTheLimits) {
   const std::string path87 = "." + std::string(86, 'P');
   for (int c = 0; c < 510; ++c) {
@@ -104,9 +138,6 @@ TEST_F(OversizedInputsTest, TheLargestFilesOfTheirKindAreWithinTheLimits) {
     NewSeries(r, "");
     r.StoreLink->SeriesPath = path87;
   }
-  Given("WWUSELIMS(-398,12000); WWFILEWRITEHTXT('" + File("all") + "',A..SP);");
-  EXPECT_EQ(fs::file_size(File("all.TXT")), kLargestTxtFileSize);
-
   // One column of every index, the rest from it: the same length a column.
   for (int i = -400; i <= 12000; ++i) PUTVAL(Col(0), static_cast<std::int16_t>(i), i);
   for (int c = 1; c < 510; ++c) {
@@ -115,6 +146,16 @@ TEST_F(OversizedInputsTest, TheLargestFilesOfTheirKindAreWithinTheLimits) {
   }
   Given("WWFILEWRITEWKS('" + File("all") + "');");
   EXPECT_EQ(fs::file_size(File("all.WKS")), kLargestWksFileSize);
+
+  // The table of every column over the rows the row-use limits can span, with
+  // the longest names, reads back whole.
+  Given("WWUSELIMS(-398,12000); WWFILEWRITEHTXT('" + File("all") + "',A..SP);");
+  EXPECT_EQ(fs::file_size(File("all.TXT")), 510u * (5 + 87 + 2) + 12399u * (510 * 14 + 2));
+  Given("WWFILEREADTXT('" + File("all") + "',A);");
+  EXPECT_EQ(RowUseHigh, 12000);
+  EXPECT_EQ(Col(509).StoreLink->SeriesPath, path87);
+  EXPECT_EQ(GETVAL(Col(509), 12000), 12000);
+  EXPECT_EQ(GETVAL(Col(509), -399), MissingValue);
 
   std::string page;
   const auto word = [&](int w) {

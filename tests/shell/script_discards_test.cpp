@@ -69,6 +69,9 @@ const DiscardCase kCases[] = {
      {"columns C, AK", "the drawing", "the graph definitions"}},
     {"QuitOverOneColumn", "@NEGATE(C,A);", "@QUIT;", true, {"column C"}},
     {"QuitOverNothing", "", "@QUIT;", true, {}},
+    // A table written whole saves its columns, with header lines or without.
+    {"QuitAfterTableWithHeaders", "@NEGATE(C,A);", "WWFILEWRITEHTXT('%DIR%m1',C); @QUIT;", true, {}},
+    {"QuitAfterTableWithoutHeaders", "@NEGATE(C,A);", "WWFILEWRITENOHTXT('%DIR%m1',C); @QUIT;", true, {}},
 };
 
 // A DSF holding t and q; A and B loaded from it (saved), a page and

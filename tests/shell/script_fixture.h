@@ -41,12 +41,17 @@ class ScriptFixture : public ::testing::Test {
     std::filesystem::remove_all(dir, ec);
   }
 
-  // Runs the script as the Run button does; true when no statement failed.
+  // Runs the script as the Run button does; true when no statement failed. A
+  // failed statement must say why.
   bool Run(const std::string& script) {
     text = script;
     scan.Attach(&text, &params);
     scan.ResetScript();
-    return RunStatements(scan).What != StatementOutcome::Result::Failed;
+    const StatementOutcome outcome = RunStatements(scan);
+    if (outcome.What != StatementOutcome::Result::Failed) return true;
+    EXPECT_EQ(outcome.Reason.find("did not say why"), std::string::npos) << script;
+    EXPECT_FALSE(outcome.Reason.empty()) << script;
+    return false;
   }
   void Given(const std::string& script) {
     ASSERT_TRUE(Run(script)) << script << "\n" << Joined(ui.Messages());

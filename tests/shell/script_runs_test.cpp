@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include "data/dsf_file.h"
 #include "data/dsf_format.h"
@@ -195,7 +196,8 @@ TEST_F(ScriptRunsTest, HeadlessExitStatuses) {
 }
 
 // The samples as the installer delivers them: run from their folder, as the
-// launcher starts zkvor, they end without a failed statement.
+// launcher starts zkvor, they end without a failed statement. They leave their
+// graph to be looked at: without windows its end names what it gives up.
 TEST_F(ScriptRunsTest, TheDeliveredSampleScriptsRun) {
   const auto examples = std::filesystem::path(ZK_EXAMPLES);
   for (const char* name : {"SinASQ.ZKS", "Histog.ZKS", "Histog.GRD", "Histog.TXT", "StartUp.GRD"})
@@ -203,7 +205,9 @@ TEST_F(ScriptRunsTest, TheDeliveredSampleScriptsRun) {
   for (const char* script : {"SinASQ", "Histog"}) {
     std::string err;
     EXPECT_EQ(RunZkvor(dir, script, err), 0) << script << ": " << err;
-    EXPECT_EQ(err, "") << script;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_EQ(line.rfind("Script discarded unsaved data: ", 0), 0u) << script << ": " << line;
   }
 }
 

@@ -177,8 +177,8 @@ TEST_F(StartUp, HeadlessExitStatuses) {
   struct Case { std::vector<std::string> args; bool withRunner; ScriptOutcome outcome; int status; bool terminated; };
   const Case cases[] = {
       {{}, true, ScriptOutcome::Ended, 2, false},
-      {{"JOB"}, true, ScriptOutcome::Ended, 0, false},
-      {{"JOB"}, true, ScriptOutcome::Failed, 1, false},
+      {{"JOB"}, true, ScriptOutcome::Ended, 0, true},  // closed as @QUIT closes it
+      {{"JOB"}, true, ScriptOutcome::Failed, 1, true},
       {{"JOB"}, true, ScriptOutcome::NotRead, 2, true},
       // The batch window's own runner: JOB.ZKS does not exist.
       {{"JOB"}, false, ScriptOutcome::Ended, 2, true},

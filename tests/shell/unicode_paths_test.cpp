@@ -95,6 +95,18 @@ TEST_F(UnicodePathsTest, AFailedPathIsShownAsTheProgramsText) {
   EXPECT_EQ(err.rfind("Error: Cannot create file \"N\xc3\xb6pe/demo.DSF\": No such file or directory\n", 0), 0u) << err;
   EXPECT_EQ(RunZkvor(dir, {"Skr\xc3\xafpt/S"}, err), 2);
   EXPECT_EQ(err, "Error: Cannot read the script \"Skr\xc3\xafpt/S.ZKS\": No such file or directory\n");
+
+  // The line that says where the script stood shows the name as the message does.
+  const std::pair<const char*, const char*> names[] = {
+      {"D\xc3\xa4t", "D\xc3\xa4t"},                           // a Windows-1252 letter: itself
+      {"\xd0\x9a\xd0\xb8\xd1\x80", "???"},                  // Cyrillic: one ? a letter
+      {"\xe6\x95\xb0 \xe6\x8d\xae", "? ?"}};                  // CJK
+  for (const auto& [name, shown] : names) {
+    std::ofstream(dir / "A.ZKS", std::ios::binary) << "WWATTACH('" << name << "/x');\r\nEND\r\n";
+    EXPECT_EQ(RunZkvor(dir, {"A"}, err), 1);
+    EXPECT_EQ(err, std::string(shown) + "/x.DSF not found\nError...cannot continue:\nA.ZKS: line 1, column 1: WWATTACH('" +
+                       shown + "/x')\nthere is no file " + shown + "/x.DSF\n");
+  }
 }
 
 // A script that is no file says what it is.

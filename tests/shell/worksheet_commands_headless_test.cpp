@@ -143,7 +143,7 @@ TEST_F(WorksheetScriptRun, FailuresSayWhereAndSetTheExitStatus) {
   EXPECT_EQ(Run("bad"), 1);
   EXPECT_EQ(err,
             "badX.DSF not found\nError...cannot continue:\nbad.ZKS: line 2, column 1: WWATTACH(%1X)\n"
-            "the operation failed\n");
+            "there is no file badX.DSF\n");
 
   // An unnamed column fails the save without waiting for a name.
   Script("anon.zks", "WWCREATE(%1);\r\nWWNEWDIFFSPECDIFF(C,1,1);\r\nWWCOLSAVE(A..C);\r\nEND\r\n");

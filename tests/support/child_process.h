@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <cstdint>
 #include <functional>
 #include <new>
@@ -41,6 +44,21 @@ struct ChildRun {
   double Seconds = 0;     // wall time from the fork to the exit
   long PeakKb = 0;        // the child's peak resident memory
 };
+
+// A memory figure of the calling process in KiB, from /proc/self/status:
+// "VmRSS:" now, "VmHWM:" its peak. A forked child starts with its parent's
+// pages, so what a piece of a child needs is its peak less its start.
+inline long StatusKb(const char* field) {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  long kb = 0;
+  const std::size_t n = std::strlen(field);
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, field, n) == 0) kb = std::atol(line + n);
+  std::fclose(f);
+  return kb;
+}
 
 // Why a child cannot become nobody here; nullopt when it can.
 inline std::optional<std::string> CannotBecomeNobody() {

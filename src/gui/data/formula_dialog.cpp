@@ -51,10 +51,11 @@ bool RunFormulaDialog(Dialog& dialog) {
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
   layout->addLayout(buttons);
-  if (d.exec() != QDialog::Accepted) return false;
-  form.Edit1 = ToCp1252(edit->text());
+  const bool accepted = d.exec() == QDialog::Accepted;
+  // The box is the dialog's own: Cancel leaves it as it was clicked.
   TForFrm::ComputeNow = computeNow->isChecked();
-  return true;
+  if (accepted) form.Edit1 = ToCp1252(edit->text());
+  return accepted;
 }
 
 }  // namespace

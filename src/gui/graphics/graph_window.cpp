@@ -451,7 +451,8 @@ bool RunAxisDialog(Dialog& dialog) {
   auto* styles = new QGridLayout;
   Radio axTyp = MakeRadio(d, "AxTypBox", "Axis type", TAxisS::kAxTypItems);
   Radio axSty = MakeRadio(d, "AxStyBox", "Axis style", TAxisS::kAxStyItems);
-  Radio lNum = MakeRadio(d, "LNumStylBox", "Numbering style", TAxisS::kLNumStylItems);
+  // Two columns, so that the dialog keeps its height when the axis turns logarithmic.
+  Radio lNum = MakeRadio(d, "LNumStylBox", "Numbering style", TAxisS::kLNumStylItems, 2);
   Radio num = MakeRadio(d, "NumStylBox", "Numbering style", TAxisS::kNumStylItems);
   Radio tickPos = MakeRadio(d, "TickPosBox", "Tick position", TAxisS::kTickPosItems);
   Radio numAng = MakeRadio(d, "NumAngBox", "Number angle", TAxisS::kNumAngItems);
@@ -521,10 +522,15 @@ bool RunAxisDialog(Dialog& dialog) {
     labelFont->setVisible(m.LabelControlsVisible);
   };
   follow();
+  // Every click is the model's at once, so that the refresh after a click of
+  // another group shows it still; only the groups that change what is shown
+  // refresh.
   for (const auto& [r, field] : radios) {
-    if (field == &TAxisS::AxStyBox || field == &TAxisS::TickPosBox || field == &TAxisS::NumAngBox) continue;
-    QObject::connect(r.Group, &QButtonGroup::idClicked, d, [&m, follow, field = field](int id) {
+    const bool refreshes =
+        field != &TAxisS::AxStyBox && field != &TAxisS::TickPosBox && field != &TAxisS::NumAngBox;
+    QObject::connect(r.Group, &QButtonGroup::idClicked, d, [&m, follow, field = field, refreshes](int id) {
       m.*field = id;
+      if (!refreshes) return;
       RunGuarded([&] { m.UpdateAxisControls(); });
       follow();
     });

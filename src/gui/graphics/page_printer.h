@@ -6,9 +6,14 @@
 
 namespace zk::gui {
 
+// The print dialog's file entry and its type in PCL mode, where the file
+// receives PCL data.
+inline constexpr const char* kPclFileEntry = "Print to File (PCL)";
+inline constexpr const char* kPclFileType = "Write PCL file";
+
 class QtPagePrinter : public PagePrinter {
  public:
-  std::optional<PrintDestination> ShowPrintDialog() override;
+  std::optional<PrintDestination> ShowPrintDialog(const PrintDialogOffer& offer) override;
   // The page over 8 x dpiX by 10 x dpiY of the printer's own dots (its
   // resolution; a PDF's is 600 dots per inch) from the printable origin,
   // portrait. A PDF is written beside its name and renamed over it once complete.

@@ -28,11 +28,14 @@
 
 namespace zk::gui {
 
-int MemoPosition(std::string_view text, int offset) {
+int MemoPosition(std::string_view text, int offset, bool utf8) {
   int position = 0;
   const auto end = std::min<std::size_t>(static_cast<std::size_t>(std::max(offset, 0)), text.size());
-  for (std::size_t i = 0; i < end; ++i)
-    if (!(text[i] == '\n' && i > 0 && text[i - 1] == '\r')) ++position;
+  for (std::size_t i = 0; i < end;) {
+    const std::size_t length = utf8 ? std::max<std::size_t>(1, Utf8SequenceLength(text, i)) : 1;
+    if (!(text[i] == '\n' && i > 0 && text[i - 1] == '\r')) position += length == 4 ? 2 : 1;
+    i += length;
+  }
   return position;
 }
 
@@ -42,6 +45,12 @@ constexpr int kGridRows = 9;
 
 class BatchWindow : public QtFormView {
  public:
+  // The script's letters as the file holds them: UTF-8, or Windows-1252.
+  QString ScriptText(std::string_view text) const {
+    if (!form_.ScriptUtf8) return FromCp1252(text);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  }
+
   BatchWindow(TBatFrm& form, QMainWindow* window) : QtFormView(form, window), form_(form) {
     auto* client = new QWidget(window);
     window->setCentralWidget(client);
@@ -127,15 +136,16 @@ class BatchWindow : public QtFormView {
       shownText_ = form_.Memo1Text;
       std::string_view t = shownText_;
       if (t.size() >= 2 && t.substr(t.size() - 2) == "\r\n") t.remove_suffix(2);
-      QString text = FromCp1252(t);
+      QString text = ScriptText(t);
       text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
       memo_->setPlainText(text);
     }
     if (form_.Memo1ReadOnly) {
       QTextCursor cursor(memo_->document());
       const int length = memo_->document()->characterCount() - 1;
-      const int start = std::min(MemoPosition(shownText_, form_.Memo1SelStart), length);
-      const int stop = std::min(MemoPosition(shownText_, form_.Memo1SelStart + form_.Memo1SelLength), length);
+      const bool utf8 = form_.ScriptUtf8;
+      const int start = std::min(MemoPosition(shownText_, form_.Memo1SelStart, utf8), length);
+      const int stop = std::min(MemoPosition(shownText_, form_.Memo1SelStart + form_.Memo1SelLength, utf8), length);
       cursor.setPosition(start);
       cursor.setPosition(stop, QTextCursor::KeepAnchor);
       memo_->setTextCursor(cursor);
@@ -168,7 +178,9 @@ class BatchWindow : public QtFormView {
   void PushEdits() {
     if (!form_.EditingActive) return;
     if (form_.EditingMemo) {
-      form_.SetMemoText(ToCp1252(memo_->toPlainText()));
+      // A UTF-8 script stays UTF-8, so every letter typed is kept.
+      const QString typed = memo_->toPlainText();
+      form_.SetMemoText(form_.ScriptUtf8 ? typed.toStdString() : ToCp1252(typed));
     } else {
       grid_->setCurrentIndex(QModelIndex());  // commits an open cell editor
       for (int row = 1; row < kGridRows; ++row) {

@@ -16,7 +16,8 @@ std::unique_ptr<FormView> MakeBatchWindow(Form& form);
 void RegisterRunImmediateDialog();
 
 // Byte offset in the controller's text (CR LF = 2 bytes) to a position in the
-// memo's text (one character a line break).
-int MemoPosition(std::string_view text, int offset);
+// memo's text (one character a line break; in a UTF-8 text one a character, two
+// beyond the 16-bit ones).
+int MemoPosition(std::string_view text, int offset, bool utf8 = false);
 
 }  // namespace zk::gui
