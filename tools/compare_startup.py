@@ -5,7 +5,10 @@
 # statically linked), and the median of the per-turn ratios of wall time and
 # page faults printed beside each program's own medians (targets: 1.5x and 2x).
 #
-#   python3 tools/compare_startup.py [build folder] [--pairs N]
+# zkvor is the delivered program: the Release build (build-release/, made by
+# tools/build-delivery.sh) installed stripped into a folder of its own.
+#
+#   python3 tools/compare_startup.py [Release build folder] [--pairs N] [--zkvor PROGRAM]
 import argparse
 import os
 import subprocess
@@ -31,13 +34,15 @@ THREE = b"WWUSELIMS(1,100);\r\nDWMAAF(1,1);\r\nDWMBAF(7.5,9.5);\r\nEND\r\n"
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser()
-    parser.add_argument("build", nargs="?", default=os.path.join(here, "..", "build"))
+    parser.add_argument("build", nargs="?", default=os.path.join(here, "..", "build-release"),
+                        help="the Release build whose delivery is measured (default: build-release)")
     parser.add_argument("--pairs", type=int, default=30)
-    parser.add_argument("--zkvor", help="the program to measure (default: <build>/zkvor)")
+    parser.add_argument("--zkvor", help="the program to measure instead of the delivered one")
     args = parser.parse_args()
-    zkvor = os.path.abspath(args.zkvor or os.path.join(args.build, "zkvor"))
 
     with tempfile.TemporaryDirectory(prefix="zk_startup_") as work:
+        zkvor = os.path.abspath(args.zkvor) if args.zkvor else whole_process.delivered_zkvor(args.build, work)
+        print(f"zkvor: {zkvor}")
         trivial = os.path.join(work, "trivial")
         with open(trivial + ".cpp", "w") as f:
             f.write(TRIVIAL)

@@ -19,6 +19,18 @@ def without_display(env=None):
     return env
 
 
+def delivered_zkvor(build, folder):
+    """The program as it is delivered: the Release build in `build` installed
+    stripped into a folder of its own (with StartUp.GRD and IMMZKS.TXT beside
+    it, as a user runs it); its path."""
+    if not os.path.exists(os.path.join(build, "zkvor")):
+        sys.exit(f"no zkvor in {build}: build the delivery first (bash tools/build-delivery.sh)")
+    delivery = os.path.join(folder, "delivery")
+    subprocess.run(["cmake", "--install", build, "--strip", "--prefix", delivery], check=True,
+                   stdout=subprocess.DEVNULL)
+    return os.path.join(delivery, "zkvor")
+
+
 def build_timer(folder):
     timer = os.path.join(folder, "spawn_timer")
     subprocess.run(["cc", "-O2", "-o", timer, os.path.join(HERE, "spawn_timer.c")], check=True)
