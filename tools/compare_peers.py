@@ -6,7 +6,10 @@
 # most 0.25x gnuplot's time and 0.1x gracebat's). gnuplot-nox and grace are
 # installed when missing.
 #
-#   python3 tools/compare_peers.py [build folder] [--pairs N]
+# zkvor is the delivered program: the Release build (build-release/, made by
+# tools/build-delivery.sh) installed stripped into a folder of its own.
+#
+#   python3 tools/compare_peers.py [Release build folder] [--pairs N] [--zkvor PROGRAM]
 import argparse
 import math
 import os
@@ -55,29 +58,30 @@ def write_table(path):
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser()
-    parser.add_argument("build", nargs="?", default=os.path.join(here, "..", "build"))
+    parser.add_argument("build", nargs="?", default=os.path.join(here, "..", "build-release"),
+                        help="the Release build whose delivery is measured (default: build-release)")
     parser.add_argument("--pairs", type=int, default=30)
-    parser.add_argument("--zkvor", help="the program to measure (default: <build>/zkvor)")
+    parser.add_argument("--zkvor", help="the program to measure instead of the delivered one")
     args = parser.parse_args()
-    zkvor = os.path.abspath(args.zkvor or os.path.join(args.build, "zkvor"))
     ensure_peers()
 
     with tempfile.TemporaryDirectory(prefix="zk_peers_") as work:
+        zkvor = os.path.abspath(args.zkvor) if args.zkvor else whole_process.delivered_zkvor(args.build, work)
+        print(f"zkvor: {zkvor}")
         write_table(os.path.join(work, "PEER.TXT"))
         with open(os.path.join(work, "PEER.ZKS"), "w", newline="") as f:
             f.write(SCRIPT)
-        env = whole_process.without_display()
         gnuplot = ("set terminal pbm monochrome size 2400,3000; set output 'PEER.pbm'; "
                    "plot 'PEER.TXT' using 1:2 with lines notitle, '' using 1:3 with lines notitle")
         programs = {
-            "zkvor": {"argv": [zkvor, "PEER"], "env": env, "cwd": work},
-            "gnuplot": {"argv": [shutil.which("gnuplot"), "-e", gnuplot], "env": env, "cwd": work},
+            "zkvor": {"argv": [zkvor, "PEER"], "cwd": work},
+            "gnuplot": {"argv": [shutil.which("gnuplot"), "-e", gnuplot], "cwd": work},
             "gracebat": {"argv": [shutil.which("gracebat"), "-nxy", "PEER.TXT", "-hdevice", "PNM",
                                   "-fixed", "2400", "3000", "-pexec", 'device "PNM" op "format:pbm"',
                                   "-pexec", "view 0.1, 0.1, 0.9, 1.15", "-printfile", "PEER.pnm"],
-                         "env": env, "cwd": work},
+                         "cwd": work},
         }
-        results = whole_process.alternate(programs, args.pairs)
+        results = whole_process.alternate(programs, args.pairs, whole_process.without_display())
         grl = os.path.getsize(os.path.join(work, "PEER.GRL"))
         print(f"{args.pairs} turns, medians; zkvor's GRL {grl} bytes\n")
         ok = whole_process.report(results, [("zkvor", "gnuplot", 0.25, None), ("zkvor", "gracebat", 0.1, None)])

@@ -18,6 +18,7 @@
 #include "data/worksheet_display_hooks.h"
 #include "platform/file_services.h"
 #include "platform/numbers.h"
+#include "platform/parallel.h"
 #include "platform/ui.h"
 
 namespace zk {
@@ -498,18 +499,24 @@ bool WriteTXTPath(const std::filesystem::path& path, bool withHeaders, int first
     if (r.StoreLink) columns.push_back({&r, GetSeriesBounds(r)});
   }
   // The text goes to the file in blocks as it is made, so a large table never
-  // sits in memory whole.
+  // sits in memory whole; a few blocks are made at once, each of whole rows,
+  // and written in their order. A field takes at most 14 bytes: stored values
+  // are single precision, whose exponents have two digits.
   constexpr std::size_t kBlock = 1 << 18;
-  std::vector<char> block(kBlock + columns.size() * 14 + 2);
-  char* const begin = block.data();
-  char* p = begin;
+  const std::size_t rowBytes = columns.size() * 14 + 2;
+  const int rowsPerBlock = static_cast<int>(std::max<std::size_t>(1, kBlock / rowBytes));
+  const int rowCount = std::max(0, RowUseHigh - RowUseLow + 1);
+  const int parts = std::clamp((rowCount + rowsPerBlock - 1) / rowsPerBlock, 1, ParallelParts());
+  // Two sets of blocks: one is written while the next rows are made in the other.
+  struct Block {
+    std::vector<char> Bytes;
+    std::size_t Filled = 0;
+  };
+  std::vector<Block> blocks(2 * static_cast<std::size_t>(parts));
+  const int blockRows = std::min(rowsPerBlock, std::max(rowCount, 1));
+  for (Block& block : blocks) block.Bytes.resize(static_cast<std::size_t>(blockRows) * rowBytes);
   AtomicFileWriter file;
   bool ok = file.Open(path);
-  auto flushWhenFull = [&](bool always) {
-    if (static_cast<std::size_t>(p - begin) < kBlock && !always) return;
-    if (ok) ok = file.Write(begin, static_cast<std::size_t>(p - begin));
-    p = begin;
-  };
   if (withHeaders) {
     std::string headers;
     for (const Written& w : columns) headers.append("*    ").append(w.Record->StoreLink->SeriesPath).append("\r\n");
@@ -518,20 +525,47 @@ bool WriteTXTPath(const std::filesystem::path& path, bool withHeaders, int first
   // A row outside a column's values is a blank field, so that programs that read
   // fixed fields, and every plotter, see no number there. Such a table does not
   // read back past its first short line.
-  for (int i = RowUseLow; ok && i <= RowUseHigh; ++i) {
-    for (const Written& w : columns) {
-      *p++ = ' ';
-      if (i < w.Bounds.First || i > w.Bounds.Last) {
-        p = std::fill_n(p, 13, ' ');
-      } else {
-        const ColumnRecord& r = *w.Record;
-        p = WriteExpNumber(p, 13, r.Chunks.At(i - r.Header->BaseIndex));
+  const auto formatRows = [&columns](char* p, int from, int to) {
+    for (int i = from; i <= to; ++i) {
+      for (const Written& w : columns) {
+        *p++ = ' ';
+        if (i < w.Bounds.First || i > w.Bounds.Last) {
+          p = std::fill_n(p, 13, ' ');
+        } else {
+          const ColumnRecord& r = *w.Record;
+          p = WriteExpNumber(p, 13, r.Chunks.At(i - r.Header->BaseIndex));
+        }
       }
+      p = std::copy_n("\r\n", 2, p);
     }
-    p = std::copy_n("\r\n", 2, p);
-    flushWhenFull(false);
+    return p;
+  };
+  const auto writeSet = [&](std::size_t set) {
+    for (std::size_t k = 0; ok && k < static_cast<std::size_t>(parts); ++k) {
+      Block& block = blocks[set * static_cast<std::size_t>(parts) + k];
+      if (block.Filled) ok = file.Write(block.Bytes.data(), block.Filled);
+      block.Filled = 0;
+    }
+  };
+  std::size_t set = 0;
+  for (int round = RowUseLow; ok && round <= RowUseHigh; round += parts * rowsPerBlock, set ^= 1) {
+    // Part 0, on this thread, writes the blocks made in the round before.
+    const auto part = [&](int k) {
+      if (k == 0) return writeSet(set ^ 1);
+      const int from = round + (k - 1) * rowsPerBlock;
+      const int to = std::min(from + rowsPerBlock - 1, static_cast<int>(RowUseHigh));
+      Block& block = blocks[set * static_cast<std::size_t>(parts) + static_cast<std::size_t>(k - 1)];
+      block.Filled = from > to ? 0 : static_cast<std::size_t>(formatRows(block.Bytes.data(), from, to) - block.Bytes.data());
+    };
+    // A table of one block is not worth a thread.
+    if (parts > 1) {
+      RunParts(parts + 1, part);
+    } else {
+      part(0);
+      part(1);
+    }
   }
-  flushWhenFull(true);
+  writeSet(set ^ 1);
   if (!ok || !file.Commit()) {
     ReportWarning("File ERR");
     LogFileProblem(file.Problem());

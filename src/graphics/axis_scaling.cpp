@@ -226,6 +226,14 @@ bool ComputeTicks(const AxisAttr& axis, std::uint8_t axisIsY, AxisTicks& ticks) 
 AxisDataRange ScanAxisData(std::uint8_t axisIsY, std::uint8_t logarithmic) {
   AxisDataRange range;
   const int curves = std::min<int>(GraphDefs.CurveCount, kMaxCurves);
+  // Ranges of held values scanned already: their values again change neither
+  // end (curves often share their X series), only the state the reads leave.
+  struct Scanned {
+    int Column, First, Last;
+    std::uint8_t LastMissing;
+  };
+  Scanned scanned[kMaxCurves];
+  int scannedCount = 0;
   for (int n = 1; n <= curves; ++n) {
     const CurveDef& c = GraphDefs.Curve(n);
     const int column = axisIsY ? c.YColumn : c.XColumn;
@@ -235,6 +243,14 @@ AxisDataRange ScanAxisData(std::uint8_t axisIsY, std::uint8_t logarithmic) {
     }
     const ColumnRecord& record = ColumnTable[static_cast<std::size_t>(column)];
     if (!logarithmic && c.FirstIndex <= c.LastIndex && PlotValuesHeld(record, c.FirstIndex, c.LastIndex)) {
+      const Scanned* again = std::find_if(scanned, scanned + scannedCount, [&](const Scanned& s) {
+        return s.Column == column && s.First == c.FirstIndex && s.Last == c.LastIndex;
+      });
+      if (again != scanned + scannedCount) {
+        PlotValueMissing = again->LastMissing;
+        ErrorFlag = false;
+        continue;
+      }
       // No read can fail: the values in order, leaving what the reads leave.
       double lo = range.Lo, hi = range.Hi;
       ForEachPlotValue(record, c.FirstIndex, c.LastIndex, [&lo, &hi](double v) {
@@ -248,6 +264,7 @@ AxisDataRange ScanAxisData(std::uint8_t axisIsY, std::uint8_t logarithmic) {
       ForEachPlotValue(record, c.LastIndex, c.LastIndex, [&last](double v) { last = v; });
       PlotValueMissing = IsMissing(last) ? 1 : 0;
       ErrorFlag = false;
+      scanned[scannedCount++] = {column, c.FirstIndex, c.LastIndex, PlotValueMissing};
       continue;
     }
     for (int i = c.FirstIndex; i <= c.LastIndex; ++i) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "graphics/segment_clip.h"
@@ -269,13 +271,45 @@ void FillCappedSpan(std::uint8_t* p, Dot a, Dot b, bool pen, std::ptrdiff_t step
   for (Dot j = 1; b - a - 2 * j >= 0 && j <= capRows; ++j) FillDotSpan(p + j * step, a + j, b - j, pen);
 }
 
-// Dots o .. o + length - 1 of 16, the first in bit 15 (length 0..7).
-constexpr auto kShortSpanMasks = [] {
-  std::array<std::array<std::uint16_t, 8>, 8> masks{};
+// Two neighbouring bytes of a row as one word: a mask of 16 dots (the first
+// in bit 15) in the order the bytes lie in memory, and the word combined with
+// it in place.
+constexpr std::uint16_t InMemoryOrder(unsigned mask) {
+  const auto m = static_cast<std::uint16_t>(mask);
+  if constexpr (std::endian::native == std::endian::little)
+    return static_cast<std::uint16_t>((m >> 8) | (m << 8));
+  else
+    return m;
+}
+[[gnu::always_inline]] inline void SetWord(std::uint8_t* p, std::uint16_t mask) {
+  std::uint16_t v;
+  std::memcpy(&v, p, 2);
+  v = static_cast<std::uint16_t>(v | mask);
+  std::memcpy(p, &v, 2);
+}
+[[gnu::always_inline]] inline void ClearWord(std::uint8_t* p, std::uint16_t mask) {
+  std::uint16_t v;
+  std::memcpy(&v, p, 2);
+  v = static_cast<std::uint16_t>(v & ~mask);
+  std::memcpy(p, &v, 2);
+}
+
+// A span of dots o .. o + length - 1 of 16 (length 0..7) and its cap of three
+// rows, each a dot less on either side than the one before, in memory order.
+struct ShortSpanMasks {
+  std::uint16_t Rows[8][8][4];
+};
+constexpr ShortSpanMasks kShortSpanMasks = [] {
+  ShortSpanMasks t{};
   for (unsigned o = 0; o < 8; ++o)
-    for (unsigned length = 1; length < 8; ++length)
-      masks[o][length] = static_cast<std::uint16_t>(((1u << length) - 1) << (16 - o - length));
-  return masks;
+    for (unsigned length = 1; length < 8; ++length) {
+      unsigned m = ((1u << length) - 1) << (16 - o - length);
+      for (int j = 0; j < 4; ++j) {
+        t.Rows[o][length][j] = InMemoryOrder(m);
+        m = m & (m << 1) & (m >> 1);
+      }
+    }
+  return t;
 }();
 
 // The same for the short lines of a curve. A span of at most seven dots
@@ -288,36 +322,22 @@ constexpr auto kShortSpanMasks = [] {
                                                        Dot capRows) {
   // An empty span (b = a - 1) goes the short way too, and changes nothing.
   const Dot length = b - a + 1;
-  if (length < 0 || length > 7 || capRows < 3 || (a >> 3) + 1 >= bytesPerRow) {
+  if (static_cast<std::uint64_t>(length) > 7 || capRows < 3 || (a >> 3) + 1 >= bytesPerRow) {
     FillCappedSpan(row, a, b, pen, step, capRows);
     return;
   }
   std::uint8_t* p = row + (a >> 3);
-  const unsigned m0 = kShortSpanMasks[a & 7][length];  // leftmost dot in bit 15
-  const unsigned m1 = m0 & (m0 << 1) & (m0 >> 1);     // a dot less on each side
-  const unsigned m2 = m1 & (m1 << 1) & (m1 >> 1);
-  const unsigned m3 = m2 & (m2 << 1) & (m2 >> 1);
-  std::uint8_t* q = p + step;
-  std::uint8_t* r = q + step;
-  std::uint8_t* s = r + step;
+  const std::uint16_t* m = kShortSpanMasks.Rows[a & 7][length];
   if (pen) {
-    p[0] |= static_cast<std::uint8_t>(m0 >> 8);
-    p[1] |= static_cast<std::uint8_t>(m0);
-    q[0] |= static_cast<std::uint8_t>(m1 >> 8);
-    q[1] |= static_cast<std::uint8_t>(m1);
-    r[0] |= static_cast<std::uint8_t>(m2 >> 8);
-    r[1] |= static_cast<std::uint8_t>(m2);
-    s[0] |= static_cast<std::uint8_t>(m3 >> 8);
-    s[1] |= static_cast<std::uint8_t>(m3);
+    SetWord(p, m[0]);
+    SetWord(p + step, m[1]);
+    SetWord(p + 2 * step, m[2]);
+    SetWord(p + 3 * step, m[3]);
   } else {
-    p[0] &= static_cast<std::uint8_t>(~(m0 >> 8));
-    p[1] &= static_cast<std::uint8_t>(~m0);
-    q[0] &= static_cast<std::uint8_t>(~(m1 >> 8));
-    q[1] &= static_cast<std::uint8_t>(~m1);
-    r[0] &= static_cast<std::uint8_t>(~(m2 >> 8));
-    r[1] &= static_cast<std::uint8_t>(~m2);
-    s[0] &= static_cast<std::uint8_t>(~(m3 >> 8));
-    s[1] &= static_cast<std::uint8_t>(~m3);
+    ClearWord(p, m[0]);
+    ClearWord(p + step, m[1]);
+    ClearWord(p + 2 * step, m[2]);
+    ClearWord(p + 3 * step, m[3]);
   }
 }
 
@@ -325,19 +345,16 @@ constexpr auto kShortSpanMasks = [] {
 [[gnu::always_inline]] inline void FillShortSpan(std::uint8_t* row, Dot a, Dot b, bool pen,
                                                  std::ptrdiff_t bytesPerRow) {
   const Dot length = b - a + 1;
-  if (length < 1 || length > 7 || (a >> 3) + 1 >= bytesPerRow) {
+  if (static_cast<std::uint64_t>(length - 1) > 6 || (a >> 3) + 1 >= bytesPerRow) {
     FillDotSpan(row, a, b, pen);
     return;
   }
   std::uint8_t* p = row + (a >> 3);
-  const unsigned m = kShortSpanMasks[a & 7][length];
-  if (pen) {
-    p[0] |= static_cast<std::uint8_t>(m >> 8);
-    p[1] |= static_cast<std::uint8_t>(m);
-  } else {
-    p[0] &= static_cast<std::uint8_t>(~(m >> 8));
-    p[1] &= static_cast<std::uint8_t>(~m);
-  }
+  const std::uint16_t m = kShortSpanMasks.Rows[a & 7][length][0];
+  if (pen)
+    SetWord(p, m);
+  else
+    ClearWord(p, m);
 }
 
 // A short shallow line's end column with its cap, row by row: the rows
@@ -357,26 +374,19 @@ constexpr ColumnStacks kColumnStacks = [] {
           const int leftmost = right ? o : o - w + 1;
           if (leftmost < 0 || leftmost + w > 16) continue;  // not a window this column uses
           t.Rows[right][o][length][static_cast<std::size_t>(i)] =
-              static_cast<std::uint16_t>(((1u << w) - 1) << (16 - leftmost - w));
+              InMemoryOrder(((1u << w) - 1) << (16 - leftmost - w));
         }
   return t;
 }();
 
 // Seven rows of two bytes combined with their masks (the bytes at p, p +
-// stride, ...): set where pen, else cleared.
+// stride, ...; masks in memory order): set where pen, else cleared.
 [[gnu::always_inline]] inline void CombineSevenRows(std::uint8_t* p, std::ptrdiff_t stride,
                                                     const std::array<std::uint16_t, 7>& masks, bool pen) {
-  const auto row = [&](int i) -> std::uint8_t* { return p + i * stride; };
   if (pen) {
-    for (int i = 0; i < 7; ++i) {
-      row(i)[0] |= static_cast<std::uint8_t>(masks[static_cast<std::size_t>(i)] >> 8);
-      row(i)[1] |= static_cast<std::uint8_t>(masks[static_cast<std::size_t>(i)]);
-    }
+    for (int i = 0; i < 7; ++i) SetWord(p + i * stride, masks[static_cast<std::size_t>(i)]);
   } else {
-    for (int i = 0; i < 7; ++i) {
-      row(i)[0] &= static_cast<std::uint8_t>(~(masks[static_cast<std::size_t>(i)] >> 8));
-      row(i)[1] &= static_cast<std::uint8_t>(~masks[static_cast<std::size_t>(i)]);
-    }
+    for (int i = 0; i < 7; ++i) ClearWord(p + i * stride, masks[static_cast<std::size_t>(i)]);
   }
 }
 
@@ -424,18 +434,19 @@ DotLineRun::DotLineRun(const DotRowsView& page, int rowFirst, int rowLast, bool 
       w_(w),
       shortRoad_(page.Bits && page.Width > 0 && w >= 0 && w <= kShortRoadMaxWidth),
       width0_(shortRoad_ ? UncorrectedWidth(w) : 0),
+      diagonalFactor_(width0_ == 2 ? 1.376 : width0_ == 3 ? 1.664 : 0),
+      diagonalWidth_(width0_ + 1),
+      straightWidth_(DiagonalWidth(width0_, 0, 0)),
       aboveLimit_(static_cast<double>(rowFirst_) - w),
       belowLimit_(static_cast<double>(rowLast_) + w) {}
 
 // SteepRows for a line over a few rows, first..last as SteepRows clamps them:
 // the first row with its cap above, the last with its cap below.
-void DotLineRun::ShortSteep(const Short& l) {
-  // In locals: every byte written could otherwise be this object, for all the
-  // compiler knows, and it would read the members again after each.
-  std::uint8_t* const bits = page_.Bits;
-  const std::ptrdiff_t stride = page_.BytesPerRow;
-  const bool pen = pen_;
-  const Dot maxCol = page_.Width - 1;
+void DotLineRun::ShortSteep(FlushTarget& t, const Short& l) {
+  std::uint8_t* const bits = t.Bits;
+  const std::ptrdiff_t stride = t.Stride;
+  const bool pen = t.Pen;
+  const Dot maxCol = t.Width - 1;
   const double c1 = l.C1, r1 = l.R1, m = l.M, h = l.H;
   const Dot first = l.First, last = l.Last, n = l.N;
   // The ends lose dots on the side the line leans to (left1 only at the first row).
@@ -445,13 +456,13 @@ void DotLineRun::ShortSteep(const Short& l) {
     const Dot k = RoundNearDot(centre);
     a = RoundNearDot(centre - h);
     b = RoundNearDot(centre + h);
-    const Dot narrow = b - a > n, fromLeft = a + b < 2 * k;
-    a += narrow & fromLeft;
-    b -= narrow & (fromLeft ^ 1);
+    const Dot narrow = b - a > n, fromLeft = narrow & (a + b < 2 * k);
+    a += fromLeft;
+    b -= narrow ^ fromLeft;
     a = std::max<Dot>(a, 0);
     b = std::min(b, maxCol);
   };
-  const Dot capAbove = first - rowFirst_, capBelow = rowLast_ - 1 - last;
+  const Dot capAbove = first - t.RowFirst, capBelow = t.RowLast - 1 - last;
   Dot a, b;
   span(first, a, b);
   const Dot d1 = b - a > 1, d3 = b - a > 3;
@@ -459,9 +470,9 @@ void DotLineRun::ShortSteep(const Short& l) {
   b -= left1 * d1 + left2 * d3;
   // Likewise a row's span with its cap above.
   const std::uint64_t key = StackKey(first, a, b);
-  if (key != lastRowStack_) {
+  if (key != t.LastRowStack) {
     FillShortCappedSpan(bits + first * stride, a, b, pen, stride, -stride, capAbove);
-    lastRowStack_ = key;
+    t.LastRowStack = key;
   }
   if (last == first) return;
   for (Dot row = first + 1; row < last; ++row) {
@@ -474,11 +485,11 @@ void DotLineRun::ShortSteep(const Short& l) {
   a += left2 * (e1 + e3);
   FillShortCappedSpan(bits + last * stride, a, b, pen, stride, stride, capBelow);
 }
-void DotLineRun::ShortShallow(const Short& l) {
-  std::uint8_t* const bits = page_.Bits;
-  const std::ptrdiff_t stride = page_.BytesPerRow;
-  const bool pen = pen_;
-  const Dot rowFirst = rowFirst_, rowLast = rowLast_, width = page_.Width;
+void DotLineRun::ShortShallow(FlushTarget& t, const Short& l) {
+  std::uint8_t* const bits = t.Bits;
+  const std::ptrdiff_t stride = t.Stride;
+  const bool pen = t.Pen;
+  const Dot rowFirst = t.RowFirst, rowLast = t.RowLast, width = t.Width;
   const double c1 = l.C1, r1 = l.R1, m = l.M, h = l.H;
   const Dot first = l.First, last = l.Last, n = l.N;
   const Dot right = m > 0.14, left = m < -0.14;
@@ -499,9 +510,9 @@ void DotLineRun::ShortShallow(const Short& l) {
   // The same column's stack as the line before drew sets nothing new: dense
   // curves cross a column in many short lines.
   const std::uint64_t key = StackKey(first, a, b);
-  if (key != lastColumnStack_) {
+  if (key != t.LastColumnStack) {
     FillShallowEnd(bits, stride, pen, rowFirst, rowLast, first, a, b, false, first);
-    lastColumnStack_ = key;
+    t.LastColumnStack = key;
   }
   if (last == first) return;
   span(last, a, b);
@@ -525,13 +536,17 @@ void DotLineRun::DrawLongShallow(double c1, double r1, double c2, double r2, std
 }
 
 void DotLineRun::Flush() {
-  for (int i = 0; i < pendingCount_; ++i) {
+  FlushTarget t{page_.Bits, page_.BytesPerRow, pen_, page_.Width, rowFirst_, rowLast_, lastRowStack_, lastColumnStack_};
+  const int count = pendingCount_;
+  for (int i = 0; i < count; ++i) {
     const Short& l = pending_[i];
     if (l.Steep)
-      ShortSteep(l);
+      ShortSteep(t, l);
     else
-      ShortShallow(l);
+      ShortShallow(t, l);
   }
+  lastRowStack_ = t.LastRowStack;
+  lastColumnStack_ = t.LastColumnStack;
   pendingCount_ = 0;
 }
 

@@ -153,7 +153,10 @@ class DotLineRun {
  private:
   static std::int64_t RoundNear(double x) { return RoundHalfEvenSmall(x); }
   // The nominal width corrected for diagonals, as RasterizeDots does it.
-  std::int64_t CorrectedWidth(double major, double minor) const { return DiagonalWidth(width0_, major, minor); }
+  // DiagonalWidth(width0_, major, minor) with its choice of width made once.
+  std::int64_t CorrectedWidth(double major, double minor) const {
+    return diagonalFactor_ * minor > major ? diagonalWidth_ : straightWidth_;
+  }
   void DrawWhole(double c1, double r1, double c2, double r2);
   void DrawLongSteep(double c1, double r1, double c2, double r2, std::int64_t n);
   void DrawLongShallow(double c1, double r1, double c2, double r2, std::int64_t n);
@@ -165,8 +168,19 @@ class DotLineRun {
     std::int64_t First, Last, N;  // its rows (steep) or columns, the nominal width
     bool Steep;
   };
-  void ShortSteep(const Short& line);
-  void ShortShallow(const Short& line);
+  // What a flush draws with, in locals for all its lines: every byte
+  // written could otherwise be this object, for all the compiler knows, and
+  // it would read the members again after each.
+  struct FlushTarget {
+    std::uint8_t* Bits;
+    std::ptrdiff_t Stride;
+    bool Pen;
+    std::int64_t Width, RowFirst, RowLast;
+    std::uint64_t LastRowStack, LastColumnStack;
+  };
+  // Inline into Flush alone, which draws them one after another.
+  [[gnu::always_inline]] static inline void ShortSteep(FlushTarget& t, const Short& line);
+  [[gnu::always_inline]] static inline void ShortShallow(FlushTarget& t, const Short& line);
 
   DotRowsView page_;
   int rowFirstArg_, rowLastArg_;
@@ -175,6 +189,10 @@ class DotLineRun {
   double w_;
   bool shortRoad_;       // w allows the short road at all
   std::int64_t width0_;  // the nominal width before the diagonal correction
+  // A line whose minor extent times the factor exceeds its major one has the
+  // diagonal width, others the straight one (a factor of 0 widens none).
+  double diagonalFactor_;
+  std::int64_t diagonalWidth_, straightWidth_;
   double aboveLimit_, belowLimit_;  // lines wholly beyond these rows draw nothing
   static constexpr int kPending = 32;
   Short pending_[kPending];

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "data/number_format.h"
 #include "exchange_fixture.h"
 #include "support/child_process.h"
 
@@ -73,6 +74,31 @@ TEST_F(TxtTest, RoundTripRestoresNamesValuesAndMissingValues) {
   for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(a[i], want[i], std::fabs(want[i]) * 1e-6) << i;
   EXPECT_EQ(Values(Col(11), -2, 3), (std::vector<double>{7, 8, 9, 10, 11, 12}));
   EXPECT_FALSE(Col(10).Modified);
+}
+
+// A table of many blocks is made a few blocks at once: its rows still come
+// in their order, each whole, the blank fields of a shorter column included.
+TEST_F(TxtTest, ALargeTableIsWrittenRowByRowInOrder) {
+  RowUseLow = -400;
+  RowUseHigh = 4000;
+  constexpr int kColumns = 40;
+  for (int c = 0; c < kColumns; ++c) {
+    const int first = c == 7 ? 100 : RowUseLow, last = c == 7 ? 2000 : RowUseHigh;
+    std::vector<double> v;
+    for (int i = first; i <= last; ++i) v.push_back(c * 1000 + i * 0.25);
+    NewNamedSeriesAt(c, ".T.C" + std::to_string(c), v, first);
+  }
+  ASSERT_TRUE(WriteTXTFile(File("big.txt"), false, 0, kColumns - 1));
+  std::string want;
+  for (int i = RowUseLow; i <= RowUseHigh; ++i) {
+    for (int c = 0; c < kColumns; ++c)
+      want += c == 7 && (i < 100 || i > 2000) ? std::string(14, ' ') : " " + FormatExpNumber(13, c * 1000 + i * 0.25);
+    want += "\r\n";
+  }
+  const std::string got = ReadBytes("big.txt");
+  ASSERT_EQ(got.size(), want.size());
+  EXPECT_TRUE(got == want);
+  EXPECT_FALSE(Col(7).Modified);
 }
 
 // Blank fields leave too few numbers on their lines: the table reads up to the

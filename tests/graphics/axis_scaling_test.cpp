@@ -377,8 +377,9 @@ TEST_F(AxisDataTest, ScansEveryCurveSkippingMissingValues) {
   EXPECT_DOUBLE_EQ(x.Hi, 4);
 }
 
-// The scan reads a series that holds the whole range straight from its chunks:
-// the same ends, and the same state after it, as reading value by value.
+// The scan reads a series that holds the whole range straight from its chunks,
+// and a range it has read already not again: the same ends, and the same
+// state after it, as reading value by value.
 TEST_F(AxisDataTest, AScanOfHeldSeriesMatchesOneByOneReads) {
   std::vector<double> a, b;
   for (int i = 0; i < 200; ++i) {
@@ -396,7 +397,10 @@ TEST_F(AxisDataTest, AScanOfHeldSeriesMatchesOneByOneReads) {
   DefineCurve(3, 2, 1, 20, 95);
   DefineCurve(4, 1, 2, 40, 39);
   DefineCurve(5, 0, 1, -9, 58);
-  for (int curves = 1; curves <= 5; ++curves) {
+  // Ranges scanned before, the last one's state left by another in between.
+  DefineCurve(6, 0, 1, -40, 159);
+  DefineCurve(7, 2, 1, 20, 95);
+  for (int curves = 1; curves <= 7; ++curves) {
     GraphDefs.CurveCount = static_cast<std::uint8_t>(curves);
     for (std::uint8_t axis = 0; axis < 2; ++axis) {
       double lo = 1e36, hi = -1e36;
