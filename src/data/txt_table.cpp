@@ -549,7 +549,7 @@ bool WriteTXTPath(const std::filesystem::path& path, bool withHeaders, int first
   };
   std::size_t set = 0;
   for (int round = RowUseLow; ok && round <= RowUseHigh; round += parts * rowsPerBlock, set ^= 1) {
-    // Part 0, on this thread, writes the blocks made in the round before.
+    // The first part, on this thread, writes the blocks made in the round before.
     const auto part = [&](int k) {
       if (k == 0) return writeSet(set ^ 1);
       const int from = round + (k - 1) * rowsPerBlock;
