@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "../bench/plot_graph.h"
 #include "../tests/support/reference_line_dots.h"
 #include "data/series_store.h"
 #include "graphics/drawing_state.h"
@@ -112,39 +113,6 @@ bool SweepLines(unsigned trials, int lines) {
   return true;
 }
 
-constexpr int kPoints = 12401;
-
-// The bench's graph: curve n a damped wave over the whole box, shifted by n.
-void SetUpGraph(int curves, std::uint8_t type, bool landscape) {
-  zk::ResetDrawingStateForTests();
-  zk::InitWorksheetDeclarations();
-  zk::ResetSeriesStore();
-  zk::InitGraphDefs();
-  zk::CreateDrawingDocument();
-  if (landscape) zk::SetLandscape();
-  zk::ColumnRecord& x = zk::ColumnTable[0];
-  zk::NewSeries(x, {});
-  for (int i = 0; i < kPoints; ++i) zk::PUTVAL(x, static_cast<std::int16_t>(i), i * 0.01);
-  for (int n = 1; n <= curves; ++n) {
-    zk::ColumnRecord& y = zk::ColumnTable[static_cast<std::size_t>(n)];
-    zk::NewSeries(y, {});
-    for (int i = 0; i < kPoints; ++i) {
-      const double t = i * 0.01;
-      zk::PUTVAL(y, static_cast<std::int16_t>(i), n + std::exp(-t / 60) * std::sin(t * 0.3 + n));
-    }
-    zk::CurveDef& c = zk::GraphDefs.Curve(n);
-    c.XColumn = 0;
-    c.YColumn = static_cast<std::int16_t>(n);
-    c.FirstIndex = 0;
-    c.LastIndex = kPoints - 1;
-    c.CurveType = type;
-    c.SizeCode = static_cast<std::int8_t>(n % 5);
-  }
-  zk::GraphDefs.CurveCount = static_cast<std::uint8_t>(curves);
-  zk::CursorA = {1.0, 1.0};
-  zk::CursorB = landscape ? zk::InchPoint{9.5, 7.5} : zk::InchPoint{7.5, 9.5};
-}
-
 std::vector<std::uint8_t> PageBytes() {
   const std::uint8_t* p = zk::PageRows.Data();
   return {p, p + static_cast<std::size_t>(zk::kPageBytesPerRow) * zk::kPageDotsY};
@@ -154,10 +122,10 @@ bool SweepGraphs() {
   for (int curves : {2, 32})
     for (std::uint8_t type : {zk::CurveTypeLine, zk::CurveTypeDashed})
       for (bool landscape : {false, true}) {
-        SetUpGraph(curves, type, landscape);
+        zk::bench::SetUpPlotGraph(curves, type, landscape, true);
         zk::PlotGraphOnDrawing();
         const std::vector<std::uint8_t> byRun = PageBytes();
-        SetUpGraph(curves, type, landscape);
+        zk::bench::SetUpPlotGraph(curves, type, landscape, true);
         // A tap sends every segment through DrawLineSegment and RasterizeDots.
         zk::SetLineSegmentTap([](std::uint8_t, double, double, double, double, double) {});
         zk::PlotGraphOnDrawing();

@@ -1,0 +1,48 @@
+// The plotter benchmark's graph, shared with the tool that checks its dots:
+// curve n a damped wave over the whole box, shifted by n, all on one X series.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "data/series_store.h"
+#include "graphics/drawing_state.h"
+#include "graphics/graph_defs.h"
+#include "graphics/page.h"
+
+namespace zk::bench {
+
+constexpr int kPlotPoints = 12401;
+
+// mixedSizes gives the curves line sizes 0..4 in turn, else all size 2.
+inline void SetUpPlotGraph(int curves, std::uint8_t type, bool landscape, bool mixedSizes = false) {
+  ResetDrawingStateForTests();
+  InitWorksheetDeclarations();
+  ResetSeriesStore();
+  InitGraphDefs();
+  CreateDrawingDocument();
+  if (landscape) SetLandscape();
+  ColumnRecord& x = ColumnTable[0];
+  NewSeries(x, {});
+  for (int i = 0; i < kPlotPoints; ++i) PUTVAL(x, static_cast<std::int16_t>(i), i * 0.01);
+  for (int n = 1; n <= curves; ++n) {
+    ColumnRecord& y = ColumnTable[static_cast<std::size_t>(n)];
+    NewSeries(y, {});
+    for (int i = 0; i < kPlotPoints; ++i) {
+      const double t = i * 0.01;
+      PUTVAL(y, static_cast<std::int16_t>(i), n + std::exp(-t / 60) * std::sin(t * 0.3 + n));
+    }
+    CurveDef& c = GraphDefs.Curve(n);
+    c.XColumn = 0;
+    c.YColumn = static_cast<std::int16_t>(n);
+    c.FirstIndex = 0;
+    c.LastIndex = kPlotPoints - 1;
+    c.CurveType = type;
+    c.SizeCode = static_cast<std::int8_t>(mixedSizes ? n % 5 : 2);
+  }
+  GraphDefs.CurveCount = static_cast<std::uint8_t>(curves);
+  CursorA = {1.0, 1.0};
+  CursorB = landscape ? InchPoint{9.5, 7.5} : InchPoint{7.5, 9.5};
+}
+
+}  // namespace zk::bench
