@@ -332,16 +332,19 @@ inline SweepReport SweepSave(const SweepSetup& s, ScriptedUi& ui) {
       r.Problems.push_back("kill at " + std::to_string(k) + ": " + text);
   }
 
-  // A write that fails: the command fails, and the file is as the command found
-  // it, byte for byte; the same command then works and writes what it would have.
-  for (int k = 1; k <= r.Writes; k += std::max(s.Stride, 1)) {
+  // From the original file, the steps run with the fault that install sets for
+  // write k; p says so when it is not the step holding write k that fails.
+  struct Failed {
+    std::size_t Step, Failing;  // where the steps stopped; the step holding write k
+  };
+  const auto runFailing = [&](int k, void (*install)(int, int), std::string& p) {
     PutFile(s.File, s.Original);
     MakeFromTemplates(s.Columns);
     ResetDsfState();
     AttachDSF(s.File);
     const std::size_t failing =
         static_cast<std::size_t>(std::lower_bound(stepEnds.begin(), stepEnds.end(), k) - stepEnds.begin());
-    FileFaults::FailAt(k, ENOSPC);
+    install(k, ENOSPC);
     bool failed = false;
     std::size_t step = 0;
     try {
@@ -350,10 +353,17 @@ inline SweepReport SweepSave(const SweepSetup& s, ScriptedUi& ui) {
       failed = true;
     }
     FileFaults::Clear();
-    ++r.Failures;
-    std::string p;
     if (!failed || step != failing) p += "the write did not fail step " + std::to_string(failing + 1) + "\n";
-    else if (!(DigestOf(FileText(s.File)) == afterStep[failing])) p += "the file changed\n";
+    return Failed{step, failing};
+  };
+
+  // A write that fails: the command fails, and the file is as the command found
+  // it, byte for byte; the same command then works and writes what it would have.
+  for (int k = 1; k <= r.Writes; k += std::max(s.Stride, 1)) {
+    std::string p;
+    auto [step, failing] = runFailing(k, FileFaults::FailAt, p);
+    ++r.Failures;
+    if (p.empty() && !(DigestOf(FileText(s.File)) == afterStep[failing])) p += "the file changed\n";
     if (p.empty()) {
       ui.Clear();
       for (; step < s.Steps.size(); ++step) s.Steps[step]();
@@ -367,24 +377,9 @@ inline SweepReport SweepSave(const SweepSetup& s, ScriptedUi& ui) {
   // command fails, the file attaches with every series old or new, and once the
   // disk has room again the same command works, in the same run.
   for (int k = 1; k <= r.Writes; k += std::max(s.Stride, 1)) {
-    PutFile(s.File, s.Original);
-    MakeFromTemplates(s.Columns);
-    ResetDsfState();
-    AttachDSF(s.File);
-    const std::size_t failing =
-        static_cast<std::size_t>(std::lower_bound(stepEnds.begin(), stepEnds.end(), k) - stepEnds.begin());
-    FileFaults::FailFrom(k, ENOSPC);
-    bool failed = false;
-    std::size_t step = 0;
-    try {
-      for (; step < s.Steps.size(); ++step) s.Steps[step]();
-    } catch (const std::exception&) {
-      failed = true;
-    }
-    FileFaults::Clear();
-    ++r.LastingFailures;
     std::string p;
-    if (!failed || step != failing) p += "the write did not fail step " + std::to_string(failing + 1) + "\n";
+    std::size_t step = runFailing(k, FileFaults::FailFrom, p).Step;
+    ++r.LastingFailures;
     const std::string left = FileText(s.File);
     if (p.empty()) {
       ui.Clear();
