@@ -460,13 +460,7 @@ bool AtomicFileWriter::Commit() {
   fd_ = -1;
   ok_ = false;
   // The rename itself reaches the disk with the folder.
-  fs::path dir = real_.parent_path();
-  if (dir.empty()) dir = ".";
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  SyncFolderOf(real_);
   return true;
 }
 
