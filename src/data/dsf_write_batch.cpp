@@ -67,7 +67,6 @@ void SyncDsfFile() {
 DsfWriteBatch::DsfWriteBatch() : outer_(active_) {
   if (outer_) return;
   active_ = this;
-  ++serial_;
   holding_ = true;
   header_ = DsfHeaderBuffer;
   recordsOnDisk_ = DsfRecordsOnDisk();
@@ -411,7 +410,5 @@ void WhenDsfWritten(std::function<void()> action) {
   else
     action();
 }
-
-std::uint64_t DsfWriteBatchSerial() { return DsfWriteBatch::Serial(); }
 
 }  // namespace zk

@@ -58,8 +58,6 @@ class DsfWriteBatch {
   static DsfWriteBatch* Active() { return active_; }
   // The same while it still holds its writes (until Write).
   static DsfWriteBatch* Holding() { return active_ && active_->holding_ ? active_ : nullptr; }
-  // Changes with every outermost batch begun.
-  static std::uint64_t Serial() { return serial_; }
 
   // ---- for the record layer (dsf_records.cpp) ----
   void Hold(std::int32_t n, std::span<const DsfRecordPiece> pieces);
@@ -113,7 +111,6 @@ class DsfWriteBatch {
                std::int64_t oldRecords, const std::string& tail);
 
   static inline DsfWriteBatch* active_ = nullptr;
-  static inline std::uint64_t serial_ = 0;
 
   DsfWriteBatch* outer_;  // the outermost batch, when this one is inside it
   bool done_ = false;
@@ -150,7 +147,5 @@ bool DsfWritesHeld();
 // Runs the action when the outermost batch has been written (at once outside a
 // batch); a batch that fails or is dropped never runs it.
 void WhenDsfWritten(std::function<void()> action);
-// Changes with every outermost batch begun.
-std::uint64_t DsfWriteBatchSerial();
 
 }  // namespace zk
