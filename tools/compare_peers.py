@@ -9,7 +9,12 @@
 # zkvor is the delivered program: the Release build (build-release/, made by
 # tools/build-delivery.sh) installed stripped into a folder of its own.
 #
-#   python3 tools/compare_peers.py [Release build folder] [--pairs N] [--zkvor PROGRAM]
+# Each run starts once the file system has written what the run before it
+# left: zkvor's save syncs its file, and on a journalling file system that
+# commit would otherwise also write the page the other program has just
+# written (--no-settle measures so).
+#
+#   python3 tools/compare_peers.py [Release build folder] [--pairs N] [--zkvor PROGRAM] [--no-settle]
 import argparse
 import math
 import os
@@ -62,6 +67,8 @@ def main():
                         help="the Release build whose delivery is measured (default: build-release)")
     parser.add_argument("--pairs", type=int, default=30)
     parser.add_argument("--zkvor", help="the program to measure instead of the delivered one")
+    parser.add_argument("--no-settle", action="store_true",
+                        help="start each run at once, with what the run before left unwritten")
     args = parser.parse_args()
     ensure_peers()
 
@@ -81,9 +88,11 @@ def main():
                                   "-pexec", "view 0.1, 0.1, 0.9, 1.15", "-printfile", "PEER.pnm"],
                          "cwd": work},
         }
-        results = whole_process.alternate(programs, args.pairs, whole_process.without_display())
+        results = whole_process.alternate(programs, args.pairs, whole_process.without_display(),
+                                          settle=not args.no_settle)
         grl = os.path.getsize(os.path.join(work, "PEER.GRL"))
-        print(f"{args.pairs} turns, medians; zkvor's GRL {grl} bytes\n")
+        start = "at once after the run before" if args.no_settle else "after a sync of the file system"
+        print(f"{args.pairs} turns, medians, each run started {start}; zkvor's GRL {grl} bytes\n")
         ok = whole_process.report(results, [("zkvor", "gnuplot", 0.25, None), ("zkvor", "gracebat", 0.1, None)])
     return 0 if ok else 1
 

@@ -5,7 +5,12 @@
  * error already sent to /dev/null), so no file actions and no fork of a large
  * process stand between the clock readings.
  *
- *   spawn_timer RESULTS TURNS WARMUP  DIR STATUS PROGRAM [ARG...]  [--- DIR STATUS PROGRAM [ARG...]]...
+ *   spawn_timer [--settle] RESULTS TURNS WARMUP  DIR STATUS PROGRAM [ARG...]  [--- DIR STATUS PROGRAM [ARG...]]...
+ *
+ * With --settle each run starts, off the clock, after its folder's file system
+ * has written everything the runs before left unwritten (syncfs): otherwise a
+ * program that syncs a file pays, in its journal commit, for the output the
+ * program before it wrote.
  *
  * RESULTS gets one line a recorded run: "turn program wall_ns cpu_ns faults".
  * A program that ends with a status other than STATUS stops the timer with
@@ -37,9 +42,24 @@ static long long now_ns(void) {
 
 static long long tv_ns(struct timeval t) { return (long long)t.tv_sec * 1000000000LL + (long long)t.tv_usec * 1000LL; }
 
+/* Writes out what the file system of dir holds unwritten; false on failure. */
+static int settle(const char* dir) {
+  const int fd = open(dir, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return 0;
+  const int done = syncfs(fd) == 0;
+  close(fd);
+  return done;
+}
+
 int main(int argc, char** argv) {
+  int settling = 0;
+  if (argc > 1 && strcmp(argv[1], "--settle") == 0) {
+    settling = 1;
+    --argc;
+    ++argv;
+  }
   if (argc < 7) {
-    fprintf(stderr, "usage: spawn_timer RESULTS TURNS WARMUP DIR STATUS PROGRAM [ARG...] [--- ...]\n");
+    fprintf(stderr, "usage: spawn_timer [--settle] RESULTS TURNS WARMUP DIR STATUS PROGRAM [ARG...] [--- ...]\n");
     return 2;
   }
   FILE* out = fopen(argv[1], "w");
@@ -82,6 +102,10 @@ int main(int argc, char** argv) {
     for (int p = 0; p < count; ++p) {
       if (chdir(programs[p].dir) != 0) {
         fprintf(out, "error: cannot enter %s\n", programs[p].dir);
+        return 3;
+      }
+      if (settling && !settle(programs[p].dir)) {
+        fprintf(out, "error: cannot sync the file system of %s\n", programs[p].dir);
         return 3;
       }
       const long long start = now_ns();

@@ -37,15 +37,17 @@ def build_timer(folder):
     return timer
 
 
-def alternate(programs, pairs, env, warmup=3):
+def alternate(programs, pairs, env, warmup=3, settle=False):
     """programs: name -> dict(argv, cwd, expect). Runs them in turns, pairs
     times (after a few unrecorded turns that fill the caches), all with env;
-    returns name -> list of (wall, cpu, faults), one a turn."""
+    returns name -> list of (wall, cpu, faults), one a turn. With settle each
+    run starts, off the clock, once its folder's file system has written what
+    the runs before left unwritten."""
     names = list(programs)
     with tempfile.TemporaryDirectory(prefix="zk_timer_") as folder:
         timer = build_timer(folder)
         results_file = os.path.join(folder, "runs.txt")
-        command = [timer, results_file, str(pairs), str(warmup)]
+        command = [timer] + (["--settle"] if settle else []) + [results_file, str(pairs), str(warmup)]
         for i, name in enumerate(names):
             p = programs[name]
             if i:
