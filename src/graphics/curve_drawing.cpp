@@ -330,7 +330,7 @@ void DrawCurve(int n) {
     if (!WalkCurvePoints(c, [&](const DrawPoint& p) {
           const bool near = NearPage(p);
           if (previousNear && near)
-            run.LineTo(p.X, p.Y);
+            run.LineToNear(p.X, p.Y);
           else
             DrawClippedPiece(run, havePrevious, previousX, previousY, p);
           previousX = p.X;

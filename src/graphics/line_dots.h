@@ -95,6 +95,13 @@ class DotLineRun {
       DrawWhole(c1, r1, c2, r2);
       return;
     }
+    ShortRoadLine(c1, r1, c2, r2);
+  }
+  // Whether the run takes the short road at all.
+  bool ShortRoad() const { return shortRoad_; }
+  // Line for ends known to be finite with the sum of their magnitudes within
+  // kShortRoadLimit, in a run with the short road.
+  [[gnu::always_inline]] void ShortRoadLine(double c1, double r1, double c2, double r2) {
     if (r1 < aboveLimit_ && r2 < aboveLimit_) return;
     if (r1 > belowLimit_ && r2 > belowLimit_) return;
     const double adx = std::fabs(c2 - c1), ady = std::fabs(r2 - r1);

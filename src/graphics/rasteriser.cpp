@@ -45,6 +45,20 @@ bool NearPageRange(const DrawPoint& p1, double dx, double dy, double& t0, double
   return ClipParameters(p1.X, p1.Y, dx, dy, -1, -1, 11, 11, t0, t1);
 }
 
+// Whether every point within an inch of the page, in either orientation,
+// lies on the page's short road: four such ends keep the sum of their dot
+// magnitudes within its limit.
+bool NearPageIsShortRoad() {
+  double largest = 0;
+  for (double x : {-1.0, 11.0})
+    for (double y : {-1.0, 11.0}) {
+      double c, r;
+      PageDotFromInches(x, y, c, r);
+      largest = std::max(largest, std::fabs(c) + std::fabs(r));
+    }
+  return 2 * largest <= DotLineRun::kShortRoadLimit;
+}
+
 }  // namespace
 
 void RasterizeLine(std::uint8_t pen, double x1, double y1, double x2, double y2,
@@ -84,7 +98,27 @@ SegmentRun::SegmentRun(std::uint8_t pen, double thickness)
       thickness_(thickness),
       thicknessFinite_(std::isfinite(thickness)),
       page_(PageView(), RasterRowFirst, RasterRowLast, pen != 0, 300 * thickness),
-      screen_(ImageView(DrawDoc.CurrentScreen()), pen != 0, DrawDoc.CurrentScreen().PenWidth) {}
+      screen_(ImageView(DrawDoc.CurrentScreen()), pen != 0, DrawDoc.CurrentScreen().PenWidth),
+      nearIsShort_(thicknessFinite_ && page_.ShortRoad() && NearPageIsShortRoad()) {}
+
+void SegmentRun::LineToNear(double x, double y) {
+  if (!nearIsShort_ || lineSegmentTap) {
+    LineTo(x, y);
+    return;
+  }
+  double column2, row2;
+  PageDotFromInches(x, y, column2, row2);
+  page_.ShortRoadLine(endColumn_, endRow_, column2, row2);
+  double screenColumn, screenRow;
+  ScreenDotFromInches(x, y, screenColumn, screenRow);
+  screen_.LineTo(screenColumn, screenRow);
+  DrawingModified = 1;
+  endX_ = x;
+  endY_ = y;
+  endFinite_ = true;
+  endColumn_ = column2;
+  endRow_ = row2;
+}
 
 void SegmentRun::MoveTo(double x, double y) {
   endX_ = x;

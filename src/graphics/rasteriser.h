@@ -67,6 +67,10 @@ class SegmentRun {
   // DrawLineSegment(pen, from the end of the segment before (or the MoveTo)
   // to (x, y), thickness): a polyline's next segment.
   void LineTo(double x, double y);
+  // LineTo from an end near the page (within an inch of it in either
+  // orientation) to another: both are finite and lie on the page's short
+  // road, so what LineTo checks for every line is settled once for the run.
+  void LineToNear(double x, double y);
 
  private:
   std::uint8_t pen_;
@@ -74,6 +78,7 @@ class SegmentRun {
   bool thicknessFinite_;
   DotLineRun page_;
   ScreenLineRun screen_;
+  bool nearIsShort_;  // LineToNear may take the short road without checks
   // The end of the segment before (at first no point at all): whether it is
   // finite, and where it lies in page dots.
   double endX_ = std::numeric_limits<double>::quiet_NaN(), endY_ = endX_;
