@@ -229,7 +229,7 @@ class ScreenLineRun {
     LineTo(col2, row2);
   }
   // The start of the next LineTo.
-  void MoveTo(double col, double row) {
+  [[gnu::always_inline]] void MoveTo(double col, double row) {
     endCol_ = col;
     endRow_ = row;
     // Inside the clip box of ClipLineToPixels, which keeps such an end as it
@@ -241,7 +241,7 @@ class ScreenLineRun {
     }
   }
   // A line from the end of the one before (or the MoveTo) to (col, row).
-  void LineTo(double col, double row) {
+  [[gnu::always_inline]] void LineTo(double col, double row) {
     const double col1 = endCol_, row1 = endRow_;
     const bool inside1 = endInside_;
     const int x1 = endX_, y1 = endY_;
