@@ -1,8 +1,11 @@
 // TXT and WKS files of 32 columns over the worksheet's full 12,401 rows, beside
-// a plain write and read of the same bytes.
+// a plain write and read of the same bytes; and the 3-column table a simulation
+// hands over (rows -398..12000, and smaller ones), beside a plain read of it.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "data/series_store.h"
@@ -99,5 +102,44 @@ void BM_PlainReadOfWksFile(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(zk::ReadFileBytes(s.path));
 }
 BENCHMARK(BM_PlainReadOfWksFile)->Unit(benchmark::kMillisecond);
+
+// A table of 3 columns in the TXT writer's fields without header lines, as a
+// simulation writes it for a graph script.
+struct PeerTable {
+  explicit PeerTable(int rows) {
+    zk::SetCurrentUi(&ui);
+    zk::InitWorksheetDeclarations();
+    zk::ResetSeriesStore();
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    for (int i = 0; i < rows; ++i) {
+      const double t = i * 0.01;
+      std::fprintf(f, " % .6E % .6E % .6E\r\n", t, std::exp(-t / 60) * std::sin(t * 0.3),
+                   std::exp(-t / 60) * std::cos(t * 0.7));
+    }
+    std::fclose(f);
+  }
+  ~PeerTable() {
+    zk::ResetSeriesStore();
+    zk::SetCurrentUi(nullptr);
+    std::filesystem::remove(path);
+  }
+  zk::ScriptedUi ui;
+  std::filesystem::path path = std::filesystem::temp_directory_path() / ("zk_bench_peer_" + std::to_string(::getpid()));
+};
+
+void BM_ReadPeerTxt(benchmark::State& state) {
+  PeerTable t(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    zk::RowUseLow = -398;
+    zk::ReadTXTPath(t.path, 0);
+  }
+}
+BENCHMARK(BM_ReadPeerTxt)->Arg(12399)->Arg(6000)->Arg(3000)->Arg(1500)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainReadOfPeerTxt(benchmark::State& state) {
+  PeerTable t(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(zk::ReadFileBytes(t.path));
+}
+BENCHMARK(BM_PlainReadOfPeerTxt)->Arg(12399)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
