@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "data/series_store.h"
 #include "data/txt_table.h"
@@ -18,11 +19,25 @@ namespace {
 
 constexpr int kColumns = 32;
 
-struct Sheet {
-  Sheet() {
+// An empty worksheet with a scripted UI, and a temporary file removed at the end.
+struct BenchFile {
+  explicit BenchFile(const std::string& prefix)
+      : path(std::filesystem::temp_directory_path() / (prefix + std::to_string(::getpid()))) {
     zk::SetCurrentUi(&ui);
     zk::InitWorksheetDeclarations();
     zk::ResetSeriesStore();
+  }
+  ~BenchFile() {
+    zk::ResetSeriesStore();
+    zk::SetCurrentUi(nullptr);
+    std::filesystem::remove(path);
+  }
+  zk::ScriptedUi ui;
+  std::filesystem::path path;
+};
+
+struct Sheet : BenchFile {
+  Sheet() : BenchFile("zk_bench_") {
     zk::RowUseLow = -400;
     zk::RowUseHigh = 12000;
     for (int c = 0; c < kColumns; ++c) {
@@ -32,13 +47,6 @@ struct Sheet {
       for (int i = -400; i <= 12000; ++i) zk::PUTVAL(r, static_cast<std::int16_t>(i), i * 0.37 + c);
     }
   }
-  ~Sheet() {
-    zk::ResetSeriesStore();
-    zk::SetCurrentUi(nullptr);
-    std::filesystem::remove(path);
-  }
-  zk::ScriptedUi ui;
-  std::filesystem::path path = std::filesystem::temp_directory_path() / ("zk_bench_" + std::to_string(::getpid()));
 };
 
 void BM_WriteTxt(benchmark::State& state) {
@@ -105,11 +113,8 @@ BENCHMARK(BM_PlainReadOfWksFile)->Unit(benchmark::kMillisecond);
 
 // A table of 3 columns in the TXT writer's fields without header lines, as a
 // simulation writes it for a graph script.
-struct PeerTable {
-  explicit PeerTable(int rows) {
-    zk::SetCurrentUi(&ui);
-    zk::InitWorksheetDeclarations();
-    zk::ResetSeriesStore();
+struct PeerTable : BenchFile {
+  explicit PeerTable(int rows) : BenchFile("zk_bench_peer_") {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     for (int i = 0; i < rows; ++i) {
       const double t = i * 0.01;
@@ -118,13 +123,6 @@ struct PeerTable {
     }
     std::fclose(f);
   }
-  ~PeerTable() {
-    zk::ResetSeriesStore();
-    zk::SetCurrentUi(nullptr);
-    std::filesystem::remove(path);
-  }
-  zk::ScriptedUi ui;
-  std::filesystem::path path = std::filesystem::temp_directory_path() / ("zk_bench_peer_" + std::to_string(::getpid()));
 };
 
 void BM_ReadPeerTxt(benchmark::State& state) {

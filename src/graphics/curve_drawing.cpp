@@ -20,13 +20,8 @@ CurveFailurePoint LastCurveFailurePoint;
 
 namespace {
 
-// Nothing drawn further than an inch off the page (either orientation) can
-// reach it: the widest pen and the largest symbol are far smaller.
-constexpr double kNearMin = -1.0;
-constexpr double kNearMax = 11.0;
-
 bool NearPage(const DrawPoint& p) {
-  return p.X >= kNearMin && p.X <= kNearMax && p.Y >= kNearMin && p.Y <= kNearMax;
+  return p.X >= kNearPageMin && p.X <= kNearPageMax && p.Y >= kNearPageMin && p.Y <= kNearPageMax;
 }
 
 // The part of a-b near the page, in ca-cb; an end that is kept stays as given.
@@ -37,7 +32,7 @@ bool ClipPiece(const DrawPoint& a, const DrawPoint& b, DrawPoint& ca, DrawPoint&
     return true;
   }
   double x1 = a.X, y1 = a.Y, x2 = b.X, y2 = b.Y;
-  if (!ClipSegmentToBox(x1, y1, x2, y2, kNearMin, kNearMin, kNearMax, kNearMax)) return false;
+  if (!ClipSegmentToBox(x1, y1, x2, y2, kNearPageMin, kNearPageMin, kNearPageMax, kNearPageMax)) return false;
   if (x1 == a.X && y1 == a.Y)
     ca = a;
   else

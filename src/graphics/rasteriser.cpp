@@ -42,16 +42,15 @@ constexpr double kMaxWalkedPieces = 1 << 20;
 // The part t0..t1 (0..1) of p1 + t (dx, dy) that lies within an inch of the
 // page in either orientation; false when none does.
 bool NearPageRange(const DrawPoint& p1, double dx, double dy, double& t0, double& t1) {
-  return ClipParameters(p1.X, p1.Y, dx, dy, -1, -1, 11, 11, t0, t1);
+  return ClipParameters(p1.X, p1.Y, dx, dy, kNearPageMin, kNearPageMin, kNearPageMax, kNearPageMax, t0, t1);
 }
 
-// Whether every point within an inch of the page, in either orientation,
-// lies on the page's short road: four such ends keep the sum of their dot
-// magnitudes within its limit.
+// Whether every point of the near box lies on the page's short road: four
+// such ends keep the sum of their dot magnitudes within its limit.
 bool NearPageIsShortRoad() {
   double largest = 0;
-  for (double x : {-1.0, 11.0})
-    for (double y : {-1.0, 11.0}) {
+  for (double x : {kNearPageMin, kNearPageMax})
+    for (double y : {kNearPageMin, kNearPageMax}) {
       double c, r;
       PageDotFromInches(x, y, c, r);
       largest = std::max(largest, std::fabs(c) + std::fabs(r));
@@ -113,11 +112,7 @@ void SegmentRun::LineToNear(double x, double y) {
   ScreenDotFromInches(x, y, screenColumn, screenRow);
   screen_.LineTo(screenColumn, screenRow);
   DrawingModified = 1;
-  endX_ = x;
-  endY_ = y;
-  endFinite_ = true;
-  endColumn_ = column2;
-  endRow_ = row2;
+  SetEnd(x, y, true, column2, row2);
 }
 
 void SegmentRun::MoveTo(double x, double y) {
@@ -149,11 +144,7 @@ void SegmentRun::LineTo(double x, double y) {
   } else {
     screen_.MoveTo(screenColumn, screenRow);
   }
-  endX_ = x;
-  endY_ = y;
-  endFinite_ = finite;
-  endColumn_ = column2;
-  endRow_ = row2;
+  SetEnd(x, y, finite, column2, row2);
 }
 
 void PointFromInches(DrawPoint& p, double x, double y) {

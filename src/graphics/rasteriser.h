@@ -44,6 +44,12 @@ void RasterizeLine(std::uint8_t pen, double x1, double y1, double x2, double y2,
 // A line on the screen image in use with that image's own pen (colour and width).
 void DrawScreenLine(double x1, double y1, double x2, double y2);
 
+// The box in inches, within an inch of the page in either orientation, that
+// holds everything drawn that can reach the page: the widest pen and the
+// largest symbol are far smaller than an inch.
+constexpr double kNearPageMin = -1.0;
+constexpr double kNearPageMax = 11.0;
+
 // DrawLineSegment(PenDraw, p1, p2, LineThickness).
 void DrawSegment(const DrawPoint& p1, const DrawPoint& p2);
 
@@ -67,12 +73,19 @@ class SegmentRun {
   // DrawLineSegment(pen, from the end of the segment before (or the MoveTo)
   // to (x, y), thickness): a polyline's next segment.
   void LineTo(double x, double y);
-  // LineTo from an end near the page (within an inch of it in either
-  // orientation) to another: both are finite and lie on the page's short
+  // LineTo from an end near the page (within the kNearPage box) to another: both are finite and lie on the page's short
   // road, so what LineTo checks for every line is settled once for the run.
   void LineToNear(double x, double y);
 
  private:
+  void SetEnd(double x, double y, bool finite, double column, double row) {
+    endX_ = x;
+    endY_ = y;
+    endFinite_ = finite;
+    endColumn_ = column;
+    endRow_ = row;
+  }
+
   std::uint8_t pen_;
   double thickness_;
   bool thicknessFinite_;
