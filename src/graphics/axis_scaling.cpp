@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "data/series_store.h"
 #include "platform/numbers.h"
@@ -24,6 +26,67 @@ bool logTablesBuilt = false;
 // User ends are compared with the subdivisions to this many decades, so that a
 // limit frozen as 10^t and read back lands on its own subdivision again.
 constexpr double kLogEndTolerance = 1e-9;
+
+// Calls part(values, i, end) for the held values first..last of a column,
+// chunk by chunk (values[i] .. values[end - 1]), until part returns false.
+template <typename Part>
+void ForEachHeldPart(const ColumnRecord& record, int first, int last, Part&& part) {
+  const int distance = first - record.Header->BaseIndex;
+  std::size_t chunk = static_cast<std::size_t>(distance / kChunkSlots);
+  int slot = distance % kChunkSlots;
+  for (int left = last - first + 1; left > 0; ++chunk, slot = 0) {
+    const int end = std::min(kChunkSlots, slot + left);
+    left -= end - slot;
+    if (!part(record.Chunks.Values(chunk).data(), slot, end)) return;
+  }
+}
+
+// The lowest and highest present value of a column's held values first..last
+// in lo and hi, where they are lower or higher: what visiting them in order
+// with v < lo and v > hi gives, four at a time. A NaN changes neither, as
+// there. A -0 and a +0 compare equal and the first one met is kept, so a new
+// zero end takes the sign of the first zero in order.
+void HeldValueRange(const ColumnRecord& record, int first, int last, double& lo, double& hi) {
+  using Floats = float __attribute__((vector_size(16)));
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  Floats lo4 = {kInf, kInf, kInf, kInf}, hi4 = -lo4;
+  const Floats missing = {MissingValue, MissingValue, MissingValue, MissingValue};
+  float l = kInf, h = -kInf;
+  ForEachHeldPart(record, first, last, [&](const float* values, int i, int end) {
+    for (; i + 4 <= end; i += 4) {
+      Floats v;
+      std::memcpy(&v, values + i, sizeof v);
+      const auto present = v != missing;
+      const Floats forLo = present ? v : lo4, forHi = present ? v : hi4;
+      lo4 = forLo < lo4 ? forLo : lo4;
+      hi4 = forHi > hi4 ? forHi : hi4;
+    }
+    for (; i < end; ++i) {
+      const float v = values[i];
+      if (v == MissingValue) continue;
+      l = v < l ? v : l;
+      h = v > h ? v : h;
+    }
+    return true;
+  });
+  for (int k = 0; k < 4; ++k) {
+    l = lo4[k] < l ? lo4[k] : l;
+    h = hi4[k] > h ? hi4[k] : h;
+  }
+  if (l == 0 || h == 0) {
+    ForEachHeldPart(record, first, last, [&](const float* values, int i, int end) {
+      for (; i < end; ++i)
+        if (values[i] == 0) {
+          l = l == 0 ? values[i] : l;
+          h = h == 0 ? values[i] : h;
+          return false;
+        }
+      return true;
+    });
+  }
+  if (l < lo) lo = l;
+  if (h > hi) hi = h;
+}
 
 bool Fail() {
   ErrorFlag = true;
@@ -252,14 +315,7 @@ AxisDataRange ScanAxisData(std::uint8_t axisIsY, std::uint8_t logarithmic) {
         continue;
       }
       // No read can fail: the values in order, leaving what the reads leave.
-      double lo = range.Lo, hi = range.Hi;
-      ForEachPlotValue(record, c.FirstIndex, c.LastIndex, [&lo, &hi](double v) {
-        if (IsMissing(v)) return;
-        lo = v < lo ? v : lo;
-        hi = v > hi ? v : hi;
-      });
-      range.Lo = lo;
-      range.Hi = hi;
+      HeldValueRange(record, c.FirstIndex, c.LastIndex, range.Lo, range.Hi);
       double last = 0;
       ForEachPlotValue(record, c.LastIndex, c.LastIndex, [&last](double v) { last = v; });
       PlotValueMissing = IsMissing(last) ? 1 : 0;
