@@ -101,20 +101,20 @@ void ForEachPlotValue(const ColumnRecord& column, int first, int last, Visit&& v
 class PlotValueCursor {
  public:
   PlotValueCursor(const ColumnRecord& column, int index)
-      : chain_(column.Chunks),
+      : chain_(&column.Chunks),
         chunk_(static_cast<std::size_t>((index - column.Header->BaseIndex) / kChunkSlots)),
         slot_((index - column.Header->BaseIndex) % kChunkSlots),
-        values_(chain_.Values(chunk_).data()) {}
+        values_(chain_->Values(chunk_).data()) {}
   double Next() {
     if (slot_ == kChunkSlots) {
       slot_ = 0;
-      values_ = chain_.Values(++chunk_).data();
+      values_ = chain_->Values(++chunk_).data();
     }
     return values_[slot_++];
   }
 
  private:
-  const SeriesChain& chain_;
+  const SeriesChain* chain_;
   std::size_t chunk_;
   int slot_;
   const float* values_;

@@ -20,13 +20,9 @@ CurveFailurePoint LastCurveFailurePoint;
 
 namespace {
 
-bool NearPage(const DrawPoint& p) {
-  return p.X >= kNearPageMin && p.X <= kNearPageMax && p.Y >= kNearPageMin && p.Y <= kNearPageMax;
-}
-
 // The part of a-b near the page, in ca-cb; an end that is kept stays as given.
 bool ClipPiece(const DrawPoint& a, const DrawPoint& b, DrawPoint& ca, DrawPoint& cb) {
-  if (NearPage(a) && NearPage(b)) {  // the usual case
+  if (NearPage(a.X, a.Y) && NearPage(b.X, b.Y)) {  // the usual case
     ca = a;
     cb = b;
     return true;
@@ -79,34 +75,63 @@ bool ReadValue(int column, int index, char axis, std::uint8_t logarithmic, doubl
   return false;
 }
 
-// WalkCurvePoints for a curve on linear axes whose series hold its whole range:
-// no read can fail, so the values come straight from the chunks, and the walk
-// leaves the state that the reads through NextValidPoint leave.
-template <typename Visit>
-void WalkHeldCurvePoints(const CurveDef& c, Visit&& visit) {
-  const ColumnRecord& xr = ColumnTable[static_cast<std::size_t>(c.XColumn)];
-  const ColumnRecord& yr = ColumnTable[static_cast<std::size_t>(c.YColumn)];
-  PlotValueCursor xs(xr, c.FirstIndex), ys(yr, c.FirstIndex);
-  bool lastPresent = false;
-  for (int i = c.FirstIndex; i <= c.LastIndex; ++i) {
-    const double x = xs.Next(), y = ys.Next();
-    lastPresent = !IsMissing(x) && !IsMissing(y);
-    if (!lastPresent) continue;
-    DrawPoint p;
-    PointFromGraph(p, x, y);
-    visit(p);
+// The present points of a curve on linear axes whose series hold its whole
+// range, one after the other in graph units: no read can fail, so the values
+// come straight from the chunks. Finish leaves the state that the reads
+// through NextValidPoint leave.
+class HeldCurvePoints {
+ public:
+  explicit HeldCurvePoints(const CurveDef& c)
+      : xs_(ColumnTable[static_cast<std::size_t>(c.XColumn)], c.FirstIndex),
+        ys_(ColumnTable[static_cast<std::size_t>(c.YColumn)], c.FirstIndex),
+        left_(c.LastIndex - c.FirstIndex + 1) {}
+  bool operator()(double& gx, double& gy) {
+    while (left_ > 0) {
+      --left_;
+      gx = xs_.Next();
+      gy = ys_.Next();
+      lastPresent_ = !IsMissing(gx) && !IsMissing(gy);
+      if (lastPresent_) return true;
+    }
+    return false;
   }
   // The walk ends after the last index's point, or at a missing last value
   // with no points left.
-  NoMorePoints = lastPresent ? 0 : 1;
-  PlotValueMissing = lastPresent ? 0 : 1;
-  ErrorFlag = false;
-}
+  void Finish() const {
+    NoMorePoints = lastPresent_ ? 0 : 1;
+    PlotValueMissing = lastPresent_ ? 0 : 1;
+    ErrorFlag = false;
+  }
 
-// Visits every present point of the curve's range in order. False when a read
-// failed (ErrorFlag set).
-template <typename Visit>
-bool WalkCurvePoints(const CurveDef& c, Visit&& visit) {
+ private:
+  PlotValueCursor xs_, ys_;
+  int left_;
+  bool lastPresent_ = false;
+};
+
+// The same through NextValidPoint, for any axes and series: false at the end
+// or at a failed read (ErrorFlag set).
+class ReadCurvePoints {
+ public:
+  explicit ReadCurvePoints(const CurveDef& c) : c_(&c), i_(c.FirstIndex) {}
+  bool operator()(double& gx, double& gy) {
+    if (i_ > c_->LastIndex) return false;
+    NextValidPoint(i_, *c_, gx, gy);
+    if (ErrorFlag || NoMorePoints) return false;
+    ++i_;
+    return true;
+  }
+  void Finish() const {}
+
+ private:
+  const CurveDef* c_;
+  int i_;
+};
+
+// body(next) with next(gx, gy) giving the curve's present points in order.
+// False when a read failed (ErrorFlag set).
+template <typename Body>
+bool WithCurvePoints(const CurveDef& c, Body&& body) {
   LastCurveFailure = CurveFailure::None;
   if (!CurveHasColumns(c)) return false;
   ErrorFlag = false;
@@ -114,20 +139,28 @@ bool WalkCurvePoints(const CurveDef& c, Visit&& visit) {
   if (!GraphDefs.XAxis.Logarithmic && !GraphDefs.YAxis.Logarithmic &&
       PlotValuesHeld(ColumnTable[static_cast<std::size_t>(c.XColumn)], c.FirstIndex, c.LastIndex) &&
       PlotValuesHeld(ColumnTable[static_cast<std::size_t>(c.YColumn)], c.FirstIndex, c.LastIndex)) {
-    WalkHeldCurvePoints(c, visit);
+    HeldCurvePoints next(c);
+    body(next);
+    next.Finish();
     return true;
   }
-  int i = c.FirstIndex;
-  for (;;) {
-    double x, y;
-    NextValidPoint(i, c, x, y);
-    if (ErrorFlag) return false;
-    if (NoMorePoints) return true;
-    DrawPoint p;
-    PointFromGraph(p, x, y);
-    visit(p);
-    if (++i > c.LastIndex) return true;
-  }
+  ReadCurvePoints next(c);
+  body(next);
+  return !ErrorFlag;
+}
+
+// Visits every present point of the curve's range in order. False when a read
+// failed (ErrorFlag set).
+template <typename Visit>
+bool WalkCurvePoints(const CurveDef& c, Visit&& visit) {
+  return WithCurvePoints(c, [&](auto& next) {
+    double gx, gy;
+    while (next(gx, gy)) {
+      DrawPoint p;
+      PointFromGraph(p, gx, gy);
+      visit(p);
+    }
+  });
 }
 
 // Visits the pieces between consecutive present points, each clipped to the
@@ -137,7 +170,7 @@ bool WalkCurvePieces(const CurveDef& c, Visit&& visit) {
   bool havePrevious = false, previousNear = false;
   DrawPoint previous;
   return WalkCurvePoints(c, [&](const DrawPoint& p) {
-    const bool near = NearPage(p);
+    const bool near = NearPage(p.X, p.Y);
     if (havePrevious) {
       if (previousNear && near) {
         visit(previous, p);  // the usual piece, whole
@@ -234,14 +267,49 @@ struct IntermittentElements {
 int ClampedLineCode(int code) { return std::clamp(code, 0, 4); }
 
 // A piece of a curve's line that leaves the neighbourhood of the page (or its
-// first point): the part near the page drawn, and the line goes on from p.
+// first point): the part near the page drawn, and the line goes on from (x, y).
 [[gnu::noinline]] void DrawClippedPiece(SegmentRun& run, bool havePrevious, double previousX, double previousY,
-                                        const DrawPoint& p) {
-  DrawPoint previous, a, b;
+                                        double x, double y) {
+  DrawPoint previous, p, a, b;
   previous.X = previousX;
   previous.Y = previousY;
+  p.X = x;
+  p.Y = y;
   if (havePrevious && ClipPiece(previous, p, a, b)) run.Draw(a, b);
-  run.MoveTo(p.X, p.Y);
+  run.MoveTo(x, y);
+}
+
+// One polyline through the present points that next gives; a piece that
+// leaves the neighbourhood of the page is drawn clipped, and the line goes on
+// from its unclipped end.
+template <typename Next>
+void DrawCurveLine(Next& next) {
+  SegmentRun run(PenDraw, LineThickness);
+  // The points in inches, as PointFromGraph maps them.
+  const double scaleX = GraphScaleX, originX = GraphOriginX, scaleY = GraphScaleY, originY = GraphOriginY;
+  const auto inches = [&](double& x, double& y) {
+    if (!next(x, y)) return false;
+    x = x * scaleX + originX;
+    y = y * scaleY + originY;
+    return true;
+  };
+  bool havePrevious = false;
+  double previousX = 0, previousY = 0, x, y;
+  bool more = inches(x, y);
+  while (more) {
+    DrawClippedPiece(run, havePrevious, previousX, previousY, x, y);
+    havePrevious = true;
+    if (NearPage(x, y)) {
+      // The usual pieces, between points near the page, at once.
+      more = run.NearPolyline(inches, x, y);
+      previousX = run.EndX();
+      previousY = run.EndY();
+    } else {
+      previousX = x;
+      previousY = y;
+      more = inches(x, y);
+    }
+  }
 }
 
 }  // namespace
@@ -314,34 +382,14 @@ void DrawCurve(int n) {
   const bool symbolPass = type == CurveTypePoints || type == CurveTypeConnectedPoints;
   const bool dotPass = type == CurveTypeDots;
   SelectCurvePen(c);
-  if (linePass) {
-    // One polyline through the present points; a piece that leaves the
-    // neighbourhood of the page is drawn clipped, and the line goes on from
-    // its unclipped end.
-    SegmentRun run(PenDraw, LineThickness);
-    bool previousNear = false;  // and there is a previous point
-    bool havePrevious = false;
-    double previousX = 0, previousY = 0;  // the drawing needs only the inches
-    if (!WalkCurvePoints(c, [&](const DrawPoint& p) {
-          const bool near = NearPage(p);
-          if (previousNear && near)
-            run.LineToNear(p.X, p.Y);
-          else
-            DrawClippedPiece(run, havePrevious, previousX, previousY, p);
-          previousX = p.X;
-          previousY = p.Y;
-          previousNear = near;
-          havePrevious = true;
-        }))
-      return;
-  }
+  if (linePass && !WithCurvePoints(c, [](auto& next) { DrawCurveLine(next); })) return;
   // Symbols come after the line: open symbols clear the line inside them.
   if (symbolPass && !WalkCurvePoints(c, [&](const DrawPoint& p) {
-        if (NearPage(p)) DrawSymbol(p, c.PointShape, c.SizeCode);
+        if (NearPage(p.X, p.Y)) DrawSymbol(p, c.PointShape, c.SizeCode);
       }))
     return;
   if (dotPass) WalkCurvePoints(c, [](const DrawPoint& p) {
-    if (NearPage(p)) DrawDot(p);
+    if (NearPage(p.X, p.Y)) DrawDot(p);
   });
 }
 

@@ -221,46 +221,61 @@ class DotLineRun {
 // to one pixel or to two neighbours sets those pixels alone.
 class ScreenLineRun {
  public:
+  // Where the run stands: the end of the line before (at first no point at
+  // all), whether clipping keeps it and its pixel, and a pixel it has drawn.
+  // A loop of lines may keep a copy in locals and hand it back.
+  struct End {
+    double Col = std::numeric_limits<double>::quiet_NaN(), Row = Col;
+    bool Inside = false;
+    int X = 0, Y = 0;
+    int PlottedX = -1, PlottedY = -1;
+  };
+
   ScreenLineRun(const DotRowsView& image, bool black, int penWidth);
   void Line(double col1, double row1, double col2, double row2) {
-    if (std::bit_cast<std::uint64_t>(col1) != std::bit_cast<std::uint64_t>(endCol_) ||
-        std::bit_cast<std::uint64_t>(row1) != std::bit_cast<std::uint64_t>(endRow_))
+    if (std::bit_cast<std::uint64_t>(col1) != std::bit_cast<std::uint64_t>(end_.Col) ||
+        std::bit_cast<std::uint64_t>(row1) != std::bit_cast<std::uint64_t>(end_.Row))
       MoveTo(col1, row1);
     LineTo(col2, row2);
   }
   // The start of the next LineTo.
-  [[gnu::always_inline]] void MoveTo(double col, double row) {
-    endCol_ = col;
-    endRow_ = row;
+  void MoveTo(double col, double row) { MoveTo(end_, col, row); }
+  // A line from the end of the one before (or the MoveTo) to (col, row).
+  void LineTo(double col, double row) { LineTo(end_, col, row); }
+  End& State() { return end_; }
+
+  // The same from the end e.
+  [[gnu::always_inline]] void MoveTo(End& e, double col, double row) const {
+    e.Col = col;
+    e.Row = row;
     // Inside the clip box of ClipLineToPixels, which keeps such an end as it
     // is, and its pixel there (rounding keeps it on the image).
-    endInside_ = onePixelPen_ && col >= -0.5 && col <= maxColumn_ && row >= -0.5 && row <= maxRow_;
-    if (endInside_) {
-      endX_ = static_cast<int>(RoundHalfEvenSmall(col));
-      endY_ = static_cast<int>(RoundHalfEvenSmall(row));
+    e.Inside = onePixelPen_ && col >= -0.5 && col <= maxColumn_ && row >= -0.5 && row <= maxRow_;
+    if (e.Inside) {
+      e.X = static_cast<int>(RoundHalfEvenSmall(col));
+      e.Y = static_cast<int>(RoundHalfEvenSmall(row));
     }
   }
-  // A line from the end of the one before (or the MoveTo) to (col, row).
-  [[gnu::always_inline]] void LineTo(double col, double row) {
-    const double col1 = endCol_, row1 = endRow_;
-    const bool inside1 = endInside_;
-    const int x1 = endX_, y1 = endY_;
-    MoveTo(col, row);
+  [[gnu::always_inline]] void LineTo(End& e, double col, double row) const {
+    const double col1 = e.Col, row1 = e.Row;
+    const bool inside1 = e.Inside;
+    const int x1 = e.X, y1 = e.Y;
+    MoveTo(e, col, row);
     // Ends on one pixel or on two neighbours: the line is just those pixels.
-    if (inside1 && endInside_ && static_cast<unsigned>(endX_ - x1 + 1) <= 2 &&
-        static_cast<unsigned>(endY_ - y1 + 1) <= 2) {
+    if (inside1 && e.Inside && static_cast<unsigned>(e.X - x1 + 1) <= 2 &&
+        static_cast<unsigned>(e.Y - y1 + 1) <= 2) {
       // The pixel this run drew last is set already.
-      if (x1 != plottedX_ || y1 != plottedY_) Plot(x1, y1);
-      if (endX_ != x1 || endY_ != y1) Plot(endX_, endY_);
-      plottedX_ = endX_;
-      plottedY_ = endY_;
+      if (x1 != e.PlottedX || y1 != e.PlottedY) Plot(x1, y1);
+      if (e.X != x1 || e.Y != y1) Plot(e.X, e.Y);
+      e.PlottedX = e.X;
+      e.PlottedY = e.Y;
       return;
     }
     DrawScreenDots(image_, black_, penWidth_, col1, row1, col, row);
   }
 
  private:
-  void Plot(int x, int y) {
+  void Plot(int x, int y) const {
     std::uint8_t& byte = image_.Bits[y * image_.BytesPerRow + (x >> 3)];
     const auto mask = static_cast<std::uint8_t>(0x80u >> (x & 7));
     if (black_) byte &= static_cast<std::uint8_t>(~mask); else byte |= mask;
@@ -271,12 +286,7 @@ class ScreenLineRun {
   int penWidth_;
   bool onePixelPen_;
   double maxColumn_, maxRow_;  // the far edges of the clip box
-  // The end of the line before (at first no point at all): whether clipping
-  // keeps it, and its pixel.
-  double endCol_ = std::numeric_limits<double>::quiet_NaN(), endRow_ = endCol_;
-  bool endInside_ = false;
-  int endX_ = 0, endY_ = 0;
-  int plottedX_ = -1, plottedY_ = -1;  // a pixel this run has drawn
+  End end_;
 };
 
 }  // namespace zk

@@ -76,6 +76,7 @@ void DrawScreenLine(double x1, double y1, double x2, double y2) {
 }
 
 void SetLineSegmentTap(LineSegmentTap tap) { lineSegmentTap = std::move(tap); }
+bool LineSegmentTapped() { return static_cast<bool>(lineSegmentTap); }
 
 void DrawLineSegment(std::uint8_t pen, double x1, double y1, double x2, double y2,
                      double thickness) {
