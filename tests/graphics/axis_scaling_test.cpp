@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -422,6 +424,68 @@ TEST_F(AxisDataTest, AScanOfHeldSeriesMatchesOneByOneReads) {
       EXPECT_EQ(r.Hi, hi) << curves << " " << int{axis};
       EXPECT_EQ(PlotValueMissing, missing) << curves << " " << int{axis};
       EXPECT_FALSE(ErrorFlag);
+    }
+  }
+}
+
+// The ends of a held range are what comparing value by value gives, bit for
+// bit: a NaN (from a damaged file) changes neither end, and of a -0 and a +0
+// the one met first is kept, wherever the range starts and ends in a chunk
+// and whatever end an earlier curve left.
+TEST_F(AxisDataTest, HeldRangeEndsKeepTheFirstZeroAndPassOverNaN) {
+  const std::vector<std::vector<double>> cases = {
+      {3, -0.0, 5, 0.0, M, 7, -0.0, 2},      // zero low end: -0 comes first
+      {0.0, 1, -0.0, 4, 9, 1, 1, 1, 1, 1},   // +0 first
+      {3, 0.0, 5, 6, -0.0, 7, 8},            // +0 first, a -0 in an earlier lane of four
+      {-3, -0.0, -5, 0.0, -1, -0.0, -2},     // zero high end
+      {-0.0, 0.0, -0.0, 0.0, 0.0},           // both ends zero
+      {M, M, 6, M, 8, M, M},                 // missing ones only skipped
+  };
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    std::vector<double> values;
+    for (int i = 0; i < 70; ++i) values.push_back(cases[k][static_cast<std::size_t>(i) % cases[k].size()]);
+    ResetGraphDefsForTests();
+    // PUTVAL stores a -0 as +0: a file can hold one, so they are put in place.
+    const auto put = [](int column, int index, float v) {
+      Col(column).Chunks.At(index - Col(column).Header->BaseIndex) = v;
+    };
+    MakeSeries(0, 0, values);
+    MakeSeries(1, 0, values);
+    for (int i = 0; i < 70; ++i)
+      if (std::signbit(values[static_cast<std::size_t>(i)]) && values[static_cast<std::size_t>(i)] == 0)
+        for (int column : {0, 1}) put(column, i, -0.0f);
+    put(1, 11, std::numeric_limits<float>::quiet_NaN());
+    for (int first : {0, 1, 3, 30, 33}) {
+      for (int last : {first, first + 2, first + 5, 37, 62, 69}) {
+        if (last < first) continue;
+        for (int before : {0, 1}) {
+          // An earlier curve's end a zero of either sign.
+          GraphDefs.CurveCount = 0;
+          if (before) {
+            MakeSeries(2, 0, {0});
+            put(2, 0, k % 2 ? -0.0f : 0.0f);
+            DefineCurve(1, 2, 2, 0, 0);
+          }
+          for (const int column : {0, 1}) {
+            DefineCurve(before + 1, column, column, first, last);
+            double lo = 1e36, hi = -1e36;
+            for (int n = 1; n <= GraphDefs.CurveCount; ++n) {
+              const CurveDef& c = GraphDefs.Curve(n);
+              for (int i = c.FirstIndex; i <= c.LastIndex; ++i) {
+                const double v = GetPlotValue(Col(c.YColumn), static_cast<std::int16_t>(i), 0);
+                if (PlotValueMissing) continue;
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+              }
+            }
+            const AxisDataRange r = ScanAxisData(1, 0);
+            const std::string where = std::to_string(k) + " " + std::to_string(first) + ".." + std::to_string(last) +
+                                      " " + std::to_string(before) + " " + std::to_string(column);
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(r.Lo), std::bit_cast<std::uint64_t>(lo)) << where << " " << r.Lo;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(r.Hi), std::bit_cast<std::uint64_t>(hi)) << where << " " << r.Hi;
+          }
+        }
+      }
     }
   }
 }
