@@ -229,6 +229,10 @@ class ScreenLineRun {
     bool Inside = false;
     int X = 0, Y = 0;
     int PlottedX = -1, PlottedY = -1;
+    // With the end's pixel drawn: the box of the points inside the clip box
+    // that round to it, open (NaN, so empty, otherwise). A line to such a
+    // point is that pixel alone.
+    double CellLeft = std::numeric_limits<double>::quiet_NaN(), CellRight = 0, CellTop = 0, CellBottom = 0;
   };
 
   ScreenLineRun(const DotRowsView& image, bool black, int penWidth);
@@ -248,6 +252,7 @@ class ScreenLineRun {
   [[gnu::always_inline]] void MoveTo(End& e, double col, double row) const {
     e.Col = col;
     e.Row = row;
+    e.CellLeft = std::numeric_limits<double>::quiet_NaN();
     // Inside the clip box of ClipLineToPixels, which keeps such an end as it
     // is, and its pixel there (rounding keeps it on the image).
     e.Inside = onePixelPen_ && col >= -0.5 && col <= maxColumn_ && row >= -0.5 && row <= maxRow_;
@@ -257,6 +262,12 @@ class ScreenLineRun {
     }
   }
   [[gnu::always_inline]] void LineTo(End& e, double col, double row) const {
+    // Dense curves stay on one pixel for many lines.
+    if (col > e.CellLeft && col < e.CellRight && row > e.CellTop && row < e.CellBottom) {
+      e.Col = col;
+      e.Row = row;
+      return;
+    }
     const double col1 = e.Col, row1 = e.Row;
     const bool inside1 = e.Inside;
     const int x1 = e.X, y1 = e.Y;
@@ -269,6 +280,12 @@ class ScreenLineRun {
       if (e.X != x1 || e.Y != y1) Plot(e.X, e.Y);
       e.PlottedX = e.X;
       e.PlottedY = e.Y;
+      // Within half a pixel of its centre, and within the clip box, a point
+      // rounds to it (ties are left to the rounding).
+      e.CellLeft = e.X - 0.5;
+      e.CellRight = std::min(e.X + 0.5, maxColumn_);
+      e.CellTop = e.Y - 0.5;
+      e.CellBottom = std::min(e.Y + 0.5, maxRow_);
       return;
     }
     DrawScreenDots(image_, black_, penWidth_, col1, row1, col, row);

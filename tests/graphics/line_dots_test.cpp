@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -395,6 +396,42 @@ TEST(ScreenLineRun, DrawsThePixelsOfThePlainScreenLine) {
       ASSERT_TRUE(got.Bytes == want.Bytes) << "trial " << trial << ", line " << i << " (" << x1 << ", "
                                            << y1 << ") - (" << x2 << ", " << y2 << ")\n"
                                            << got.Differences(want);
+    }
+  }
+}
+
+// Dense short lines that stay on a pixel for many steps, also where pixels
+// meet, at ties and along the image's far edges.
+TEST(ScreenLineRun, ManyLinesOnOnePixelDrawWhatThePlainScreenLineDraws) {
+  constexpr int kWidth = 40, kHeight = 30;
+  std::mt19937 rng(77);
+  const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  const double starts[][2] = {{10.2, 10.3}, {kWidth - 1.3, 5}, {7, kHeight - 1.3}, {kWidth - 1.2, kHeight - 1.2}, {-0.7, 3}};
+  for (const auto& start : starts) {
+    for (const bool black : {true, false}) {
+      DotImage got(kWidth, kHeight, 0xFF), want = got;
+      ScreenLineRun run(got.View(), black, 1);
+      double col = start[0], row = start[1];
+      run.MoveTo(col, row);
+      for (int i = 0; i < 3000; ++i) {
+        const double col2 = i % 97 == 0 ? std::round(col) + 0.5 : col + uniform(-0.03, 0.035);
+        const double row2 = i % 89 == 0 ? std::round(row) - 0.5 : row + uniform(-0.03, 0.035);
+        double from[2] = {col, row};
+        if (i % 500 == 250) {
+          // A move away, and a line back onto the pixel left.
+          from[0] = kWidth - 1 - col;
+          from[1] = kHeight - 1 - row;
+          run.MoveTo(from[0], from[1]);
+        }
+        run.LineTo(col2, row2);
+        test::reference::DrawScreenDots(want.View(), black, 1, from[0], from[1], col2, row2);
+        ASSERT_TRUE(got.Bytes == want.Bytes) << "line " << i << " (" << from[0] << ", " << from[1] << ") - (" << col2
+                                             << ", " << row2 << ")\n"
+                                             << got.Differences(want);
+        col = std::clamp(col2, -1.0, kWidth + 0.2);
+        row = std::clamp(row2, -1.0, kHeight + 0.2);
+        if (col != col2 || row != row2) run.MoveTo(col, row);
+      }
     }
   }
 }
