@@ -118,23 +118,29 @@ std::vector<std::uint8_t> PageBytes() {
   return {p, p + static_cast<std::size_t>(zk::kPageBytesPerRow) * zk::kPageDotsY};
 }
 
+std::vector<std::uint8_t> ScreenBytes() {
+  zk::MonoImage& image = zk::DrawDoc.CurrentScreen();
+  const std::uint8_t* p = image.Data();
+  return {p, p + static_cast<std::size_t>(image.BytesPerRow()) * static_cast<std::size_t>(image.Height())};
+}
+
 bool SweepGraphs() {
   for (int curves : {2, 32})
     for (std::uint8_t type : {zk::CurveTypeLine, zk::CurveTypeDashed})
       for (bool landscape : {false, true}) {
         zk::bench::SetUpPlotGraph(curves, type, landscape, true);
         zk::PlotGraphOnDrawing();
-        const std::vector<std::uint8_t> byRun = PageBytes();
+        const std::vector<std::uint8_t> byRun = PageBytes(), screenByRun = ScreenBytes();
         zk::bench::SetUpPlotGraph(curves, type, landscape, true);
         // A tap sends every segment through DrawLineSegment and RasterizeDots.
         zk::SetLineSegmentTap([](std::uint8_t, double, double, double, double, double) {});
         zk::PlotGraphOnDrawing();
         zk::SetLineSegmentTap({});
-        const bool same = PageBytes() == byRun;
+        const bool same = PageBytes() == byRun && ScreenBytes() == screenByRun;
         zk::CloseDrawingDocument();
         zk::ResetSeriesStore();
         std::printf("graph of %d curves, type %d, %s: %s\n", curves, type, landscape ? "landscape" : "portrait",
-                    same ? "same dots" : "DIFFERENT DOTS");
+                    same ? "same dots and screen pixels" : "DIFFERENT DOTS OR PIXELS");
         if (!same) return false;
       }
   return true;

@@ -112,6 +112,20 @@ class PlotValueCursor {
     }
     return values_[slot_++];
   }
+  // The next count values, as stored, into out.
+  void Take(float* out, int count) {
+    while (count > 0) {
+      if (slot_ == kChunkSlots) {
+        slot_ = 0;
+        values_ = chain_->Values(++chunk_).data();
+      }
+      const int part = std::min(count, kChunkSlots - slot_);
+      for (int k = 0; k < part; ++k) out[k] = values_[slot_ + k];
+      out += part;
+      slot_ += part;
+      count -= part;
+    }
+  }
 
  private:
   const SeriesChain* chain_;

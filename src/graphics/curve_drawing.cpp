@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "data/series_store.h"
@@ -95,6 +96,42 @@ class HeldCurvePoints {
     }
     return false;
   }
+  // The next present points, up to max (at most kMaxBlock): how many, none
+  // when none is left.
+  int Block(double* gx, double* gy, int max) {
+    float fx[kMaxBlock], fy[kMaxBlock];
+    max = std::min(max, kMaxBlock);
+    for (;;) {
+      const int count = std::min(left_, max);
+      if (count <= 0) return 0;
+      left_ -= count;
+      xs_.Take(fx, count);
+      ys_.Take(fy, count);
+      // Four at once where none is missing, the usual case.
+      using Floats = float __attribute__((vector_size(16)));
+      using Doubles = double __attribute__((vector_size(32)));
+      int n = 0, k = 0;
+      for (; k + 4 <= count; k += 4) {
+        Floats x4, y4;
+        std::memcpy(&x4, fx + k, sizeof x4);
+        std::memcpy(&y4, fy + k, sizeof y4);
+        const auto missing = (x4 == MissingValue) | (y4 == MissingValue);
+        if ((missing[0] | missing[1] | missing[2] | missing[3]) != 0) break;
+        const Doubles xd = __builtin_convertvector(x4, Doubles), yd = __builtin_convertvector(y4, Doubles);
+        std::memcpy(gx + n, &xd, sizeof xd);
+        std::memcpy(gy + n, &yd, sizeof yd);
+        n += 4;
+      }
+      for (; k < count; ++k) {
+        gx[n] = fx[k];
+        gy[n] = fy[k];
+        n += fx[k] != MissingValue && fy[k] != MissingValue;
+      }
+      lastPresent_ = fx[count - 1] != MissingValue && fy[count - 1] != MissingValue;
+      if (n > 0) return n;
+    }
+  }
+  static constexpr int kMaxBlock = 64;
   // The walk ends after the last index's point, or at a missing last value
   // with no points left.
   void Finish() const {
@@ -110,22 +147,29 @@ class HeldCurvePoints {
 };
 
 // The same through NextValidPoint, for any axes and series: false at the end
-// or at a failed read (ErrorFlag set).
+// and after it, or at a failed read (ErrorFlag set).
 class ReadCurvePoints {
  public:
   explicit ReadCurvePoints(const CurveDef& c) : c_(&c), i_(c.FirstIndex) {}
   bool operator()(double& gx, double& gy) {
-    if (i_ > c_->LastIndex) return false;
+    if (ended_ || i_ > c_->LastIndex) return false;
     NextValidPoint(i_, *c_, gx, gy);
-    if (ErrorFlag || NoMorePoints) return false;
+    ended_ = ErrorFlag || NoMorePoints;
+    if (ended_) return false;
     ++i_;
     return true;
+  }
+  int Block(double* gx, double* gy, int max) {
+    int n = 0;
+    while (n < max && (*this)(gx[n], gy[n])) ++n;
+    return n;
   }
   void Finish() const {}
 
  private:
   const CurveDef* c_;
   int i_;
+  bool ended_ = false;  // no read again after the last or a failed one
 };
 
 // body(next) with next(gx, gy) giving the curve's present points in order.
@@ -279,35 +323,51 @@ int ClampedLineCode(int code) { return std::clamp(code, 0, 4); }
   run.MoveTo(x, y);
 }
 
-// One polyline through the present points that next gives; a piece that
+// One polyline through the present points that points gives; a piece that
 // leaves the neighbourhood of the page is drawn clipped, and the line goes on
 // from its unclipped end.
-template <typename Next>
-void DrawCurveLine(Next& next) {
+template <typename Points>
+void DrawCurveLine(Points& points) {
   SegmentRun run(PenDraw, LineThickness);
+  constexpr int kBlock = SegmentRun::kMaxNearPoints;
+  double x[kBlock], y[kBlock];
   // The points in inches, as PointFromGraph maps them.
   const double scaleX = GraphScaleX, originX = GraphOriginX, scaleY = GraphScaleY, originY = GraphOriginY;
-  const auto inches = [&](double& x, double& y) {
-    if (!next(x, y)) return false;
-    x = x * scaleX + originX;
-    y = y * scaleY + originY;
-    return true;
-  };
-  bool havePrevious = false;
-  double previousX = 0, previousY = 0, x, y;
-  bool more = inches(x, y);
-  while (more) {
-    DrawClippedPiece(run, havePrevious, previousX, previousY, x, y);
-    havePrevious = true;
-    if (NearPage(x, y)) {
-      // The usual pieces, between points near the page, at once.
-      more = run.NearPolyline(inches, x, y);
-      previousX = run.EndX();
-      previousY = run.EndY();
-    } else {
-      previousX = x;
-      previousY = y;
-      more = inches(x, y);
+  bool havePrevious = false, previousNear = false;
+  double previousX = 0, previousY = 0;
+  for (int n; (n = points.Block(x, y, kBlock)) > 0;) {
+    using Doubles = double __attribute__((vector_size(16)));
+    int k = 0;
+    for (; k + 2 <= n; k += 2) {
+      Doubles x2, y2;
+      std::memcpy(&x2, x + k, sizeof x2);
+      std::memcpy(&y2, y + k, sizeof y2);
+      x2 = x2 * scaleX + originX;
+      y2 = y2 * scaleY + originY;
+      std::memcpy(x + k, &x2, sizeof x2);
+      std::memcpy(y + k, &y2, sizeof y2);
+    }
+    for (; k < n; ++k) {
+      x[k] = x[k] * scaleX + originX;
+      y[k] = y[k] * scaleY + originY;
+    }
+    for (int i = 0; i < n;) {
+      if (previousNear) {
+        // The usual pieces, between points near the page, at once.
+        const int drawn = run.NearPolyline(x + i, y + i, n - i);
+        if (drawn > 0) {
+          i += drawn;
+          previousX = x[i - 1];
+          previousY = y[i - 1];
+        }
+        if (i == n) break;
+      }
+      DrawClippedPiece(run, havePrevious, previousX, previousY, x[i], y[i]);
+      havePrevious = true;
+      previousNear = NearPage(x[i], y[i]);
+      previousX = x[i];
+      previousY = y[i];
+      ++i;
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "graphics/line_dots.h"
@@ -76,7 +77,6 @@ void DrawScreenLine(double x1, double y1, double x2, double y2) {
 }
 
 void SetLineSegmentTap(LineSegmentTap tap) { lineSegmentTap = std::move(tap); }
-bool LineSegmentTapped() { return static_cast<bool>(lineSegmentTap); }
 
 void DrawLineSegment(std::uint8_t pen, double x1, double y1, double x2, double y2,
                      double thickness) {
@@ -114,6 +114,67 @@ void SegmentRun::LineToNear(double x, double y) {
   screen_.LineTo(screenColumn, screenRow);
   DrawingModified = 1;
   SetEnd(x, y, true, column2, row2);
+}
+
+int SegmentRun::NearPolyline(const double* x, const double* y, int n) {
+  n = std::min(n, kMaxNearPoints);
+  if (!nearIsShort_ || lineSegmentTap) {
+    int k = 0;
+    for (; k < n && NearPage(x[k], y[k]); ++k) LineToNear(x[k], y[k]);
+    return k;
+  }
+  // The points' dots and pixels as PageDotFromInches and ScreenDotFromInches
+  // give them, pairs at once, as far as the points are near the page.
+  using Doubles = double __attribute__((vector_size(16)));
+  const auto load = [](const double* p) {
+    Doubles v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  };
+  const auto store = [](double* p, Doubles v) { std::memcpy(p, &v, sizeof v); };
+  const bool landscape = Landscape;
+  const double* const pageX = landscape ? y : x;
+  const double* const pageY = landscape ? x : y;
+  const double pageOriginX = PageOriginX, pageScaleX = PageScaleX, pageOriginY = PageOriginY,
+               pageScaleY = PageScaleY, screenOriginX = ScreenOriginX, screenScaleX = ScreenScaleX,
+               screenOriginY = ScreenOriginY, screenScaleY = ScreenScaleY;
+  double column[kMaxNearPoints], row[kMaxNearPoints], screenColumn[kMaxNearPoints], screenRow[kMaxNearPoints];
+  int near = 0;
+  for (; near + 2 <= n; near += 2) {
+    const Doubles xs = load(x + near), ys = load(y + near);
+    const auto inside = (xs >= kNearPageMin) & (xs <= kNearPageMax) & (ys >= kNearPageMin) & (ys <= kNearPageMax);
+    store(column + near, (load(pageX + near) - pageOriginX) * pageScaleX);
+    store(row + near, (load(pageY + near) - pageOriginY) * pageScaleY);
+    store(screenColumn + near, (xs - screenOriginX) * screenScaleX);
+    store(screenRow + near, (ys - screenOriginY) * screenScaleY);
+    if (!inside[0]) break;
+    if (!inside[1]) {
+      ++near;
+      break;
+    }
+  }
+  if (near == n - 1 && n % 2 == 1 && NearPage(x[near], y[near])) {
+    column[near] = (pageX[near] - pageOriginX) * pageScaleX;
+    row[near] = (pageY[near] - pageOriginY) * pageScaleY;
+    screenColumn[near] = (x[near] - screenOriginX) * screenScaleX;
+    screenRow[near] = (y[near] - screenOriginY) * screenScaleY;
+    ++near;
+  }
+  if (near == 0) return 0;
+  // Locals: a byte written to the page or the screen could be any member, for
+  // all the compiler knows, and it would keep them in memory.
+  double endColumn = endColumn_, endRow = endRow_;
+  ScreenLineRun::End screen = screen_.State();
+  for (int k = 0; k < near; ++k) {
+    page_.ShortRoadLine(endColumn, endRow, column[k], row[k]);
+    screen_.LineTo(screen, screenColumn[k], screenRow[k]);
+    endColumn = column[k];
+    endRow = row[k];
+  }
+  screen_.State() = screen;
+  SetEnd(x[near - 1], y[near - 1], true, endColumn, endRow);
+  DrawingModified = 1;
+  return near;
 }
 
 void SegmentRun::MoveTo(double x, double y) {

@@ -52,8 +52,6 @@ constexpr double kNearPageMax = 11.0;
 inline bool NearPage(double x, double y) {
   return x >= kNearPageMin && x <= kNearPageMax && y >= kNearPageMin && y <= kNearPageMax;
 }
-// Whether a LineSegmentTap is set.
-bool LineSegmentTapped();
 
 // DrawLineSegment(PenDraw, p1, p2, LineThickness).
 void DrawSegment(const DrawPoint& p1, const DrawPoint& p2);
@@ -81,15 +79,13 @@ class SegmentRun {
   // LineTo from an end near the page (within the kNearPage box) to another: both are finite and lie on the page's short
   // road, so what LineTo checks for every line is settled once for the run.
   void LineToNear(double x, double y);
-  // LineToNear to each point next(x, y) gives, from an end near the page, as
-  // long as the points are near it: true with the first point that is not
-  // (in x and y, not drawn), false when next gives none. The curves' road:
-  // the run's state stays in locals for the loop.
-  template <typename Next>
-  bool NearPolyline(Next&& next, double& x, double& y);
-  // The end of the segment before, in inches.
-  double EndX() const { return endX_; }
-  double EndY() const { return endY_; }
+  // The most points NearPolyline takes at once.
+  static constexpr int kMaxNearPoints = 64;
+  // LineToNear to the points x[0], y[0], x[1], y[1], ... (n of them, at most
+  // kMaxNearPoints) from an end near the page, as long as they are near it:
+  // how many were drawn. The curves' road, their dots and pixels worked out
+  // two at a time.
+  int NearPolyline(const double* x, const double* y, int n);
 
  private:
   void SetEnd(double x, double y, bool finite, double column, double row) {
@@ -112,48 +108,6 @@ class SegmentRun {
   bool endFinite_ = false;
   double endColumn_ = 0, endRow_ = 0;
 };
-
-template <typename Next>
-bool SegmentRun::NearPolyline(Next&& next, double& x, double& y) {
-  if (!nearIsShort_ || LineSegmentTapped()) {
-    while (next(x, y)) {
-      if (!NearPage(x, y)) return true;
-      LineToNear(x, y);
-    }
-    return false;
-  }
-  // Locals: a byte written to the page or the screen could be any member, for
-  // all the compiler knows, and it would keep them in memory.
-  double endX = endX_, endY = endY_, endColumn = endColumn_, endRow = endRow_;
-  ScreenLineRun::End screen = screen_.State();
-  bool drew = false, more;
-  for (;;) {
-    if (!next(x, y)) {
-      more = false;
-      break;
-    }
-    if (!NearPage(x, y)) {
-      more = true;
-      break;
-    }
-    double column, row, screenColumn, screenRow;
-    PageDotFromInches(x, y, column, row);
-    page_.ShortRoadLine(endColumn, endRow, column, row);
-    ScreenDotFromInches(x, y, screenColumn, screenRow);
-    screen_.LineTo(screen, screenColumn, screenRow);
-    endX = x;
-    endY = y;
-    endColumn = column;
-    endRow = row;
-    drew = true;
-  }
-  if (drew) {
-    screen_.State() = screen;
-    SetEnd(endX, endY, true, endColumn, endRow);
-    DrawingModified = 1;
-  }
-  return more;
-}
 
 void PointFromInches(DrawPoint& p, double x, double y);
 // Inline: curves make one for every value pair.
