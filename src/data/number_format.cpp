@@ -58,7 +58,7 @@ inline char* WriteExponent(char* p, int exponent, int exponentDigits) {
   const auto e = static_cast<std::uint32_t>(exponent < 0 ? -exponent : exponent);
   if (e < 100) {
     for (int k = 2; k < exponentDigits; ++k) *p++ = '0';
-    WriteDigits<2>(p + 2, e);
+    std::memcpy(p, kDigitPairs + 2 * e, 2);
     return p + 2;
   }
   if (exponentDigits == 0) exponentDigits = 4;
@@ -105,6 +105,25 @@ inline bool ScientificDigits(double ax, std::uint32_t& digits, int& exponent) {
   return true;
 }
 
+// d (below 10^7) as "d.dddddd" at p: the digits come off the top of a binary
+// fraction, two at a time, each by one multiplication instead of divisions.
+// 2^48 / 10^6 rounded up errs by less than 1E-8 of the fraction, and that
+// error times 10^6 still keeps the last pair whole (number_sweep checks all
+// singles).
+inline char* WriteSevenDigits(char* p, std::uint32_t d) {
+  constexpr std::uint64_t kMask = (std::uint64_t{1} << 48) - 1;
+  std::uint64_t y = static_cast<std::uint64_t>(d) * 281474977;  // ceil(2^48 / 10^6)
+  p[0] = static_cast<char>('0' + (y >> 48));
+  p[1] = '.';
+  y = (y & kMask) * 100;
+  std::memcpy(p + 2, kDigitPairs + 2 * (y >> 48), 2);
+  y = (y & kMask) * 100;
+  std::memcpy(p + 4, kDigitPairs + 2 * (y >> 48), 2);
+  y = (y & kMask) * 100;
+  std::memcpy(p + 6, kDigitPairs + 2 * (y >> 48), 2);
+  return p + 8;
+}
+
 // The exponent layout with Fraction digits after the point, or nullptr when the
 // fast digits cannot be sure.
 template <int Fraction>
@@ -115,11 +134,15 @@ char* FastExpLayout(char* buf, double x, int exponentDigits) {
   char* p = buf;
   *p++ = std::signbit(x) && x != 0 ? '-' : ' ';
   constexpr std::uint32_t kLow = static_cast<std::uint32_t>(kPowersOfTen[Fraction]);
-  *p++ = static_cast<char>('0' + digits / kLow);
-  if constexpr (Fraction > 0) {
-    *p++ = '.';
-    WriteDigits<Fraction>(p + Fraction, digits % kLow);
-    p += Fraction;
+  if constexpr (Fraction == 6) {
+    p = WriteSevenDigits(p, digits);
+  } else {
+    *p++ = static_cast<char>('0' + digits / kLow);
+    if constexpr (Fraction > 0) {
+      *p++ = '.';
+      WriteDigits<Fraction>(p + Fraction, digits % kLow);
+      p += Fraction;
+    }
   }
   *p++ = 'E';
   return WriteExponent(p, exponent, exponentDigits);
@@ -212,6 +235,34 @@ char* WriteExpNumber(char* out, int width, double x) {
   if (fraction <= 18) return out + ExpLayout(out, x, fraction, 0);
   char buf[160];
   return std::copy_n(buf, std::min(ExpLayout(buf, x, fraction, 0), kMaxText), out);
+}
+
+char* WriteExpFields(char* out, const float* values, int count) {
+  constexpr int kBatch = 32;
+  std::uint32_t digits[kBatch];
+  int exponents[kBatch];
+  bool fast[kBatch];
+  for (int start = 0; start < count; start += kBatch) {
+    const int n = std::min(kBatch, count - start);
+    const float* v = values + start;
+    // The digits first, each on its own: no call and no text in between, so
+    // the processor works on several at once.
+    for (int k = 0; k < n; ++k)
+      fast[k] = ScientificDigits<6>(std::fabs(static_cast<double>(v[k])), digits[k], exponents[k]);
+    for (int k = 0; k < n; ++k) {
+      *out++ = ' ';
+      const double x = v[k];
+      if (!fast[k]) {
+        out = WriteExpNumber(out, 13, x);
+        continue;
+      }
+      *out++ = std::signbit(x) && x != 0 ? '-' : ' ';
+      out = WriteSevenDigits(out, digits[k]);
+      *out++ = 'E';
+      out = WriteExponent(out, exponents[k], 0);
+    }
+  }
+  return out;
 }
 
 std::string FormatNumber(int width, int spec, double x) {

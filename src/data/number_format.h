@@ -30,6 +30,10 @@ std::string FormatFixedNumber(int width, int decimals, double x);
 // FormatExpNumber(width, x) written at `out`, which has room for 27 characters;
 // returns the end of the text.
 char* WriteExpNumber(char* out, int width, double x);
+// For each of values[0 .. count): a blank, then WriteExpNumber(out, 13, value),
+// which for a single is 13 characters; returns the end. The TXT writer's row,
+// faster than one by one: the digits of many are worked out side by side.
+char* WriteExpFields(char* out, const float* values, int count);
 
 // Appends instead of returning: the grid builds thousands of texts a frame.
 void AppendNumber(std::string& out, int width, int spec, double x);

@@ -114,6 +114,32 @@ TEST(NumberFormat, TheTxtFieldOfEverySingleKindAsToChars) {
   }
 }
 
+// A row of fields at once is the fields one by one, also for values the fast
+// digits leave to the plain road (near a half, zero, the ends of the range)
+// and for rows longer than the digits worked out at once.
+TEST(NumberFormat, FieldsOfARowAreTheFieldsOneByOne) {
+  std::mt19937 random(11);
+  std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 1.25f, 9.9999995e6f, 1.0000005f, 2.5e-7f,
+                               std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(),
+                               -std::numeric_limits<float>::min(), 1e-40f, 3.4E38f, 123456.75f, 1e20f, 1e-20f};
+  while (values.size() < 200) {
+    float f;
+    do f = std::bit_cast<float>(static_cast<std::uint32_t>(random())); while (!std::isfinite(f));
+    values.push_back(f);
+  }
+  for (int count : {0, 1, 17, 32, 33, 200}) {
+    std::string want;
+    for (int k = 0; k < count; ++k) {
+      char field[32];
+      want += ' ';
+      want.append(field, WriteExpNumber(field, 13, values[static_cast<std::size_t>(k)]));
+    }
+    std::vector<char> got(static_cast<std::size_t>(count) * 14 + 1);
+    char* end = WriteExpFields(got.data(), values.data(), count);
+    EXPECT_EQ(std::string(got.data(), end), want) << count;
+  }
+}
+
 TEST(ColumnLetters, BothWaysAndTheClampingReader) {
   EXPECT_EQ(ColumnLetters(0), "A ");
   EXPECT_EQ(ColumnLetters(25), "Z ");
