@@ -526,16 +526,41 @@ bool WriteTXTPath(const std::filesystem::path& path, bool withHeaders, int first
   // fixed fields, and every plotter, see no number there. Such a table does not
   // read back past its first short line.
   const auto formatRows = [&columns](char* p, int from, int to) {
+    // Each column's values from its first row in the block on, chunk by chunk.
+    struct Cursor {
+      const float* Values;
+      int Slot;
+      std::size_t Chunk;
+    };
+    std::vector<Cursor> cursors(columns.size());
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      const ColumnRecord& r = *columns[c].Record;
+      const int first = std::max<int>(from, columns[c].Bounds.First);
+      if (first > std::min<int>(to, columns[c].Bounds.Last)) continue;  // no value in the block
+      const int d = first - r.Header->BaseIndex;
+      const auto chunk = static_cast<std::size_t>(d / kChunkSlots);
+      cursors[c] = {r.Chunks.Values(chunk).data(), d % kChunkSlots, chunk};
+    }
+    // A row's values, and its fields a run of them at a time between blank ones.
+    std::vector<float> row(columns.size());
     for (int i = from; i <= to; ++i) {
-      for (const Written& w : columns) {
-        *p++ = ' ';
+      std::size_t run = 0;  // values taken and not yet written
+      for (std::size_t c = 0; c < columns.size(); ++c) {
+        const Written& w = columns[c];
         if (i < w.Bounds.First || i > w.Bounds.Last) {
-          p = std::fill_n(p, 13, ' ');
+          p = WriteExpFields(p, row.data(), static_cast<int>(run));
+          run = 0;
+          p = std::fill_n(p, 14, ' ');
         } else {
-          const ColumnRecord& r = *w.Record;
-          p = WriteExpNumber(p, 13, r.Chunks.At(i - r.Header->BaseIndex));
+          Cursor& at = cursors[c];
+          if (at.Slot == kChunkSlots) {
+            at.Slot = 0;
+            at.Values = w.Record->Chunks.Values(++at.Chunk).data();
+          }
+          row[run++] = at.Values[at.Slot++];
         }
       }
+      p = WriteExpFields(p, row.data(), static_cast<int>(run));
       p = std::copy_n("\r\n", 2, p);
     }
     return p;

@@ -91,6 +91,30 @@ TEST_F(ExchangeDifferentialTest, WritersGiveTheSameBytesAndFlags) {
   }
 }
 
+// Tables of many blocks: columns starting and ending anywhere in them, across
+// the chunks of their series, and the block the row-use range ends in.
+TEST_F(ExchangeDifferentialTest, LongTablesGiveTheSameBytes) {
+  for (int round = 0; round < 3; ++round) {
+    ResetSeriesStore();
+    RowUseLow = static_cast<std::int16_t>(-400 + Uniform(0, 40));
+    RowUseHigh = static_cast<std::int16_t>(12000 - Uniform(0, 700));
+    for (int column = 0; column < 12; ++column) {
+      ColumnRecord& r = Col(column);
+      NewSeries(r, "long");
+      r.StoreLink->SeriesPath = ".L.C" + std::to_string(column);
+      const int first = Uniform(-420, 9000), last = std::min(first + Uniform(0, 14000), 12100);
+      for (int i = first; i <= last; ++i) PUTVAL(r, static_cast<std::int16_t>(i), Uniform(0, 20) ? AnyValue() : i * 0.37);
+    }
+    std::string want, got;
+    ASSERT_TRUE(reference::WriteTXTPath(Dir / "t.txt", round != 1, 0, 11));
+    want = ReadBytes("t.txt");
+    ASSERT_TRUE(WriteTXTPath(Dir / "t.txt", round != 1, 0, 11));
+    got = ReadBytes("t.txt");
+    ASSERT_GT(got.size(), 1000000u);
+    ASSERT_TRUE(got == want) << "round " << round << "\n" << FirstDifference(got, want);
+  }
+}
+
 // Random tables, then damaged: lines cut short, numbers in other forms, stray
 // words, blank lines, header lines, tabs.
 TEST_F(ExchangeDifferentialTest, TxtReadsGiveTheSameWorksheet) {
