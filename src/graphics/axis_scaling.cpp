@@ -27,20 +27,6 @@ bool logTablesBuilt = false;
 // limit frozen as 10^t and read back lands on its own subdivision again.
 constexpr double kLogEndTolerance = 1e-9;
 
-// Calls part(values, i, end) for the held values first..last of a column,
-// chunk by chunk (values[i] .. values[end - 1]), until part returns false.
-template <typename Part>
-void ForEachHeldPart(const ColumnRecord& record, int first, int last, Part&& part) {
-  const int distance = first - record.Header->BaseIndex;
-  std::size_t chunk = static_cast<std::size_t>(distance / kChunkSlots);
-  int slot = distance % kChunkSlots;
-  for (int left = last - first + 1; left > 0; ++chunk, slot = 0) {
-    const int end = std::min(kChunkSlots, slot + left);
-    left -= end - slot;
-    if (!part(record.Chunks.Values(chunk).data(), slot, end)) return;
-  }
-}
-
 // The lowest and highest present value of a column's held values first..last
 // in lo and hi, where they are lower or higher: what visiting them in order
 // with v < lo and v > hi gives, four at a time. A NaN changes neither, as

@@ -79,20 +79,30 @@ inline bool PlotValuesHeld(const ColumnRecord& column, int first, int last) {
          last <= h->HighestIndex;
 }
 
-// visit(v) for the values of the column at first..last in order, chunk by
-// chunk, as GetPlotValue reads them on a linear axis (missing values
-// included); only for indices PlotValuesHeld allows.
-template <class Visit>
-void ForEachPlotValue(const ColumnRecord& column, int first, int last, Visit&& visit) {
+// part(values, i, end) for the held values first..last of a column, chunk by
+// chunk (values[i] .. values[end - 1], as stored), until part returns false;
+// only for indices PlotValuesHeld allows.
+template <typename Part>
+void ForEachHeldPart(const ColumnRecord& column, int first, int last, Part&& part) {
   const int distance = first - column.Header->BaseIndex;
   std::size_t chunk = static_cast<std::size_t>(distance / kChunkSlots);
   int slot = distance % kChunkSlots;
   for (int left = last - first + 1; left > 0; ++chunk, slot = 0) {
-    const float* values = column.Chunks.Values(chunk).data();
     const int end = std::min(kChunkSlots, slot + left);
     left -= end - slot;
-    for (int i = slot; i < end; ++i) visit(static_cast<double>(values[i]));
+    if (!part(column.Chunks.Values(chunk).data(), slot, end)) return;
   }
+}
+
+// visit(v) for the values of the column at first..last in order, as
+// GetPlotValue reads them on a linear axis (missing values included); only
+// for indices PlotValuesHeld allows.
+template <class Visit>
+void ForEachPlotValue(const ColumnRecord& column, int first, int last, Visit&& visit) {
+  ForEachHeldPart(column, first, last, [&visit](const float* values, int i, int end) {
+    for (; i < end; ++i) visit(static_cast<double>(values[i]));
+    return true;
+  });
 }
 
 // The values of a column from an index on, one after the other, straight from
