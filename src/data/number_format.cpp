@@ -124,14 +124,9 @@ inline char* WriteSevenDigits(char* p, std::uint32_t d) {
   return p + 8;
 }
 
-// The exponent layout with Fraction digits after the point, or nullptr when the
-// fast digits cannot be sure.
+// The exponent layout of x from its digits and exponent (ScientificDigits).
 template <int Fraction>
-char* FastExpLayout(char* buf, double x, int exponentDigits) {
-  std::uint32_t digits = 0;
-  int exponent = 0;
-  if (!ScientificDigits<Fraction>(std::fabs(x), digits, exponent)) return nullptr;
-  char* p = buf;
+inline char* WriteExpDigits(char* p, double x, std::uint32_t digits, int exponent, int exponentDigits) {
   *p++ = std::signbit(x) && x != 0 ? '-' : ' ';
   constexpr std::uint32_t kLow = static_cast<std::uint32_t>(kPowersOfTen[Fraction]);
   if constexpr (Fraction == 6) {
@@ -146,6 +141,16 @@ char* FastExpLayout(char* buf, double x, int exponentDigits) {
   }
   *p++ = 'E';
   return WriteExponent(p, exponent, exponentDigits);
+}
+
+// The exponent layout with Fraction digits after the point, or nullptr when the
+// fast digits cannot be sure.
+template <int Fraction>
+char* FastExpLayout(char* buf, double x, int exponentDigits) {
+  std::uint32_t digits = 0;
+  int exponent = 0;
+  if (!ScientificDigits<Fraction>(std::fabs(x), digits, exponent)) return nullptr;
+  return WriteExpDigits<Fraction>(buf, x, digits, exponent, exponentDigits);
 }
 
 // Sign character, d.ddd with `fraction` digits, "E" and the exponent (see
@@ -251,15 +256,7 @@ char* WriteExpFields(char* out, const float* values, int count) {
       fast[k] = ScientificDigits<6>(std::fabs(static_cast<double>(v[k])), digits[k], exponents[k]);
     for (int k = 0; k < n; ++k) {
       *out++ = ' ';
-      const double x = v[k];
-      if (!fast[k]) {
-        out = WriteExpNumber(out, 13, x);
-        continue;
-      }
-      *out++ = std::signbit(x) && x != 0 ? '-' : ' ';
-      out = WriteSevenDigits(out, digits[k]);
-      *out++ = 'E';
-      out = WriteExponent(out, exponents[k], 0);
+      out = fast[k] ? WriteExpDigits<6>(out, v[k], digits[k], exponents[k], 0) : WriteExpNumber(out, 13, v[k]);
     }
   }
   return out;

@@ -116,19 +116,13 @@ class PlotValueCursor {
         slot_((index - column.Header->BaseIndex) % kChunkSlots),
         values_(chain_->Values(chunk_).data()) {}
   double Next() {
-    if (slot_ == kChunkSlots) {
-      slot_ = 0;
-      values_ = chain_->Values(++chunk_).data();
-    }
+    StepChunkAtItsEnd();
     return values_[slot_++];
   }
   // The next count values, as stored, into out.
   void Take(float* out, int count) {
     while (count > 0) {
-      if (slot_ == kChunkSlots) {
-        slot_ = 0;
-        values_ = chain_->Values(++chunk_).data();
-      }
+      StepChunkAtItsEnd();
       const int part = std::min(count, kChunkSlots - slot_);
       for (int k = 0; k < part; ++k) out[k] = values_[slot_ + k];
       out += part;
@@ -138,6 +132,13 @@ class PlotValueCursor {
   }
 
  private:
+  void StepChunkAtItsEnd() {
+    if (slot_ == kChunkSlots) {
+      slot_ = 0;
+      values_ = chain_->Values(++chunk_).data();
+    }
+  }
+
   const SeriesChain* chain_;
   std::size_t chunk_;
   int slot_;

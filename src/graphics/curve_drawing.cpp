@@ -164,7 +164,6 @@ class ReadCurvePoints {
     while (n < max && (*this)(gx[n], gy[n])) ++n;
     return n;
   }
-  void Finish() const {}
 
  private:
   const CurveDef* c_;
@@ -336,21 +335,19 @@ void DrawCurveLine(Points& points) {
   bool havePrevious = false, previousNear = false;
   double previousX = 0, previousY = 0;
   for (int n; (n = points.Block(x, y, kBlock)) > 0;) {
-    using Doubles = double __attribute__((vector_size(16)));
+    // Point k (a pair from k on, with Value a pair of doubles) in inches.
+    const auto map = [&]<typename Value>(int k) {
+      Value gx, gy;
+      std::memcpy(&gx, x + k, sizeof gx);
+      std::memcpy(&gy, y + k, sizeof gy);
+      gx = gx * scaleX + originX;
+      gy = gy * scaleY + originY;
+      std::memcpy(x + k, &gx, sizeof gx);
+      std::memcpy(y + k, &gy, sizeof gy);
+    };
     int k = 0;
-    for (; k + 2 <= n; k += 2) {
-      Doubles x2, y2;
-      std::memcpy(&x2, x + k, sizeof x2);
-      std::memcpy(&y2, y + k, sizeof y2);
-      x2 = x2 * scaleX + originX;
-      y2 = y2 * scaleY + originY;
-      std::memcpy(x + k, &x2, sizeof x2);
-      std::memcpy(y + k, &y2, sizeof y2);
-    }
-    for (; k < n; ++k) {
-      x[k] = x[k] * scaleX + originX;
-      y[k] = y[k] * scaleY + originY;
-    }
+    for (; k + 2 <= n; k += 2) map.template operator()<double __attribute__((vector_size(16)))>(k);
+    if (k < n) map.template operator()<double>(k);
     for (int i = 0; i < n;) {
       if (previousNear) {
         // The usual pieces, between points near the page, at once.

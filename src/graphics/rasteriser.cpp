@@ -101,26 +101,11 @@ SegmentRun::SegmentRun(std::uint8_t pen, double thickness)
       screen_(ImageView(DrawDoc.CurrentScreen()), pen != 0, DrawDoc.CurrentScreen().PenWidth),
       nearIsShort_(thicknessFinite_ && page_.ShortRoad() && NearPageIsShortRoad()) {}
 
-void SegmentRun::LineToNear(double x, double y) {
-  if (!nearIsShort_ || lineSegmentTap) {
-    LineTo(x, y);
-    return;
-  }
-  double column2, row2;
-  PageDotFromInches(x, y, column2, row2);
-  page_.ShortRoadLine(endColumn_, endRow_, column2, row2);
-  double screenColumn, screenRow;
-  ScreenDotFromInches(x, y, screenColumn, screenRow);
-  screen_.LineTo(screenColumn, screenRow);
-  DrawingModified = 1;
-  SetEnd(x, y, true, column2, row2);
-}
-
 int SegmentRun::NearPolyline(const double* x, const double* y, int n) {
   n = std::min(n, kMaxNearPoints);
   if (!nearIsShort_ || lineSegmentTap) {
     int k = 0;
-    for (; k < n && NearPage(x[k], y[k]); ++k) LineToNear(x[k], y[k]);
+    for (; k < n && NearPage(x[k], y[k]); ++k) LineTo(x[k], y[k]);
     return k;
   }
   // The points' dots and pixels as PageDotFromInches and ScreenDotFromInches
@@ -139,14 +124,18 @@ int SegmentRun::NearPolyline(const double* x, const double* y, int n) {
                pageScaleY = PageScaleY, screenOriginX = ScreenOriginX, screenScaleX = ScreenScaleX,
                screenOriginY = ScreenOriginY, screenScaleY = ScreenScaleY;
   double column[kMaxNearPoints], row[kMaxNearPoints], screenColumn[kMaxNearPoints], screenRow[kMaxNearPoints];
+  // Point k's (and k + 1's, for pairs) dots and pixels.
+  const auto place = [&](int k, auto read, auto write) {
+    write(column + k, (read(pageX + k) - pageOriginX) * pageScaleX);
+    write(row + k, (read(pageY + k) - pageOriginY) * pageScaleY);
+    write(screenColumn + k, (read(x + k) - screenOriginX) * screenScaleX);
+    write(screenRow + k, (read(y + k) - screenOriginY) * screenScaleY);
+  };
   int near = 0;
   for (; near + 2 <= n; near += 2) {
     const Doubles xs = load(x + near), ys = load(y + near);
     const auto inside = (xs >= kNearPageMin) & (xs <= kNearPageMax) & (ys >= kNearPageMin) & (ys <= kNearPageMax);
-    store(column + near, (load(pageX + near) - pageOriginX) * pageScaleX);
-    store(row + near, (load(pageY + near) - pageOriginY) * pageScaleY);
-    store(screenColumn + near, (xs - screenOriginX) * screenScaleX);
-    store(screenRow + near, (ys - screenOriginY) * screenScaleY);
+    place(near, load, store);
     if (!inside[0]) break;
     if (!inside[1]) {
       ++near;
@@ -154,10 +143,7 @@ int SegmentRun::NearPolyline(const double* x, const double* y, int n) {
     }
   }
   if (near == n - 1 && n % 2 == 1 && NearPage(x[near], y[near])) {
-    column[near] = (pageX[near] - pageOriginX) * pageScaleX;
-    row[near] = (pageY[near] - pageOriginY) * pageScaleY;
-    screenColumn[near] = (x[near] - screenOriginX) * screenScaleX;
-    screenRow[near] = (y[near] - screenOriginY) * screenScaleY;
+    place(near, [](const double* p) { return *p; }, [](double* p, double v) { *p = v; });
     ++near;
   }
   if (near == 0) return 0;

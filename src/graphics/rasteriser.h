@@ -76,15 +76,14 @@ class SegmentRun {
   // DrawLineSegment(pen, from the end of the segment before (or the MoveTo)
   // to (x, y), thickness): a polyline's next segment.
   void LineTo(double x, double y);
-  // LineTo from an end near the page (within the kNearPage box) to another: both are finite and lie on the page's short
-  // road, so what LineTo checks for every line is settled once for the run.
-  void LineToNear(double x, double y);
   // The most points NearPolyline takes at once.
   static constexpr int kMaxNearPoints = 64;
-  // LineToNear to the points x[0], y[0], x[1], y[1], ... (n of them, at most
-  // kMaxNearPoints) from an end near the page, as long as they are near it:
-  // how many were drawn. The curves' road, their dots and pixels worked out
-  // two at a time.
+  // LineTo the points x[0], y[0], x[1], y[1], ... (n of them, at most
+  // kMaxNearPoints) from an end near the page (within the kNearPage box), as
+  // long as they are near it: how many were drawn. The curves' road: such
+  // ends are finite and lie on the page's short road, so what LineTo checks
+  // for every line is settled once for the run, and the dots and pixels of
+  // the points are worked out two at a time.
   int NearPolyline(const double* x, const double* y, int n);
 
  private:
@@ -101,7 +100,7 @@ class SegmentRun {
   bool thicknessFinite_;
   DotLineRun page_;
   ScreenLineRun screen_;
-  bool nearIsShort_;  // LineToNear may take the short road without checks
+  bool nearIsShort_;  // NearPolyline may take the short road without checks
   // The end of the segment before (at first no point at all): whether it is
   // finite, and where it lies in page dots.
   double endX_ = std::numeric_limits<double>::quiet_NaN(), endY_ = endX_;
