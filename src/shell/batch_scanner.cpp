@@ -86,22 +86,13 @@ int PointShapeIndex(std::string_view text) {
 }
 
 std::string StripQuotes(std::string_view raw) {
+  // A quote stays only where another one follows it, so '''' gives '''.
+  // '' alone is the empty parameter, as scripts have always read it.
+  if (raw.size() == 2 && raw[0] == kQuote && raw[1] == kQuote) return {};
   std::string out;
   out.reserve(raw.size());
-  bool inside = false;
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    const char c = raw[i];
-    if (c != kQuote) {
-      out.push_back(c);
-    } else if (!inside) {
-      inside = true;
-    } else if (i + 1 < raw.size() && raw[i + 1] == kQuote) {
-      out.push_back(kQuote);
-      ++i;
-    } else {
-      inside = false;
-    }
-  }
+  for (std::size_t i = 0; i < raw.size(); ++i)
+    if (raw[i] != kQuote || (i + 1 < raw.size() && raw[i + 1] == kQuote)) out.push_back(raw[i]);
   return out;
 }
 

@@ -44,8 +44,11 @@ TEST(BatchScanner, TokensTerminatorsAndTheEnd) {
       {"'Data/My.dsf');", kParam, "Data/My.dsf", ')', false, 0},
       {"myname,", kParam, "MYNAME", ',', false, 0},
       {"'it''s',", kParam, "it's", ',', false, 0},
-      {"'''',", kParam, "'", ',', false, 0},
-      {"'a''',", kParam, "a'", ',', false, 0},
+      // A quote stays only where another follows it; '' alone is empty.
+      {"'''',", kParam, "'''", ',', false, 0},
+      {"'a''',", kParam, "a''", ',', false, 0},
+      {"'',", kParam, "", ',', false, 0},
+      {"'''x',", kParam, "''x", ',', false, 0},
       {"AB'cd',", kParam, "ABcd", ',', false, 0},
       {"'a,b;c)',", kParam, "a,b;c)", ',', false, 0},
       {"^a^G,", kParam, "\x01\x07", ',', false, 0},

@@ -225,6 +225,11 @@ TEST_F(WorksheetCommandsTest, ColumnNameCreatesRenamesOrRefuses) {
   EXPECT_EQ(Col(2).Header->Description, "LINE\\");
   EXPECT_EQ(Values(2, 0, 2), (std::vector<double>{5, 6, 7}));
 
+  // Four quotes are three quotes in the text, '' is an empty one.
+  EXPECT_TRUE(Run("WWCOLNAME(D,'Q','''','x');WWCOLNAME(E,'R','','it''s');"));
+  EXPECT_EQ(Col(3).Header->Description, "'''\\x");
+  EXPECT_EQ(Col(4).Header->Description, "\\it's");
+
   for (const char* bad : {"'A B'", "'X&'", "'*'", "'Q?'", "'.ABCDEFGHIJKLMNOPQRSTUVWXYZ'"}) {
     ui.Clear();
     EXPECT_FALSE(Run(std::string("WWCOLNAME(C,") + bad + ",'','');")) << bad;
