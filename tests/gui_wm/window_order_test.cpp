@@ -24,6 +24,8 @@
 #include <string_view>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -41,6 +43,7 @@
 #include "gui/gui_fixture.h"
 #include "gui/modal_driver.h"
 #include "gui/qt_ui.h"
+#include "data/log.h"
 #include "shell/batch_window.h"
 #include "shell/main_bar.h"
 
@@ -454,6 +457,29 @@ TEST_F(WindowOrder, ClosingAndCreatingTheDrawingAgainLeavesItMaximised) {
     const ManagedState now = StateOf(drawing);
     return OnScreen(now) && !now.Maximised && now.At == normal.At && now.Size == normal.Size;
   })) << StateOf(drawing).Describe() << "; first " << normal.Describe();
+}
+
+// A run that gives up unsaved data names it in the log, which ends in front of
+// the Drawing window that the script maximised later; a run that gives up
+// nothing leaves the log where it is.
+TEST_F(WindowOrder, TheLogNamingDiscardedDataEndsInFrontOfTheScriptsWindows) {
+  for (int c : {0, 2}) {
+    ColumnRecord& r = ColumnTable[static_cast<std::size_t>(c)];
+    NewSeries(r, "");
+    PUTVAL(r, 0, 1);
+    r.Modified = true;
+  }
+  std::ifstream in(std::filesystem::path(ZK_EXAMPLES) / "SinASQ.ZKS", std::ios::binary);
+  const std::string sinasq((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(sinasq.empty());
+  RunScript(sinasq);
+  ASSERT_FALSE(LogFrm->Lines().empty());
+  EXPECT_EQ(LogFrm->Lines().back().rfind("Script discarded unsaved data: ", 0), 0u) << LogFrm->Lines().back();
+  ExpectInFront("LogFrm");
+  EXPECT_TRUE(StateOf(Window("DrFrm")).Maximised) << StateOf(Window("DrFrm")).Describe();
+
+  RunScript("@SHOWDRAWING;");
+  ExpectInFront("DrFrm");
 }
 
 // The program started with a script (no windows of this test are up): the
