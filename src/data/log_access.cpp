@@ -21,6 +21,8 @@ TLogFrm& EnsureLogFrm() {
 
 namespace {
 
+std::uint64_t discardedDataLogged = 0;
+
 void LogLine(const std::string& line) {
   if (LogFrm && LogFrm->View()) {
     LogFrm->AddLine(line);
@@ -37,8 +39,13 @@ void LogDiscardedData(std::string_view what) {
   line += what;
   LogLine(line);
   // Shown as it is: the menu ways to the log clear it before they show it.
-  if (LogFrm && LogFrm->View()) LogFrm->Show();
+  if (LogFrm && LogFrm->View()) {
+    ++discardedDataLogged;
+    LogFrm->Show();
+  }
 }
+
+std::uint64_t DiscardedDataLogged() { return discardedDataLogged; }
 
 void LogFileProblem(const FileProblem& problem) {
   if (!problem.Known()) return;

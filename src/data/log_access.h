@@ -2,6 +2,7 @@
 // window has been created (headless runs, tests).
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,9 @@ TLogFrm& EnsureLogFrm();
 // when it has a view, which is then shown, else as a note of the Ui (standard
 // error headless).
 void LogDiscardedData(std::string_view what);
+// How many of those lines have gone to a log window with a view so far: a run
+// compares it before and after.
+std::uint64_t DiscardedDataLogged();
 // The same for worksheet columns: "column B", "columns C, AK".
 void LogDiscardedColumns(const std::vector<int>& columns);
 // The columns from first to last that hold changes not saved yet.

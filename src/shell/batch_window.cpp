@@ -50,6 +50,22 @@ void RunAsPerson(Run&& run) {
   if (quit) CloseMainBar();
 }
 
+// The lines naming data a run gave up are in the log window, which the windows
+// that the rest of the run shows may cover: it comes to the front once more
+// when the run has ended. A run that gave up nothing leaves the windows alone.
+class DiscardNotice {
+ public:
+  DiscardNotice() : before_(DiscardedDataLogged()) {}
+  ~DiscardNotice() {
+    if (DiscardedDataLogged() != before_ && LogFrm && LogFrm->View()) LogFrm->Show();
+  }
+  DiscardNotice(const DiscardNotice&) = delete;
+  DiscardNotice& operator=(const DiscardNotice&) = delete;
+
+ private:
+  std::uint64_t before_;
+};
+
 // Lines in any of CR LF, LF or CR, each ended by CR LF as the memo holds them.
 std::string MemoTextFrom(std::string_view bytes) {
   std::string text;
@@ -419,6 +435,7 @@ void TBatFrm::StepButtonClick() {
 // The window is busy while statements run, and shows where the scan stopped
 // afterwards, also when a statement throws.
 void TBatFrm::RunFromScanner(StatementOutcome (*run)(ScriptScanner&), bool statementsRun) {
+  const DiscardNotice notice;  // after the scan position is shown
   running_ = true;
   struct Done {
     TBatFrm& f;
@@ -480,6 +497,7 @@ void TBatFrm::Help1Click() {
 
 ScriptOutcome TBatFrm::RunLoaded() {
   ResetScript();
+  const DiscardNotice notice;
   running_ = true;
   struct Done {
     TBatFrm& f;
