@@ -231,7 +231,7 @@ bool RunRunImmediateDialog(Dialog& d) {
   if (!imm) return false;
   QDialog dialog(QApplication::activeWindow());
   dialog.setObjectName("RunImmFrm");
-  dialog.setWindowTitle(FromCp1252(imm->Caption()));
+  dialog.setWindowTitle(CaptionText(imm->Caption()));
   dialog.resize(289, 210);
   auto* ok = new QPushButton("OK", &dialog);
   ok->setObjectName("Button1");
