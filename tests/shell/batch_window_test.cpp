@@ -14,6 +14,7 @@
 #include "platform/text.h"
 #include "shell/batch_window.h"
 #include "shell/main_bar.h"
+#include "support/line_ends.h"
 
 namespace zk {
 namespace {
@@ -119,10 +120,10 @@ TEST_F(BatchWindow, EditsOfTheScriptAndOfTheParameters) {
 
 // A script is UTF-8 when its bytes are well-formed UTF-8 (a byte order mark is
 // then no part of its text), and Windows-1252 otherwise. Either way the memo
-// holds the file's bytes with its lines ended by CR LF, its texts run as the
-// program's text, and Save writes the memo back as it stands.
+// holds the file's bytes, its texts run as the program's text, and Save writes
+// the memo back as it stands, each line ended by CR LF.
 TEST_F(BatchWindow, AScriptIsUtf8WhenItsBytesAreAndWindows1252Otherwise) {
-  const std::string piece(262143, 'x');  // a byte short of what the reader takes at once
+  const std::string piece(262143, 'x');  // a byte short of what the reader took at once
   const struct {
     const char* Name;
     std::string Bytes;
@@ -149,13 +150,68 @@ TEST_F(BatchWindow, AScriptIsUtf8WhenItsBytesAreAndWindows1252Otherwise) {
     ui.FileAnswers = {dir / "s.zks", dir / "saved.zks"};
     bat.Open1Click();
     EXPECT_EQ(bat.ScriptUtf8, c.Utf8);
-    EXPECT_TRUE(bat.Memo1Text == c.Memo);
+    EXPECT_TRUE(CrLfLines(bat.Memo1Text) == c.Memo);
     bat.Save1Click();
     EXPECT_TRUE(Read(dir / "saved.zks") == c.Memo);
     if (c.Said.empty()) continue;
     ran.clear();
     bat.RunButtonClick();
     EXPECT_EQ(ran, std::vector<std::string>{c.Said});
+  }
+}
+
+// Lines ended by LF (as Linux writes them), by CR, or by all three run alike:
+// the same statements, the same failure at the same line and column, the
+// same marks in the memo; Save writes CR LF, and an edit that changes nothing
+// leaves the script unchanged.
+TEST_F(BatchWindow, AScriptRunsAlikeWhateverEndsItsLines) {
+  const std::string crlf = "WWSAY('a\r\nb');\r\n{\r\n}\r\n  WWSAY(x,y);\r\nWWSAY(c);\r\n";
+  auto run = [&](const std::string& bytes) {
+    Write(dir / "s.zks", bytes);
+    ran.clear();
+    ui.Clear();
+    ui.FileAnswers = {dir / "s.zks"};
+    bat.Open1Click();
+    std::vector<std::string> seen;
+    auto look = [&] {
+      seen.push_back(std::to_string(bat.Memo1SelStart) + "+" + std::to_string(bat.Memo1SelLength) + " " +
+                     std::to_string(Scanner().ScanPos));
+    };
+    look();
+    bat.RunButtonClick();
+    look();
+    for (int step = 0; step < 3; ++step) {
+      bat.StepButtonClick();
+      look();
+    }
+    seen.insert(seen.end(), ran.begin(), ran.end());
+    seen.insert(seen.end(), ui.Record.begin(), ui.Record.end());
+    return seen;
+  };
+  const std::vector<std::string> expected = run(crlf);
+  const std::string name = (dir / "s.zks").string();
+  EXPECT_EQ(expected, (std::vector<std::string>{"1+2 0", "24+9 34", "32+4 37", "44+2 47", "47+2 50", "a\r\nb", "C",
+                                                "open:  -> " + name, std::string("message: ") + kStatementFailed,
+                                                "more: " + name + ": line 5, column 3: WWSAY(x,",
+                                                "more: parameter 1: \")\" expected after X, \",\" found",
+                                                std::string("message: ") + kStatementFailed,
+                                                "more: " + name + ": line 5, column 11: y);",
+                                                "more: \";\" expected after Y"}));
+  for (test::LineEnds ends : test::kEveryLineEnds) {
+    SCOPED_TRACE(test::LineEndsName(ends));
+    const std::string bytes = test::WithLineEnds(crlf, ends);
+    EXPECT_EQ(run(bytes), expected);
+    ui.FileAnswers = {dir / "saved.zks"};
+    bat.Save1Click();
+    EXPECT_EQ(Read(dir / "saved.zks"), crlf);
+
+    Write(dir / "s.zks", bytes);
+    ui.FileAnswers = {dir / "s.zks"};
+    bat.Open1Click();
+    bat.Commands1Click();
+    bat.SetMemoText("WWSAY('a\nb');\n{\n}\n  WWSAY(x,y);\nWWSAY(c);");  // what the memo shows
+    bat.EditOKClick();
+    EXPECT_FALSE(bat.ScriptModified);
   }
 }
 
@@ -206,7 +262,7 @@ TEST_F(BatchWindow, OpenAndSaveNameTheScriptAndRewind) {
   EXPECT_EQ(bat.Caption(), "Run --- " + name);
   EXPECT_EQ(bat.Parameters[1], (dir / "jobs" / "PLOT1").string());
   EXPECT_EQ(bat.Parameters[2], "keep");
-  EXPECT_EQ(bat.Memo1Text, "WWSAY(a);\r\nWWSAY(b);\r\n");
+  EXPECT_EQ(CrLfLines(bat.Memo1Text), "WWSAY(a);\r\nWWSAY(b);\r\n");
   EXPECT_TRUE(bat.RunButtonEnabled);
 
   ui.FileAnswers = {dir / "out.zks"};
