@@ -67,12 +67,17 @@ void ForEachCrLfPiece(std::string_view text, Put&& put) {
 struct ScriptFile {
   std::string Text;
   bool Utf8 = false;
+  // The line of the first byte that is not UTF-8 in a script that seemed to
+  // be UTF-8; 0 for any other.
+  int NotUtf8Line = 0;
 };
 
 // A script file as the memo holds it: the file's bytes with its own line ends
 // (the scanner reads each as CR LF), read in place, so the text is the one
-// copy; a line end after the last line. A UTF-8 file's byte order mark is no
-// part of its text.
+// copy; a line end after the last line. A byte order mark is no part of the
+// text. The text is UTF-8 when every byte of it is; one that seems to be
+// (the mark, or sequences of several bytes) but is not is Windows-1252 too,
+// and says where it is not.
 std::optional<ScriptFile> ReadScript(FileReader& file) {
   constexpr std::size_t kPiece = std::size_t{1} << 20;
   ScriptFile script;
@@ -94,8 +99,11 @@ std::optional<ScriptFile> ReadScript(FileReader& file) {
     if (r < 0) return std::nullopt;
     text.append(more, static_cast<std::size_t>(r));
   }
-  script.Utf8 = SurveyUtf8(text).Valid();
-  if (script.Utf8 && text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+  const bool mark = text.starts_with("\xEF\xBB\xBF");
+  if (mark) text.erase(0, 3);
+  const Utf8Survey utf8 = SurveyUtf8(text);
+  script.Utf8 = utf8.Valid();
+  if (!utf8.Valid() && (mark || utf8.MultiByte)) script.NotUtf8Line = LineOfByte(text, utf8.FirstStray);
   if (text.empty() || (text.back() != '\n' && text.back() != '\r')) text += "\r\n";
   return script;
 }
@@ -255,7 +263,7 @@ void TBatFrm::SetScriptName(const std::string& name) {
   Parameters[1] = WithoutZksExtension(name);
 }
 
-void TBatFrm::LoadScript(const std::filesystem::path& path) {
+void TBatFrm::LoadScript(const std::filesystem::path& path, const std::string& name) {
   FileReader file;
   std::optional<ScriptFile> script;
   if (file.Open(path, kLargestScriptSize)) script = ReadScript(file);
@@ -263,6 +271,9 @@ void TBatFrm::LoadScript(const std::filesystem::path& path) {
   Memo1Text = std::move(script->Text);
   ScriptUtf8 = script->Utf8;
   ScriptModified = false;
+  if (script->NotUtf8Line > 0)
+    LogScriptNotice(ShownName(name) + " is marked as UTF-8 but line " + std::to_string(script->NotUtf8Line) +
+                    " is not UTF-8: read as Windows-1252");
 }
 
 bool TBatFrm::SaveTo(const std::string& name) {
@@ -313,7 +324,7 @@ void TBatFrm::Open1Click() {
   auto chosen = CurrentUi().ChooseOpenFile(OpenDialog1(FileName));
   if (!chosen || !ConfirmReplaceScript()) return;
   const std::string name = PathBytes(*chosen);
-  LoadScript(*chosen);  // a failed load keeps the previous script
+  LoadScript(*chosen, name);  // a failed load keeps the previous script
   FileName = ScriptFileName = name;
   SetScriptName(name);
   ResetScript();
@@ -507,7 +518,7 @@ ScriptOutcome TBatFrm::RunFile(const std::string& name) {
     std::filesystem::current_path(folder, ec);
     if (ec) ThrowIoError("Cannot change to the folder", folder);
   }
-  LoadScript(script);
+  LoadScript(script, name);
   // Only the caption follows the script: %1 is set by the command line and by
   // Open and Save, and FileName belongs to the file dialogs.
   ScriptFileName = PathBytes(script);
@@ -520,7 +531,7 @@ ScriptOutcome TBatFrm::RunCommandLine() {
   if (Parameters.size() < static_cast<std::size_t>(count) + 1) Parameters.resize(static_cast<std::size_t>(count) + 1);
   for (int i = 1; i <= count; ++i) Parameters[static_cast<std::size_t>(i)] = ParamStr(i);
   const std::string name = CommandLineScriptName(ParamStr(1));
-  LoadScript(PathFromName(name));
+  LoadScript(PathFromName(name), name);
   ScriptFileName = name;
   SetCaption("Run --- " + ShownName(name));
   return RunLoaded();

@@ -106,7 +106,8 @@ class TBatFrm : public Form {
   bool Busy();  // a run is going, or an edit is open: beeps
   bool ConfirmReplaceScript();
   bool SaveTo(const std::string& name);
-  void LoadScript(const std::filesystem::path& path);
+  // `name` is the script as the user named it, for what the load says.
+  void LoadScript(const std::filesystem::path& path, const std::string& name);
   void SetScriptName(const std::string& name);
   ScriptOutcome RunLoaded();
   void ShowScanPosition();

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "data/log.h"
 #include "gui/qt_ui.h"
 #include "gui/shell/batch_window.h"
 #include "gui_fixture.h"
@@ -255,6 +256,27 @@ TEST_F(BatchWindowView, AScriptShowsAndMarksAlikeWhateverEndsItsLines) {
     SCOPED_TRACE(test::LineEndsName(ends));
     EXPECT_TRUE(seen(test::WithLineEnds(crlf, ends)) == expected);
   }
+  std::filesystem::remove_all(dir);
+}
+
+// With a display, a script that is not the UTF-8 it seems to be says so in
+// the log window.
+TEST_F(BatchWindowView, AScriptMarkedAsUtf8ButNotSaysSoInTheLog) {
+  char pattern[] = "/tmp/zkbatmXXXXXX";
+  const std::filesystem::path dir = ::mkdtemp(pattern);
+  std::ofstream(dir / "old.zks", std::ios::binary) << "\xEF\xBB\xBFWWSAY('M\xFCller');\r\n";
+  ASSERT_NE(LogFrm, nullptr);
+  ASSERT_NE(LogFrm->View(), nullptr);
+  const std::size_t logged = LogFrm->Lines().size();
+  ui.FileAnswers = {dir / "old.zks"};
+  Action("Open1")->trigger();
+  Button("RunButton")->click();
+  EXPECT_EQ(said, std::vector<std::string>{"M\xFCller"});
+  const std::vector<std::string> lines(LogFrm->Lines().begin() + static_cast<std::ptrdiff_t>(logged),
+                                       LogFrm->Lines().end());
+  EXPECT_EQ(lines, std::vector<std::string>{(dir / "old.zks").string() +
+                                            " is marked as UTF-8 but line 1 is not UTF-8: read as Windows-1252"});
+  EXPECT_TRUE(ui.Messages().empty());
   std::filesystem::remove_all(dir);
 }
 
