@@ -1,7 +1,6 @@
 #include "shell/batch_window.h"
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 #include <system_error>
 

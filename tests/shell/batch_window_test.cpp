@@ -124,7 +124,7 @@ TEST_F(BatchWindow, EditsOfTheScriptAndOfTheParameters) {
 // says which line is not. Its texts run as the program's text, and Save
 // writes the memo back as it stands, each line ended by CR LF.
 TEST_F(BatchWindow, AScriptIsUtf8WhenItsBytesAreAndWindows1252Otherwise) {
-  const std::string piece(262143, 'x');  // a byte short of what the reader took at once
+  const std::string piece((1 << 20) - 1, 'x');  // a byte short of a piece the reader reads at once
   const struct {
     const char* Name;
     std::string Bytes;
