@@ -34,15 +34,17 @@ void LogLine(const std::string& line) {
 
 }  // namespace
 
+void LogScriptNotice(std::string_view line) {
+  LogLine(std::string(line));
+  // Shown as it is: the menu ways to the log clear it before they show it.
+  if (LogFrm && LogFrm->View()) LogFrm->Show();
+}
+
 void LogDiscardedData(std::string_view what) {
   std::string line = "Script discarded unsaved data: ";
   line += what;
-  LogLine(line);
-  // Shown as it is: the menu ways to the log clear it before they show it.
-  if (LogFrm && LogFrm->View()) {
-    ++discardedDataLogged;
-    LogFrm->Show();
-  }
+  if (LogFrm && LogFrm->View()) ++discardedDataLogged;
+  LogScriptNotice(line);
 }
 
 std::uint64_t DiscardedDataLogged() { return discardedDataLogged; }
