@@ -69,7 +69,7 @@ constexpr std::int64_t kMostLostRecords = 1 << 20;
 // The damage check: the file's size in whole records against RecordCount. A file
 // cut short keeps the record numbers its links still name, so that records
 // allocated later cannot alias them; the records it lost read as padding.
-void CheckAttachedSize() {
+void CheckAttachedSize(const std::string& shown) {
   const std::int64_t sizeRecords = DsfRecordsOnDisk();
   const std::int64_t stated = RecordCount();
   if (sizeRecords == stated) return;
@@ -83,7 +83,15 @@ void CheckAttachedSize() {
   }
   DsfHeaderBuffer.RecordCount = static_cast<std::int32_t>(count);
   if (DsfReadOnly) return;
-  WriteDSFHeader();
+  try {
+    WriteDSFHeader();
+  } catch (const RunTimeError&) {
+    // A disk that stays full, where even an overwrite in place needs room: every
+    // series still reads whole, so the file is attached read-only and mended by
+    // the next attach that can write.
+    DsfReadOnly = true;
+    ReportWarning(shown + " cannot be written: attached read-only");
+  }
 }
 
 // Recursive level walk of a plain path: at each level the entries that match are
@@ -207,7 +215,7 @@ void AttachDSF(const fs::path& path) {
   SetDsfFileSize(size);
   AttachedDsfPath = path;
   ResetCurrentDSDir();
-  CheckAttachedSize();
+  CheckAttachedSize(shown);
 }
 
 std::string DsfFileNameFor(std::string_view pathText) {

@@ -22,7 +22,8 @@ inline constexpr std::string_view kPathDoesNotExistMessage = "Path does not exis
 // otherwise. A file that can only be read, or whose lock another program holds,
 // is attached read-only. A RecordCount that differs from the file's size is
 // reported and mended ("DSF file has been damaged, fixing it:"), on disk unless
-// read-only.
+// read-only; where that write fails, the file is attached read-only ("<path>
+// cannot be written: attached read-only").
 void AttachDSF(const std::filesystem::path& path);
 
 // Creates and attaches a new current-generation DSF. ErrorFlag := the file exists

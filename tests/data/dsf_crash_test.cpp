@@ -229,6 +229,84 @@ TEST_F(DsfCrashSweepTwo, ABatchWhoseUndoFailsLeavesEachSeriesOldOrNew) {
   }
 }
 
+// The n-th write and every write after it fail as on a full disk; syncs and
+// truncations work.
+void FailWritesFrom(int n) {
+  SetFileFaultForTests([n, writes = 0](FileOp op, std::size_t) mutable {
+    FileFault f;
+    if (op == FileOp::Write && ++writes >= n) f.Error = ENOSPC;
+    return f;
+  });
+}
+
+// A save that fails from its second write on leaves the file longer than its
+// RecordCount. While every write still fails (a full copy-on-write file system,
+// where even an overwrite in place needs room) the attach cannot mend record 0:
+// it attaches the file read-only, with every series whole, and the first attach
+// that can write mends it.
+TEST_F(DsfCrashSweepTwo, AFileLeftLongerIsAttachedReadOnlyUntilItCanBeMended) {
+  for (bool older : {false, true}) {
+    SCOPED_TRACE(older ? "older" : "current");
+    // Saved once: no record is free, so the longer series are appended.
+    SweepSetup s = BuildSweep(Dir / "LONGER.DSF", older, 2, 1, 70, 130, Ui, 1);
+    const std::vector<ColumnSave> saves{{&ColumnTable[0], ".D.S0"}, {&ColumnTable[1], ".D.S1"}};
+    auto saveAll = [&] {
+      MakeFromTemplates(s.Columns);
+      ResetDsfState();
+      AttachDSF(s.File);
+      SaveColumnsAsSeries(saves);
+    };
+    std::string problem;
+    const SeriesDump before = AttachListLoad(s.File, Ui, problem);
+    PutFile(s.File, s.Original);
+    saveAll();
+    ASSERT_FALSE(ErrorFlag);
+    const SeriesDump after = AttachListLoad(s.File, Ui, problem);
+    ASSERT_EQ(problem, "");
+
+    PutFile(s.File, s.Original);
+    FailWritesFrom(2);
+    EXPECT_THROW(saveAll(), RunTimeError);
+    DetachDSF();
+    const std::string left = FileText(s.File);
+    ASSERT_GT(left.size(), s.Original.size());
+
+    FailWritesFrom(1);
+    ResetSeriesStore();
+    Ui.Clear();
+    AttachDSF(s.File);
+    EXPECT_FALSE(ErrorFlag);
+    EXPECT_TRUE(DsfReadOnly);
+    EXPECT_EQ(Ui.Messages(), (std::vector<std::string>{std::string(kDsfDamageFixMessage),
+                                                       ShownPath(s.File) + " cannot be written: attached read-only"}));
+    Ui.Clear();
+    LoadSeriesToColumns(0, "&");
+    EXPECT_FALSE(ErrorFlag);
+    EXPECT_TRUE(Ui.Messages().empty()) << Joined(Ui.Messages());
+    const SeriesDump got = DumpLoaded();
+    EXPECT_EQ(got.size(), before.size());
+    EXPECT_EQ(OldOrNew(got, before, after), "");
+    MakeDSDir(".E");
+    EXPECT_TRUE(ErrorFlag);
+    EXPECT_EQ(Ui.Messages(), std::vector<std::string>{std::string(kDsfReadOnlyMessage)});
+    EXPECT_EQ(FileText(s.File), left);
+
+    FileFaults::Clear();
+    DetachDSF();
+    Ui.Clear();
+    AttachDSF(s.File);
+    EXPECT_FALSE(DsfReadOnly);
+    EXPECT_EQ(Ui.Messages(), std::vector<std::string>{std::string(kDsfDamageFixMessage)});
+    EXPECT_EQ(FileText(s.File).substr(kDsfRecordSize), left.substr(kDsfRecordSize)) << "only record 0 changes";
+    DetachDSF();
+    Ui.Clear();
+    AttachDSF(s.File);
+    EXPECT_TRUE(Ui.Messages().empty()) << "mended, yet: " << Joined(Ui.Messages());
+    EXPECT_EQ(AttachListLoad(s.File, Ui, problem), got);
+    EXPECT_EQ(problem, "");
+  }
+}
+
 // A real full disk: a small tmpfs of a private mount namespace, filled up. Saves
 // that need more room fail with the run time's error, and the DSF is byte for
 // byte as it was; the next attach finds nothing to mend.
