@@ -196,9 +196,12 @@ void AttachDSF(const fs::path& path) {
   c.Generation = magic == kDsfMagic ? DsfGeneration::Current : DsfGeneration::Older;
   const DsfCodec& codec = CodecFor(c.Generation);
   c.SizeRecords = size / kDsfRecordSize;
-  // More records than 16-bit numbers can name: not a file of the older generation.
+  // More records than the generation's record numbers can name (16 bits in the
+  // older one, 31 in the current one): no file of that generation.
   if (static_cast<std::int64_t>(c.SizeRecords) > codec.MaxRecordCount())
-    return NotADsf(shown, "it has more records than the older generation can number");
+    return NotADsf(shown, "it has more than " + std::to_string(codec.MaxRecordCount()) + " records, the most " +
+                              (c.Generation == DsfGeneration::Older ? "an older" : "a current") +
+                              "-generation DSF can number");
   if (!LooksLikeRootRecord(codec, root)) return NotADsf(shown, "its second record is no directory record");
 
   // Everything checked: switch over. The old file is closed first, so that

@@ -8,6 +8,7 @@
 #include "data/dsf_format.h"
 #include "data/dsf_test_env.h"
 #include "data/dsf_walk.h"
+#include "data/report.h"
 #include "platform/runtime_error.h"
 
 namespace zk {
@@ -124,13 +125,42 @@ TEST_F(DsfFileTest, SwitchingBetweenGenerationsLeavesOnlyTheNewFileAttached) {
   EXPECT_FALSE(DsfReadOnly);
 }
 
-TEST_F(DsfFileTest, AnOlderFileOfMoreThan65535RecordsIsRefused) {
-  const auto p = Put("big.dsf", DsfFixture::Empty(true, "BIG"));
-  fs::resize_file(p, 65536ull * 128);
-  AttachDSF(p);
-  EXPECT_TRUE(ErrorFlag);
-  EXPECT_EQ(Ui.Messages(), Messages{ShownPath(p) + " is not a DSF"});
-  EXPECT_TRUE(AttachedDsfPath.empty());
+// Files of as many records as a generation can number, and of one more (sparse:
+// only the first two records hold anything).
+TEST_F(DsfFileTest, AFileOfMoreRecordsThanItsGenerationCanNumberIsRefused) {
+  struct Case {
+    bool older;
+    std::uint64_t records;
+    const char* cause;  // null: attached
+  };
+  const Case cases[] = {
+      {true, 65535, nullptr},
+      {true, 65536, " is not a DSF: it has more than 65535 records, the most an older-generation DSF can number"},
+      {false, (1ull << 31) - 1, nullptr},
+      {false, 1ull << 31,
+       " is not a DSF: it has more than 2147483647 records, the most a current-generation DSF can number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.records) + (c.older ? " older" : " current"));
+    DetachDSF();
+    const auto p = Put("big.dsf", DsfFixture::Empty(c.older, "BIG"));
+    std::error_code ec;
+    fs::resize_file(p, c.records * 128, ec);
+    if (ec) GTEST_SKIP() << "no sparse file of " << c.records << " records here: " << ec.message();
+    ClearFailureCause();
+    Ui.Clear();
+    AttachDSF(p);
+    if (c.cause) {
+      EXPECT_TRUE(ErrorFlag);
+      EXPECT_EQ(Ui.Messages(), Messages{ShownPath(p) + " is not a DSF"});
+      EXPECT_EQ(FailureCauseOrMessage(), ShownPath(p) + c.cause);
+      EXPECT_TRUE(AttachedDsfPath.empty());
+    } else {
+      EXPECT_FALSE(ErrorFlag);
+      EXPECT_EQ(Ui.Messages(), Messages{std::string(kDsfDamageFixMessage)});
+      EXPECT_EQ(static_cast<std::uint64_t>(RecordCount()), c.records);
+    }
+  }
 }
 
 TEST_F(DsfFileTest, TheDamageCheckMendsRecordCountOnDisk) {
