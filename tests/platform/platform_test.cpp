@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -103,6 +105,21 @@ TEST(ParseNumber, ReadsBitForBitAsFromChars) {
       t += std::to_string(random() % (random() % 4 == 0 ? 400 : 40));
     }
     if (random() % 50 == 0) t.insert(random() % (t.size() + 1), 1, "x.e+- "[random() % 6]);
+    ExpectSameReading(t);
+  }
+  // The scientific form as simulations print it: every count of digits after
+  // the point, both letters, exponents of one to four digits with and without
+  // their sign, ends where the number stops.
+  char printed[64];
+  for (int k = 0; k < 60000; ++k) {
+    const double x = std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 200) - 153);
+    const int precision = static_cast<int>(random() % 18);
+    std::snprintf(printed, sizeof printed, random() % 2 ? "%.*e" : "%.*E", precision, random() % 4 ? x : 0.0);
+    std::string t = printed;
+    const std::size_t e = t.find_first_of("eE");
+    if (random() % 5 == 0 && t[e + 1] == '+') t.erase(e + 1, 1);
+    if (random() % 7 == 0) t.insert(e + 2, "0");
+    if (random() % 9 == 0) t.resize(t.size() - 1);
     ExpectSameReading(t);
   }
   // The texts the TXT writer and the grid give back.
