@@ -386,7 +386,7 @@ template <bool Pen>
   constexpr double kShift = 6755399441055744.0;  // as RoundHalfEvenSmall
   const Ints narrowAbove = Ints{} + static_cast<std::int32_t>(n);
   Doubles rows = Doubles{0, 1, 2, 3} + static_cast<double>(row);
-  for (; row + 4 <= last; row += 4, rows += 4) {
+  for (; row < last; row += 4, rows += 4) {
     const Doubles centre = (rows - r1) * m + c1;
     const Ints k = __builtin_convertvector((centre + kShift) - kShift, Ints);
     Ints a = __builtin_convertvector(((centre - h) + kShift) - kShift, Ints);
@@ -396,19 +396,11 @@ template <bool Pen>
     a -= fromLeft;
     b += narrow & ~fromLeft;
     // The mask's place in kShortSpanMasks (rows of four words, eight lengths a
-    // dot offset) and the span's first byte.
+    // dot offset) and the span's first byte. The last four may reach past the
+    // rows between: those are left out.
     const Ints index = (((a & 7) << 3) + (b - a + 1)) << 2, at = a >> 3;
-    for (int i = 0; i < 4; ++i) fill(row + i, static_cast<std::uint32_t>(at[i]), static_cast<std::uint32_t>(index[i]));
-  }
-  for (; row < last; ++row) {
-    const double centre = (static_cast<double>(row) - r1) * m + c1;
-    const Dot k = RoundNearDot(centre);
-    Dot a = RoundNearDot(centre - h);
-    Dot b = RoundNearDot(centre + h);
-    const Dot narrow = b - a > n, fromLeft = narrow & (a + b < 2 * k);
-    a += fromLeft;
-    b -= narrow ^ fromLeft;
-    fill(row, static_cast<std::uint32_t>(a >> 3), static_cast<std::uint32_t>((((a & 7) << 3) + (b - a + 1)) << 2));
+    const int count = static_cast<int>(std::min<Dot>(4, last - row));
+    for (int i = 0; i < count; ++i) fill(row + i, static_cast<std::uint32_t>(at[i]), static_cast<std::uint32_t>(index[i]));
   }
 }
 

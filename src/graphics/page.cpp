@@ -36,16 +36,17 @@ constexpr bool keepPageStorage = false;
 
 constexpr std::size_t kPageBytes = static_cast<std::size_t>(kPageDotsY) * kPageBytesPerRow;
 
-void PageRaster::FreeBlock::operator()(std::uint8_t* p) const { FreeLargeBlock(p, kPageBytes); }
+void PageRaster::FreeBlock::operator()(std::uint8_t* p) const { std::free(p); }
 
 std::uint8_t* PageRaster::Materialise() const {
   if (!allocated_) return nullptr;  // no page: no rows
-  // Zeroed by the kernel, in one huge page where it has them, and made
-  // writable at once: the rasteriser reads a byte before it writes it, which
-  // would otherwise cost two faults a page.
-  auto* p = static_cast<std::uint8_t*>(AllocateLargeBlock(kPageBytes));
+  // A block this large comes straight from the kernel, zeroed. Its pages are
+  // made writable in one call: the rasteriser reads a byte before it writes
+  // it, which would otherwise cost two faults a page.
+  auto* p = static_cast<std::uint8_t*>(std::calloc(kPageBytes, 1));
   if (!p) throw std::bad_alloc();
   bits_.reset(p);
+  PrefaultForWriting(p, kPageBytes);
   return p;
 }
 

@@ -23,37 +23,4 @@ void PrefaultForWriting(void* block, std::size_t bytes) {
 #endif
 }
 
-namespace {
-
-constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-
-std::size_t LargeBlockSpan(std::size_t bytes) {
-  return (bytes + kHugePage - 1) & ~static_cast<std::size_t>(kHugePage - 1);
-}
-
-}  // namespace
-
-void* AllocateLargeBlock(std::size_t bytes) {
-  const std::size_t span = LargeBlockSpan(bytes);
-  // Twice the span, less the parts before and after an aligned one.
-  void* const mapped = ::mmap(nullptr, 2 * span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) return nullptr;
-  const auto at = reinterpret_cast<std::uintptr_t>(mapped);
-  const std::uintptr_t first = (at + kHugePage - 1) & ~(kHugePage - 1);
-  if (first > at) ::munmap(mapped, first - at);
-  const std::uintptr_t end = first + span;
-  if (at + 2 * span > end) ::munmap(reinterpret_cast<void*>(end), at + 2 * span - end);
-  void* const block = reinterpret_cast<void*>(first);
-#ifdef MADV_HUGEPAGE
-  ::madvise(block, span, MADV_HUGEPAGE);
-#endif
-  // Only the bytes asked for: without huge pages the rest is never touched.
-  PrefaultForWriting(block, bytes);
-  return block;
-}
-
-void FreeLargeBlock(void* block, std::size_t bytes) {
-  if (block) ::munmap(block, LargeBlockSpan(bytes));
-}
-
 }  // namespace zk
