@@ -346,10 +346,10 @@ void EncodeGrlRow(const std::uint8_t* row, int length, std::string& out) {
 }
 
 std::string EncodeGrl(const PageRaster& page, const MonoImage& screen) {
+  // The string grows as the pieces come: room for the largest file at once
+  // (3 MB) would be a fresh mapping each time, whose pages fault in as they
+  // fill, where the heap's smaller blocks are reused.
   std::string out;
-  // Room for the largest file at once: no copy as it grows, and the pages
-  // never reached are never touched.
-  out.reserve(kLargestGrlFileSize);
   CodeGrl(page, screen, [&](const char* bytes, std::size_t n) {
     out.append(bytes, n);
     return true;
