@@ -120,10 +120,38 @@ inline bool ReadScientificForm(const char*& p, const char* end, double& value) {
   return true;
 }
 
+// |value| of w.f at p, the fixed form of a table's first column (a time, an
+// index): 1 to 7 digits, the point, 1 to 7 digits, when no exponent follows
+// and at least 16 bytes from p on are the text's (the digits are read eight
+// at a time); p is moved past it. Else false and p as it was. The mantissa has
+// at most 14 digits, so the one rounding by an exact power of ten gives it.
+inline bool ReadFixedForm(const char*& p, const char* end, double& value) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  if (end - p < 16) return false;
+  std::uint64_t v, f;
+  std::memcpy(&v, p, 8);
+  const int whole = DigitsInEight(v);
+  if (whole == 0 || whole == 8 || p[whole] != '.') return false;
+  const char* q = p + whole + 1;
+  std::memcpy(&f, q, 8);
+  const int fraction = DigitsInEight(f);
+  if (fraction == 0 || fraction == 8) return false;
+  q += fraction;
+  if (*q == 'e' || *q == 'E') return false;
+  constexpr std::uint64_t kThrees = 0x3030303030303030;
+  const std::uint64_t mantissa =
+      static_cast<std::uint64_t>(EightDigits((v - kThrees) << (8 * (8 - whole)))) *
+          static_cast<std::uint64_t>(kExactPowersOfTen[fraction]) +
+      EightDigits((f - kThrees) << (8 * (8 - fraction)));
+  value = static_cast<double>(mantissa) / kExactPowersOfTen[fraction];
+  p = q;
+  return true;
+}
+
 }  // namespace number_detail
 
-// Inline for the TXT writer's form and the scientific form of simulations: a
-// table holds hundreds of thousands.
+// Inline for the TXT writer's form, the scientific form of simulations and
+// the fixed form of a first column: a table holds hundreds of thousands.
 inline bool ReadNumber(const char*& p, const char* end, double& value) {
   const bool sign = p < end && (*p == '-' || *p == '+');
   const char* q = p + sign;
@@ -132,7 +160,7 @@ inline bool ReadNumber(const char*& p, const char* end, double& value) {
     p = q + 12;
     return true;
   }
-  if (number_detail::ReadScientificForm(q, end, value)) {
+  if (number_detail::ReadScientificForm(q, end, value) || number_detail::ReadFixedForm(q, end, value)) {
     if (sign && *p == '-') value = -value;
     p = q;
     return true;

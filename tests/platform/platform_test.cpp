@@ -131,6 +131,39 @@ TEST(ParseNumber, ReadsBitForBitAsFromChars) {
   }
 }
 
+// ReadNumber inside a line, as the TXT reader calls it, against the general
+// reading alone: the same answer, the same value bit for bit and the same
+// place where the number stops. Fixed forms of every digit count on each
+// side of the point, signed or not, then what may follow a number in a line
+// or stop it short (an exponent, a second point, a letter), and texts that
+// end too soon for the inline forms.
+TEST(ReadNumber, InALineReadsAsTheGeneralReading) {
+  std::mt19937_64 random(7);
+  const auto digits = [&](int n) {
+    std::string s;
+    for (int k = 0; k < n; ++k) s += static_cast<char>('0' + random() % 10);
+    return s;
+  };
+  const char* const follows[] = {"\t", " ", "\r", "\n", "", "e5", "E-3", "e", ".5", "x", ",", "\t-1.5", "\t 2.00000000e+01"};
+  for (int k = 0; k < 400000; ++k) {
+    std::string t;
+    if (random() % 4 == 0) t += random() % 2 ? '-' : '+';
+    t += digits(static_cast<int>(random() % 10));
+    if (random() % 8 != 0) t += '.' + digits(static_cast<int>(random() % 10));
+    if (random() % 3 == 0) t += '.' + digits(static_cast<int>(random() % 10));
+    t += follows[random() % std::size(follows)];
+    t += std::string(random() % 20, random() % 2 ? ' ' : '7');
+    const char* const end = t.data() + t.size();
+    const char *p = t.data(), *q = t.data();
+    double got = -42, want = -42;
+    const bool read = ReadNumber(p, end, got), wanted = ReadNumberGeneral(q, end, want);
+    ASSERT_EQ(read, wanted) << '"' << t << '"';
+    if (!read) continue;
+    ASSERT_EQ(p - t.data(), q - t.data()) << '"' << t << '"';
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want)) << '"' << t << '"';
+  }
+}
+
 TEST(ParseNumber, RefusesEverythingElse) {
   for (const char* text : {"", " ", "abc", "1 ", "1,5", "1e", "--1", "1.2.3", "0x10", "e5", ".", "1e+", "nan", "inf"})
     EXPECT_FALSE(ParseNumber(text).has_value()) << '"' << text << '"';
