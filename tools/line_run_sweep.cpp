@@ -176,6 +176,12 @@ bool SweepGraphs() {
 int main(int argc, char** argv) {
   const unsigned trials = argc > 1 ? static_cast<unsigned>(std::atoi(argv[1])) : 400;
   const int lines = argc > 2 ? std::atoi(argv[2]) : 20000;
-  const bool ok = SweepLines(trials, lines) && SweepGraphs();
+  // The flush as this processor allows it, then as any x86-64 processor has it.
+  bool ok = true;
+  for (bool baseline : {false, true}) {
+    zk::UseBaselineLineFlushForTests(baseline);
+    std::printf("%s:\n", baseline ? "the baseline flush" : "the processor's flush");
+    ok = SweepLines(trials, lines) && SweepGraphs() && ok;
+  }
   return ok ? 0 : 1;
 }

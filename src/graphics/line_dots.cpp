@@ -597,7 +597,51 @@ void DotLineRun::DrawLongShallow(double c1, double r1, double c2, double r2, std
   ShallowLine(PageTarget{page_, rowFirst_, rowLast_, pen_}, c1, r1, c2, r2, w_, n);
 }
 
+namespace {
+
+#ifdef ZK_TEST_HOOKS
+bool baselineFlushForced = false;
+#endif
+
+// Whether the processor has AVX2 for FlushLinesWide (a build for AVX2
+// processors has no need to ask).
+bool WideFlush() {
+#if defined(__x86_64__) && !defined(__AVX2__)
+#ifdef ZK_TEST_HOOKS
+  if (baselineFlushForced) return false;
+#endif
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+#ifdef ZK_TEST_HOOKS
+void UseBaselineLineFlushForTests(bool baseline) { baselineFlushForced = baseline; }
+#endif
+
 void DotLineRun::Flush() {
+  if (pendingCount_ == 0) return;
+  if (WideFlush())
+    FlushLinesWide();
+  else
+    FlushLinesBaseline();
+}
+
+void DotLineRun::FlushLinesBaseline() { FlushLines(); }
+
+#if defined(__x86_64__) && !defined(__AVX2__)
+// Without "fma": a multiply and an add stay two roundings, as in the baseline.
+[[gnu::target("avx2")]]
+#endif
+void DotLineRun::FlushLinesWide() {
+  FlushLines();
+}
+
+void DotLineRun::FlushLines() {
   FlushTarget t{page_.Bits, page_.BytesPerRow, pen_, page_.Width, rowFirst_, rowLast_, lastRowStack_, lastColumnStack_};
   const int count = pendingCount_;
   for (int i = 0; i < count; ++i) {

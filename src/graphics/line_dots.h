@@ -98,6 +98,13 @@ inline std::int64_t DiagonalWidth(std::int64_t n, double major, double minor) {
   return n > 3 ? 2048 : n;
 }
 
+#ifdef ZK_TEST_HOOKS
+// DotLineRun's flush compiled for any x86-64 processor even where AVX2 is
+// there, so that the differential checks walk both (false: as the processor
+// allows).
+void UseBaselineLineFlushForTests(bool baseline);
+#endif
+
 // Thick lines of one pen and width after one another, each drawn exactly as
 // RasterizeDots draws it: the road of a curve's many short segments. What
 // RasterizeDots checks for every line is settled once for the run, and a line
@@ -207,6 +214,13 @@ class DotLineRun {
   // Inline into Flush alone, which draws them one after another.
   [[gnu::always_inline]] static inline void ShortSteep(FlushTarget& t, const Short& line);
   [[gnu::always_inline]] static inline void ShortShallow(FlushTarget& t, const Short& line);
+  // Flush's lines, compiled twice: for any x86-64 processor, and for those
+  // with AVX2, whose four doubles at once (the steep lines' rows between their
+  // ends) are one instruction rather than two. The same operations on the
+  // same doubles either way (no fused multiply-add), so the same dots.
+  [[gnu::always_inline]] inline void FlushLines();
+  void FlushLinesBaseline();
+  void FlushLinesWide();
 
   DotRowsView page_;
   int rowFirstArg_, rowLastArg_;

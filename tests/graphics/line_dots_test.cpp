@@ -323,12 +323,19 @@ class LineWalk {
 };
 
 // Each line of a walk drawn by the run and by the plain rasteriser, the
-// images compared after every line.
+// images compared after every line; the flush as the processor allows and
+// as any x86-64 processor has it.
 TEST(DotLineRun, DrawsTheDotsOfThePlainRasteriser) {
   constexpr int kWidth = 320, kHeight = 240;
   const double widths[] = {CodeWidth(0), CodeWidth(1), CodeWidth(2), CodeWidth(3), CodeWidth(4),
                            0,           2.0,          7.9,          -1,           2000};
-  for (unsigned trial = 0; trial < 60; ++trial) {
+  struct BaselineFlush {
+    ~BaselineFlush() { UseBaselineLineFlushForTests(false); }
+  } restore;
+  for (unsigned k = 0; k < 120; ++k) {
+    const unsigned trial = k % 60;
+    UseBaselineLineFlushForTests(k >= 60);
+    SCOPED_TRACE(k >= 60 ? "baseline flush" : "the processor's flush");
     std::mt19937 pick(trial);
     const int rowFirst = trial % 4 == 0 ? static_cast<int>(pick() % 100) - 5 : 0;
     const int rowLast = trial % 4 == 0 ? kHeight + 5 - static_cast<int>(pick() % 100) : kHeight;
