@@ -7,6 +7,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 #include "graphics/segment_clip.h"
 #include "platform/numbers.h"
 
@@ -603,6 +607,21 @@ namespace {
 bool baselineFlushForced = false;
 #endif
 
+#if defined(__x86_64__) && !defined(__AVX2__)
+// Asked at the first flush, not at every start as the compiler's own check
+// would: in a virtual machine each CPUID instruction traps, and the run time's
+// constructor asks many. AVX2 needs the instructions and the operating system's
+// saving of the YMM registers.
+bool ProcessorHasAvx2() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE) || !(c & bit_AVX)) return false;
+  unsigned low = 0, high = 0;
+  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  if ((low & 6) != 6) return false;  // XMM and YMM state
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2);
+}
+#endif
+
 // Whether the processor has AVX2 for FlushLinesWide (a build for AVX2
 // processors has no need to ask).
 bool WideFlush() {
@@ -610,7 +629,7 @@ bool WideFlush() {
 #ifdef ZK_TEST_HOOKS
   if (baselineFlushForced) return false;
 #endif
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+  static const bool avx2 = ProcessorHasAvx2();
   return avx2;
 #else
   return false;
@@ -621,6 +640,7 @@ bool WideFlush() {
 
 #ifdef ZK_TEST_HOOKS
 void UseBaselineLineFlushForTests(bool baseline) { baselineFlushForced = baseline; }
+bool LineFlushIsWideForTests() { return WideFlush(); }
 #endif
 
 void DotLineRun::Flush() {

@@ -103,6 +103,8 @@ inline std::int64_t DiagonalWidth(std::int64_t n, double major, double minor) {
 // there, so that the differential checks walk both (false: as the processor
 // allows).
 void UseBaselineLineFlushForTests(bool baseline);
+// Whether the flush takes its AVX2 version, as the processor allows.
+bool LineFlushIsWideForTests();
 #endif
 
 // Thick lines of one pen and width after one another, each drawn exactly as

@@ -322,6 +322,16 @@ class LineWalk {
   double x_, y_;
 };
 
+// The flush asks the processor itself, and must find AVX2 exactly where the
+// compiler's own check does: a wrong yes would stop the program on an older one.
+TEST(DotLineRun, TakesTheWideFlushWhereTheProcessorHasAvx2) {
+#if defined(__x86_64__) && !defined(__AVX2__)
+  EXPECT_EQ(LineFlushIsWideForTests(), __builtin_cpu_supports("avx2") != 0);
+#else
+  EXPECT_FALSE(LineFlushIsWideForTests());
+#endif
+}
+
 // Each line of a walk drawn by the run and by the plain rasteriser, the
 // images compared after every line; the flush as the processor allows and
 // as any x86-64 processor has it.
