@@ -134,6 +134,29 @@ void BM_ReadPeerTxt(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadPeerTxt)->Arg(12399)->Arg(6000)->Arg(3000)->Arg(1500)->Arg(500)->Unit(benchmark::kMicrosecond);
 
+// The peer comparison's steep table: an oscillating simulation's output in its
+// own layout (the time, tabs, values of nine digits, line feeds).
+struct SteepTable : BenchFile {
+  SteepTable() : BenchFile("zk_bench_steep_") {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    for (int i = 0; i < 12399; ++i) {
+      const double t = i * 0.01;
+      std::fprintf(f, "%.2f\t% .8e\t% .8e\n", t, std::sin(t * 2.5) * (0.6 + 0.4 * std::cos(t * 0.05)),
+                   std::cos(t * 3.1) * (0.5 + 0.5 * std::sin(t * 0.031)));
+    }
+    std::fclose(f);
+  }
+};
+
+void BM_ReadSteepTxt(benchmark::State& state) {
+  SteepTable t;
+  for (auto _ : state) {
+    zk::RowUseLow = -398;
+    zk::ReadTXTPath(t.path, 0);
+  }
+}
+BENCHMARK(BM_ReadSteepTxt)->Unit(benchmark::kMicrosecond);
+
 void BM_PlainReadOfPeerTxt(benchmark::State& state) {
   PeerTable t(static_cast<int>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(zk::ReadFileBytes(t.path));

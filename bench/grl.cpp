@@ -1,10 +1,15 @@
 // GRL coding: the page and screen image of a drawn graph (two curves of 12,401
-// points, axes and numbers) encoded and decoded, and the blank page.
+// points, axes and numbers) encoded and decoded, the same for the steep graph
+// (its page dense with steep lines, its file about half a megabyte), and the
+// blank page; and the steep graph's whole save into a file.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 
+#include "plot_graph.h"
 #include "data/series_store.h"
 #include "graphics/drawing_state.h"
 #include "graphics/graph_defs.h"
@@ -52,8 +57,22 @@ void GraphPage() {
   zk::ResetSeriesStore();
 }
 
+void SteepPage() {
+  zk::bench::SetUpSteepGraph(zk::CurveTypeLine, false);
+  zk::PlotGraphOnDrawing();
+  zk::ResetSeriesStore();
+}
+
+// The page of the damped waves (0) or of the steep graph (1).
+void DrawnPage(std::int64_t which) {
+  if (which)
+    SteepPage();
+  else
+    GraphPage();
+}
+
 void BM_EncodeGraphPage(benchmark::State& state) {
-  GraphPage();
+  DrawnPage(state.range(0));
   std::size_t bytes = 0;
   for (auto _ : state) {
     const std::string file = zk::EncodeGrl(zk::PageRows, zk::ScreenImage);
@@ -63,7 +82,7 @@ void BM_EncodeGraphPage(benchmark::State& state) {
   state.counters["file_bytes"] = static_cast<double>(bytes);
   zk::CloseDrawingDocument();
 }
-BENCHMARK(BM_EncodeGraphPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeGraphPage)->ArgName("steep")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_EncodeBlankPage(benchmark::State& state) {
   BlankPage();
@@ -76,7 +95,7 @@ void BM_EncodeBlankPage(benchmark::State& state) {
 BENCHMARK(BM_EncodeBlankPage)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeGraphPage(benchmark::State& state) {
-  GraphPage();
+  DrawnPage(state.range(0));
   const std::string file = zk::EncodeGrl(zk::PageRows, zk::ScreenImage);
   for (auto _ : state) {
     const zk::GrlDecodeResult r = zk::DecodeGrl(file);
@@ -84,6 +103,24 @@ void BM_DecodeGraphPage(benchmark::State& state) {
   }
   zk::CloseDrawingDocument();
 }
-BENCHMARK(BM_DecodeGraphPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeGraphPage)->ArgName("steep")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// SaveGRL of the steep graph's page into a file of a scratch folder (on
+// tmpfs where /dev/shm is, so that the disk's sync does not swamp the coding).
+void BM_SaveSteepPage(benchmark::State& state) {
+  SteepPage();
+  const std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+  const std::filesystem::path dir = base / ("zk_bench_grl_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  zk::GRLFileName = dir / "STEEP.GRL";
+  for (auto _ : state) {
+    zk::SaveGRL();
+    if (zk::ErrorFlag) state.SkipWithError("not saved");
+  }
+  state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(zk::GRLFileName));
+  std::filesystem::remove_all(dir);
+  zk::CloseDrawingDocument();
+}
+BENCHMARK(BM_SaveSteepPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace

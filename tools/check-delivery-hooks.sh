@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-release}
-hooks='SetFileFaultForTests|FileFaultHook|AskFileFault|InjectWriteFault|SetFileRecorderForTests|KeepStorageWhenFreed|SetExecutablePathForTests|SetWriteFaultForTests'
+hooks='SetFileFaultForTests|FileFaultHook|AskFileFault|InjectWriteFault|SetFileRecorderForTests|KeepStorageWhenFreed|SetExecutablePathForTests|SetWriteFaultForTests|UseBaselineLineFlushForTests|LineFlushIsWideForTests'
 status=0
 for program in zkvor zkvor-gui zkvor-setup; do
   file="$dir/$program"

@@ -1,8 +1,10 @@
 // The curves' line road against the plain rasterisers, dot for dot, at full
 // page size: random dense walks of every width, pen and writable row band
-// through DotLineRun against the reference rasteriser, then the bench's graphs
-// (2 and 32 curves, line and dashed, both orientations) drawn by the run and
-// again segment by segment through RasterizeDots.
+// through DotLineRun against the reference rasteriser (every other walk steep:
+// mostly long steps across many rows), then the bench's graphs (2 and 32
+// curves, and the steep graph in every line size; line and dashed, both
+// orientations) drawn by the run and again segment by segment through
+// RasterizeDots.
 //
 //   line_run_sweep [TRIALS [LINES]]   (defaults 400 trials of 20000 lines)
 #include <cmath>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "../bench/plot_graph.h"
@@ -33,12 +36,13 @@ struct Image {
   zk::DotRowsView View() { return {Bytes.data(), Stride, Width, Height}; }
 };
 
-// Mostly the sub-dot steps of a dense curve, with longer steps, ties on
-// half dots, jumps to the band's edges and the page's, and ends off the page.
+// Mostly the sub-dot steps of a dense curve (or, steep, steps of a dot or two
+// across and up to a hundred rows up or down), with longer steps, ties on half
+// dots, jumps to the band's edges and the page's, and ends off the page.
 class Walk {
  public:
-  Walk(unsigned seed, double width, double height, double edge1, double edge2)
-      : rng_(seed), width_(width), height_(height), edge1_(edge1), edge2_(edge2) {
+  Walk(unsigned seed, double width, double height, double edge1, double edge2, bool steep)
+      : rng_(seed), width_(width), height_(height), edge1_(edge1), edge2_(edge2), steep_(steep) {
     x_ = U(0, width_);
     y_ = U(0, height_);
   }
@@ -46,7 +50,10 @@ class Walk {
     x1 = x_;
     y1 = y_;
     const int kind = static_cast<int>(rng_() % 100);
-    if (kind < 55) {
+    if (kind < 55 && steep_) {
+      x_ += U(-2, 2);
+      y_ += U(-1, 1) * U(0, 100);
+    } else if (kind < 55) {
       x_ += U(-0.3, 0.3);
       y_ += U(-3, 3);
     } else if (kind < 70) {
@@ -78,6 +85,7 @@ class Walk {
  private:
   std::mt19937 rng_;
   double width_, height_, edge1_, edge2_, x_, y_;
+  bool steep_;
 };
 
 bool SweepLines(unsigned trials, int lines) {
@@ -87,7 +95,7 @@ bool SweepLines(unsigned trials, int lines) {
     const bool band = trial % 3 == 0;
     const int rowFirst = band ? static_cast<int>(pick() % height) - 5 : 0;
     const int rowLast = band ? rowFirst + static_cast<int>(pick() % 400) : height;
-    Walk walk(trial, width, height, rowFirst, rowLast);
+    Walk walk(trial, width, height, rowFirst, rowLast, trial % 2 == 1);
     // Widths of the line codes and between, in dots.
     const double w = trial % 4 == 0 ? walk.U(0, 12) : std::round(walk.U(0, 24)) / 2;
     const bool pen = trial % 5 != 0;
@@ -124,25 +132,42 @@ std::vector<std::uint8_t> ScreenBytes() {
   return {p, p + static_cast<std::size_t>(image.BytesPerRow()) * static_cast<std::size_t>(image.Height())};
 }
 
+// The graph that setUp makes, drawn by the run and through the tap.
+template <typename SetUp>
+bool SameBothWays(const char* name, std::uint8_t type, bool landscape, SetUp setUp) {
+  setUp();
+  zk::PlotGraphOnDrawing();
+  const std::vector<std::uint8_t> byRun = PageBytes(), screenByRun = ScreenBytes();
+  setUp();
+  // A tap sends every segment through DrawLineSegment and RasterizeDots.
+  zk::SetLineSegmentTap([](std::uint8_t, double, double, double, double, double) {});
+  zk::PlotGraphOnDrawing();
+  zk::SetLineSegmentTap({});
+  const bool same = PageBytes() == byRun && ScreenBytes() == screenByRun;
+  zk::CloseDrawingDocument();
+  zk::ResetSeriesStore();
+  std::printf("%s, type %d, %s: %s\n", name, type, landscape ? "landscape" : "portrait",
+              same ? "same dots and screen pixels" : "DIFFERENT DOTS OR PIXELS");
+  return same;
+}
+
 bool SweepGraphs() {
-  for (int curves : {2, 32})
-    for (std::uint8_t type : {zk::CurveTypeLine, zk::CurveTypeDashed})
-      for (bool landscape : {false, true}) {
-        zk::bench::SetUpPlotGraph(curves, type, landscape, true);
-        zk::PlotGraphOnDrawing();
-        const std::vector<std::uint8_t> byRun = PageBytes(), screenByRun = ScreenBytes();
-        zk::bench::SetUpPlotGraph(curves, type, landscape, true);
-        // A tap sends every segment through DrawLineSegment and RasterizeDots.
-        zk::SetLineSegmentTap([](std::uint8_t, double, double, double, double, double) {});
-        zk::PlotGraphOnDrawing();
-        zk::SetLineSegmentTap({});
-        const bool same = PageBytes() == byRun && ScreenBytes() == screenByRun;
-        zk::CloseDrawingDocument();
-        zk::ResetSeriesStore();
-        std::printf("graph of %d curves, type %d, %s: %s\n", curves, type, landscape ? "landscape" : "portrait",
-                    same ? "same dots and screen pixels" : "DIFFERENT DOTS OR PIXELS");
-        if (!same) return false;
+  for (std::uint8_t type : {zk::CurveTypeLine, zk::CurveTypeDashed})
+    for (bool landscape : {false, true}) {
+      for (int curves : {2, 32}) {
+        const std::string name = "graph of " + std::to_string(curves) + " curves";
+        if (!SameBothWays(name.c_str(), type, landscape,
+                          [&] { zk::bench::SetUpPlotGraph(curves, type, landscape, true); }))
+          return false;
       }
+      for (std::int8_t size = 0; size <= 4; ++size) {
+        const std::string name = "steep graph of line size " + std::to_string(size);
+        if (!SameBothWays(name.c_str(), type, landscape, [&] {
+              zk::bench::SetUpSteepGraph(type, landscape, size, static_cast<std::int8_t>((size + 2) % 5));
+            }))
+          return false;
+      }
+    }
   return true;
 }
 
@@ -151,6 +176,12 @@ bool SweepGraphs() {
 int main(int argc, char** argv) {
   const unsigned trials = argc > 1 ? static_cast<unsigned>(std::atoi(argv[1])) : 400;
   const int lines = argc > 2 ? std::atoi(argv[2]) : 20000;
-  const bool ok = SweepLines(trials, lines) && SweepGraphs();
+  // The flush as this processor allows it, then as any x86-64 processor has it.
+  bool ok = true;
+  for (bool baseline : {false, true}) {
+    zk::UseBaselineLineFlushForTests(baseline);
+    std::printf("%s:\n", baseline ? "the baseline flush" : "the processor's flush");
+    ok = SweepLines(trials, lines) && SweepGraphs() && ok;
+  }
   return ok ? 0 : 1;
 }

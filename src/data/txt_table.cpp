@@ -30,6 +30,11 @@ constexpr std::size_t kHeaderTestLength = 87;
 // What the reader holds of a file: a line that fits is read where it stands, a
 // longer one byte by byte.
 constexpr std::size_t kBufferSize = std::size_t{1} << 18;
+// The most one read adds: the unread rest moves to the front before each, so
+// a table of short lines keeps to the first pieces of the buffer, which stay
+// in the cache, and the rest of it is never touched (a fresh page costs a
+// fault and its clearing). A longer line reads on until the buffer is full.
+constexpr std::size_t kReadPiece = std::size_t{1} << 16;
 // Significant digits that decide a number's double: a longer mantissa is cut
 // there, with one digit that keeps its tail non-zero where it was.
 constexpr std::size_t kKeptDigits = 800;
@@ -302,7 +307,7 @@ class TableStream {
       end = base + kept;
     }
     if (kept == kBufferSize) return false;
-    const long r = file_.Read(base + kept, kBufferSize - kept);
+    const long r = file_.Read(base + kept, std::min(kBufferSize - kept, kReadPiece));
     if (r <= 0) {
       failed_ = r < 0;
       atEnd_ = true;

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "data/log_access.h"
 #include "data/report.h"
 #include "data/series_store.h"
@@ -24,12 +28,6 @@ namespace {
 constexpr int kScreenWidth = 800;
 constexpr int kScreenHeight = 1000;
 constexpr int kScreenBytes = kScreenWidth / 8;
-
-void PutWord(std::string& out, std::int16_t w) {
-  const auto u = static_cast<std::uint16_t>(w);
-  out.push_back(static_cast<char>(u & 0xFF));
-  out.push_back(static_cast<char>(u >> 8));
-}
 
 // Reads the file's items in order and never past its end.
 class ItemReader {
@@ -150,20 +148,27 @@ char* PutItem(char* o, int w) {
 }
 
 constexpr int kMaxRowLength = 9999;
+// A row of L bytes codes to at most 2 L + 4 bytes: literal and zero items take
+// turns, and a zero item inside the row stands for four bytes or more.
+constexpr std::size_t CodedRowRoom(int length) { return 2 * static_cast<std::size_t>(length) + 4; }
+// Room the coders may write past what they keep: a literal of up to 16 bytes is
+// copied as 16.
+constexpr std::size_t kCopySlack = 16;
 
-}  // namespace
+// The bytes s .. z - 1 of the row to o.
+char* PutLiteral(char* o, const std::uint8_t* row, int s, int z, int length) {
+  const auto n = static_cast<std::size_t>(z - s);
+  // Most literal runs of a drawing are a few bytes: one fixed copy for those.
+  if (n <= kCopySlack && s + static_cast<int>(kCopySlack) <= length)
+    std::memcpy(o, row + s, kCopySlack);
+  else
+    std::memcpy(o, row + s, n);
+  return o + n;
+}
 
-void EncodeGrlRow(const std::uint8_t* row, int length, std::string& out) {
-  // A row of L bytes codes to at most 2 L + 4 bytes: literal and zero items
-  // take turns, and a zero item inside the row stands for four bytes or more.
-  char onStack[2 * kMaxRowLength + 4];
-  std::unique_ptr<char[]> onHeap;
-  char* coded = onStack;
-  if (length > kMaxRowLength) {
-    onHeap = std::make_unique<char[]>(2 * static_cast<std::size_t>(length) + 4);
-    coded = onHeap.get();
-  }
-  char* o = coded;
+// The scan by bytes for rows of any length, to o (room CodedRowRoom(length)
+// plus kCopySlack); the end of what it wrote.
+char* CodeRowByScan(const std::uint8_t* row, int length, char* o) {
   int s = 0;
   int p = 0;
   for (;;) {
@@ -176,29 +181,141 @@ void EncodeGrlRow(const std::uint8_t* row, int length, std::string& out) {
     }
     if (z > s) {
       o = PutItem(o, z - s);
-      // Most literal runs of a drawing are a few bytes: no call for those.
-      if (z - s <= 8)
-        for (int i = s; i < z; ++i) *o++ = static_cast<char>(row[i]);
-      else {
-        std::memcpy(o, row + s, static_cast<std::size_t>(z - s));
-        o += z - s;
-      }
+      o = PutLiteral(o, row, s, z, length);
     }
     if (e > z) o = PutItem(o, -(e - z));
     s = p = e;
     if (e >= length) break;
   }
-  o = PutItem(o, kGrlRowEnd);
-  out.append(coded, static_cast<std::size_t>(o - coded));
+  return PutItem(o, kGrlRowEnd);
 }
 
-std::string EncodeGrl(const PageRaster& page, const MonoImage& screen) {
-  std::string out;
-  out.reserve(256 * 1024);
-  PrefaultForWriting(out.data(), out.capacity());
-  PutWord(out, kGrlMagic);
-  PutWord(out, ScreenModeIndex);
-  for (int r = 0; r < kPageDotsY; ++r) EncodeGrlRow(page[r], kPageBytesPerRow, out);
+// Bit i of the words (the first lowest) set where byte i of a row of Length
+// bytes is zero; bits from Length on clear.
+template <int Length>
+struct ZeroMask {
+  static constexpr int kWords = (Length + 63) / 64;
+  // The bits of word w that stand for bytes of the row.
+  static constexpr std::uint64_t InRow(int w) {
+    return Length - 64 * w >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (Length - 64 * w)) - 1;
+  }
+  std::uint64_t Words[kWords + 1] = {};
+
+  explicit ZeroMask(const std::uint8_t* row) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const auto zeros = [&](int at) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at));
+      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))));
+    };
+    // Sixteen bits at a multiple of 16 never straddle a word.
+    for (; i + 16 <= Length; i += 16) Words[i >> 6] |= zeros(i) << (i & 63);
+    if constexpr (Length >= 16 && Length % 16 != 0) {
+      // The last bytes from a load that ends with the row.
+      Words[i >> 6] |= (zeros(Length - 16) >> (16 - Length % 16)) << (i & 63);
+      i = Length;
+    }
+#endif
+    for (; i < Length; ++i) Words[i >> 6] |= static_cast<std::uint64_t>(row[i] == 0) << (i & 63);
+  }
+};
+
+// The first position from `from` whose bit in m is Bit, or length (words past
+// the row hold clear bits).
+template <bool Bit, int Words>
+[[gnu::always_inline]] inline int NextWithBit(const std::uint64_t (&m)[Words], int from, int length) {
+  int w = from >> 6;
+  std::uint64_t bits = (Bit ? m[w] : ~m[w]) & (~std::uint64_t{0} << (from & 63));
+  while (bits == 0) {
+    if (++w * 64 >= length) return length;
+    bits = Bit ? m[w] : ~m[w];
+  }
+  return std::min(w * 64 + std::countr_zero(bits), length);
+}
+
+// CodeRowByScan for rows of Length bytes, from masks of the row's zero bytes.
+// The zero runs that become items are the runs of four zero bytes or more and
+// the run that reaches the end of the row; as masks, a dense row's many short
+// inner runs cost nothing to pass over.
+template <int Length>
+char* CodeRowByMasks(const std::uint8_t* row, char* o) {
+  using Mask = ZeroMask<Length>;
+  constexpr int kWords = Mask::kWords;
+  const Mask z(row);
+  bool blank = true;
+  for (int w = 0; w < kWords; ++w) blank &= z.Words[w] == Mask::InRow(w);
+  if (blank) return PutItem(PutItem(o, -Length), kGrlRowEnd);
+  // Bit i of four: bytes i .. i + 3 all zero.
+  std::uint64_t four[kWords + 1] = {};
+  for (int w = 0; w < kWords; ++w) {
+    const std::uint64_t a = z.Words[w], next = z.Words[w + 1];
+    four[w] = a & ((a >> 1) | (next << 63)) & ((a >> 2) | (next << 62)) & ((a >> 3) | (next << 61));
+  }
+  // Item bits: the bytes such a window of four covers, and the zero run that
+  // ends the row (after its last non-zero byte, which a row not blank has).
+  std::uint64_t items[kWords + 1] = {};
+  for (int w = 0; w < kWords; ++w) {
+    const std::uint64_t a = four[w], before = w > 0 ? four[w - 1] : 0;
+    items[w] = a | (a << 1) | (before >> 63) | (a << 2) | (before >> 62) | (a << 3) | (before >> 61);
+  }
+  for (int w = kWords - 1; w >= 0; --w) {
+    const std::uint64_t nonZero = ~z.Words[w] & Mask::InRow(w);
+    if (nonZero) {
+      const int last = 63 - std::countl_zero(nonZero);
+      items[w] |= Mask::InRow(w) & ~(~std::uint64_t{0} >> (63 - last));
+      break;
+    }
+    items[w] = Mask::InRow(w);
+  }
+  int p = 0;
+  for (;;) {
+    const int zeros = NextWithBit<true>(items, p, Length);
+    if (zeros > p) {
+      o = PutItem(o, zeros - p);
+      o = PutLiteral(o, row, p, zeros, Length);
+    }
+    if (zeros >= Length) break;
+    const int e = NextWithBit<false>(items, zeros, Length);
+    o = PutItem(o, -(e - zeros));
+    p = e;
+    if (e >= Length) break;
+  }
+  return PutItem(o, kGrlRowEnd);
+}
+
+// One row coded to o, which has CodedRowRoom(length) + kCopySlack bytes of
+// room; the end of what it wrote.
+char* CodeRow(const std::uint8_t* row, int length, char* o) {
+  if (length == kPageBytesPerRow) return CodeRowByMasks<kPageBytesPerRow>(row, o);
+  if (length == kScreenBytes) return CodeRowByMasks<kScreenBytes>(row, o);
+  return CodeRowByScan(row, length, o);
+}
+
+// The coded file, handed to put(const char*, std::size_t) in pieces of about
+// kGrlPiece bytes; false as soon as put returns false.
+constexpr std::size_t kGrlPiece = 64 * 1024;
+template <typename Put>
+bool CodeGrl(const PageRaster& page, const MonoImage& screen, Put&& put) {
+  constexpr std::size_t kRowRoom = CodedRowRoom(kPageBytesPerRow) + kCopySlack;
+  static_assert(CodedRowRoom(kScreenBytes) <= CodedRowRoom(kPageBytesPerRow));
+  // A piece is handed on once it is full, so the buffer stays small and warm.
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kGrlPiece + kRowRoom);
+  char* const start = buffer.get();
+  char* o = start;
+  const auto room = [&] {
+    if (static_cast<std::size_t>(o - start) < kGrlPiece) return true;
+    const bool ok = put(start, static_cast<std::size_t>(o - start));
+    o = start;
+    return ok;
+  };
+  o = PutItem(o, kGrlMagic);
+  o = PutItem(o, ScreenModeIndex);
+  const std::uint8_t* rows = page.Data();
+  for (int r = 0; r < kPageDotsY; ++r) {
+    o = CodeRow(rows + static_cast<std::size_t>(r) * kPageBytesPerRow, kPageBytesPerRow, o);
+    if (!room()) return false;
+  }
   std::uint8_t inverted[kScreenBytes];
   for (int r = 0; r < kScreenHeight; ++r) {
     const std::uint8_t* row = screen.Row(r);
@@ -208,8 +325,35 @@ std::string EncodeGrl(const PageRaster& page, const MonoImage& screen) {
       std::memcpy(inverted + i, &v, 8);
     }
     for (; i < kScreenBytes; ++i) inverted[i] = static_cast<std::uint8_t>(~row[i]);
-    EncodeGrlRow(inverted, kScreenBytes, out);
+    o = CodeRow(inverted, kScreenBytes, o);
+    if (!room()) return false;
   }
+  return o == start || put(start, static_cast<std::size_t>(o - start));
+}
+
+}  // namespace
+
+void EncodeGrlRow(const std::uint8_t* row, int length, std::string& out) {
+  char onStack[CodedRowRoom(kMaxRowLength) + kCopySlack];
+  std::unique_ptr<char[]> onHeap;
+  char* coded = onStack;
+  if (length > kMaxRowLength) {
+    onHeap = std::make_unique<char[]>(CodedRowRoom(length) + kCopySlack);
+    coded = onHeap.get();
+  }
+  const char* end = CodeRow(row, length, coded);
+  out.append(coded, static_cast<std::size_t>(end - coded));
+}
+
+std::string EncodeGrl(const PageRaster& page, const MonoImage& screen) {
+  // The string grows as the pieces come: room for the largest file at once
+  // (3 MB) would be a fresh mapping each time, whose pages fault in as they
+  // fill, where the heap's smaller blocks are reused.
+  std::string out;
+  CodeGrl(page, screen, [&](const char* bytes, std::size_t n) {
+    out.append(bytes, n);
+    return true;
+  });
   return out;
 }
 
@@ -309,12 +453,15 @@ void SaveGRL() {
   FileProblem problem;
   if (PageRows.Allocated() && ScreenImage.Width() == kScreenWidth &&
       ScreenImage.Height() == kScreenHeight && !GRLFileName.empty()) {
-    std::string bytes;
-    {
+    // The pieces go to the file as they are coded: no copy of the whole file
+    // is made in memory.
+    AtomicFileWriter out;
+    if (out.Open(GRLFileName)) {
       HourglassCursor hourglass;
-      bytes = EncodeGrl(PageRows, ScreenImage);
+      ok = CodeGrl(PageRows, ScreenImage, [&](const char* bytes, std::size_t n) { return out.Write(bytes, n); });
     }
-    ok = WriteFileAtomically(GRLFileName, bytes, &problem);
+    ok = ok && out.Commit();
+    if (!ok) problem = out.Problem();
   }
   if (ok) {
     DrawingModified = 0;

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 #include "graphics/segment_clip.h"
 #include "platform/numbers.h"
 
@@ -357,6 +361,53 @@ constexpr ShortSpanMasks kShortSpanMasks = [] {
     ClearWord(p, m);
 }
 
+// Steep lines with at most this many rows between their ends draw those rows
+// one by one.
+constexpr Dot kFewRowsBetween = 4;
+// Spans of half width up to this have at most seven dots: a span's ends round
+// from its centre less and plus the half width, at most 2 h + 1 apart.
+constexpr double kShortSpanHalfWidth = 2.49;
+
+// The spans of the rows first + 1 .. last - 1 of a steep line as
+// DotLineRun::ShortSteep works them out, for a line whose half width is at
+// most kShortSpanHalfWidth and whose spans there all lie between dot 0 and the
+// start of the row's last byte: no clamp is needed and each span is two bytes
+// combined with a mask.
+template <bool Pen>
+[[gnu::always_inline]] inline void ShortSpansBetween(std::uint8_t* bits, std::ptrdiff_t stride, Dot first, Dot last,
+                                                     double c1, double r1, double m, double h, Dot n) {
+  const auto fill = [&](Dot row, std::uint32_t at, std::uint32_t index) {
+    const std::uint16_t mask = (&kShortSpanMasks.Rows[0][0][0])[index];
+    if constexpr (Pen)
+      SetWord(bits + row * stride + at, mask);
+    else
+      ClearWord(bits + row * stride + at, mask);
+  };
+  Dot row = first + 1;
+  // Four rows at once: the same operations on each, so the same values.
+  using Doubles = double __attribute__((vector_size(32)));
+  using Ints = std::int32_t __attribute__((vector_size(16)));
+  constexpr double kShift = 6755399441055744.0;  // as RoundHalfEvenSmall
+  const Ints narrowAbove = Ints{} + static_cast<std::int32_t>(n);
+  Doubles rows = Doubles{0, 1, 2, 3} + static_cast<double>(row);
+  for (; row < last; row += 4, rows += 4) {
+    const Doubles centre = (rows - r1) * m + c1;
+    const Ints k = __builtin_convertvector((centre + kShift) - kShift, Ints);
+    Ints a = __builtin_convertvector(((centre - h) + kShift) - kShift, Ints);
+    Ints b = __builtin_convertvector(((centre + h) + kShift) - kShift, Ints);
+    // All ones where true.
+    const Ints narrow = (b - a) > narrowAbove, fromLeft = narrow & ((a + b) < (k + k));
+    a -= fromLeft;
+    b += narrow & ~fromLeft;
+    // The mask's place in kShortSpanMasks (rows of four words, eight lengths a
+    // dot offset) and the span's first byte. The last four may reach past the
+    // rows between: those are left out.
+    const Ints index = (((a & 7) << 3) + (b - a + 1)) << 2, at = a >> 3;
+    const int count = static_cast<int>(std::min<Dot>(4, last - row));
+    for (int i = 0; i < count; ++i) fill(row + i, static_cast<std::uint32_t>(at[i]), static_cast<std::uint32_t>(index[i]));
+  }
+}
+
 // A short shallow line's end column with its cap, row by row: the rows
 // a .. a + 6 of the 16 dots from a byte on, for a column at dot o of them
 // (3..10 with the cap to its left, 0..7 with the cap to its right) and rows
@@ -475,10 +526,29 @@ void DotLineRun::ShortSteep(FlushTarget& t, const Short& l) {
     t.LastRowStack = key;
   }
   if (last == first) return;
-  for (Dot row = first + 1; row < last; ++row) {
-    span(row, a, b);
-    FillShortSpan(bits + row * stride, a, b, pen, stride);
+  // The rows between the ends. A few go one by one; for more, their centres
+  // lie between those of the first and the last row, as the formula is
+  // monotonic in the row, and when every span there is a short one well
+  // inside the row they are drawn four at a time, without the clamps.
+  bool oneByOne = last - first <= kFewRowsBetween;
+  if (!oneByOne) {
+    const double centreFirst = (static_cast<double>(first) - r1) * m + c1;
+    const double centreLast = (static_cast<double>(last) - r1) * m + c1;
+    const double lowest = std::min(centreFirst, centreLast) - h, highest = std::max(centreFirst, centreLast) + h;
+    oneByOne = !(h <= kShortSpanHalfWidth && lowest >= 0 &&
+                 highest <= std::min(static_cast<double>(maxCol), 8.0 * static_cast<double>(stride - 1) - 1));
+    if (!oneByOne) {
+      if (pen)
+        ShortSpansBetween<true>(bits, stride, first, last, c1, r1, m, h, n);
+      else
+        ShortSpansBetween<false>(bits, stride, first, last, c1, r1, m, h, n);
+    }
   }
+  if (oneByOne)
+    for (Dot row = first + 1; row < last; ++row) {
+      span(row, a, b);
+      FillShortSpan(bits + row * stride, a, b, pen, stride);
+    }
   span(last, a, b);
   const Dot e1 = b - a > 1, e3 = b - a > 3;
   b -= right * (e1 + e3);
@@ -527,15 +597,71 @@ void DotLineRun::DrawWhole(double c1, double r1, double c2, double r2) {
   RasterizeDots(page_, rowFirstArg_, rowLastArg_, pen_, c1, r1, c2, r2, w_);
 }
 
-void DotLineRun::DrawLongSteep(double c1, double r1, double c2, double r2, std::int64_t n) {
-  SteepLine(PageTarget{page_, rowFirst_, rowLast_, pen_}, c1, r1, c2, r2, w_, n);
-}
-
 void DotLineRun::DrawLongShallow(double c1, double r1, double c2, double r2, std::int64_t n) {
   ShallowLine(PageTarget{page_, rowFirst_, rowLast_, pen_}, c1, r1, c2, r2, w_, n);
 }
 
+namespace {
+
+#ifdef ZK_TEST_HOOKS
+bool baselineFlushForced = false;
+#endif
+
+#if defined(__x86_64__) && !defined(__AVX2__)
+// Asked at the first flush, not at every start as the compiler's own check
+// would: in a virtual machine each CPUID instruction traps, and the run time's
+// constructor asks many. AVX2 needs the instructions and the operating system's
+// saving of the YMM registers.
+bool ProcessorHasAvx2() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE) || !(c & bit_AVX)) return false;
+  unsigned low = 0, high = 0;
+  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  if ((low & 6) != 6) return false;  // XMM and YMM state
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2);
+}
+#endif
+
+// Whether the processor has AVX2 for FlushLinesWide (a build for AVX2
+// processors has no need to ask).
+bool WideFlush() {
+#if defined(__x86_64__) && !defined(__AVX2__)
+#ifdef ZK_TEST_HOOKS
+  if (baselineFlushForced) return false;
+#endif
+  static const bool avx2 = ProcessorHasAvx2();
+  return avx2;
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+#ifdef ZK_TEST_HOOKS
+void UseBaselineLineFlushForTests(bool baseline) { baselineFlushForced = baseline; }
+bool LineFlushIsWideForTests() { return WideFlush(); }
+#endif
+
 void DotLineRun::Flush() {
+  if (pendingCount_ == 0) return;
+  if (WideFlush())
+    FlushLinesWide();
+  else
+    FlushLinesBaseline();
+}
+
+void DotLineRun::FlushLinesBaseline() { FlushLines(); }
+
+#if defined(__x86_64__) && !defined(__AVX2__)
+// Without "fma": a multiply and an add stay two roundings, as in the baseline.
+[[gnu::target("avx2")]]
+#endif
+void DotLineRun::FlushLinesWide() {
+  FlushLines();
+}
+
+void DotLineRun::FlushLines() {
   FlushTarget t{page_.Bits, page_.BytesPerRow, pen_, page_.Width, rowFirst_, rowLast_, lastRowStack_, lastColumnStack_};
   const int count = pendingCount_;
   for (int i = 0; i < count; ++i) {
@@ -565,34 +691,18 @@ void DrawScreenDots(const DotRowsView& image, bool black, int penWidth, double c
   int x, y, x2, y2;
   if (!ClipLineToPixels(col1, row1, col2, row2, image.Width, image.Height, x, y, x2, y2)) return;
 
-  const int dx = std::abs(x2 - x), dy = -std::abs(y2 - y);
-  const int sx = x < x2 ? 1 : -1, sy = y < y2 ? 1 : -1;
-  const bool xMajor = dx >= -dy;
   const int pen = std::clamp(penWidth, 1, 8);
-  const int lowOffset = -(pen - 1) / 2;
-
   if (pen == 1) {
     // The usual pen, and the one curves are drawn with: both clipped ends lie
     // on the image, so every pixel between them does too.
-    std::uint8_t* const bits = image.Bits;
-    const std::ptrdiff_t stride = image.BytesPerRow;
-    int err = dx + dy;
-    for (;;) {
-      std::uint8_t& byte = bits[y * stride + (x >> 3)];
-      const std::uint8_t mask = static_cast<std::uint8_t>(0x80u >> (x & 7));
-      if (black) byte &= static_cast<std::uint8_t>(~mask); else byte |= mask;
-      if (x == x2 && y == y2) return;
-      const int e2 = 2 * err;
-      if (e2 >= dy) {
-        err += dy;
-        x += sx;
-      }
-      if (e2 <= dx) {
-        err += dx;
-        y += sy;
-      }
-    }
+    DrawPixelLine(image, black, x, y, x2, y2);
+    return;
   }
+
+  const int dx = std::abs(x2 - x), dy = -std::abs(y2 - y);
+  const int sx = x < x2 ? 1 : -1, sy = y < y2 ? 1 : -1;
+  const bool xMajor = dx >= -dy;
+  const int lowOffset = -(pen - 1) / 2;
 
   auto plot = [&](int px, int py) {
     if (px < 0 || py < 0 || px >= image.Width || py >= image.Height) return;

@@ -64,6 +64,31 @@ void RasterizeDots(const DotRowsView& page, int rowFirst, int rowLast, bool pen,
 void DrawScreenDots(const DotRowsView& image, bool black, int penWidth,
                     double col1, double row1, double col2, double row2);
 
+// The 1-pixel screen line from pixel (x, y) to (x2, y2), both on the image,
+// with both end pixels; black clears bits.
+[[gnu::always_inline]] inline void DrawPixelLine(const DotRowsView& image, bool black, int x, int y, int x2, int y2) {
+  std::uint8_t* const bits = image.Bits;
+  const std::ptrdiff_t stride = image.BytesPerRow;
+  const int dx = std::abs(x2 - x), dy = -std::abs(y2 - y);
+  const int sx = x < x2 ? 1 : -1, sy = y < y2 ? 1 : -1;
+  int err = dx + dy;
+  for (;;) {
+    std::uint8_t& byte = bits[y * stride + (x >> 3)];
+    const std::uint8_t mask = static_cast<std::uint8_t>(0x80u >> (x & 7));
+    if (black) byte &= static_cast<std::uint8_t>(~mask); else byte |= mask;
+    if (x == x2 && y == y2) return;
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+}
+
 // A nominal width n in whole dots corrected for a diagonal: its spans are
 // measured along the minor axis, so thin lines get one dot more and thick ones
 // are never narrowed.
@@ -72,6 +97,15 @@ inline std::int64_t DiagonalWidth(std::int64_t n, double major, double minor) {
   if (n == 3 && 1.664 * minor > major) return 4;
   return n > 3 ? 2048 : n;
 }
+
+#ifdef ZK_TEST_HOOKS
+// DotLineRun's flush compiled for any x86-64 processor even where AVX2 is
+// there, so that the differential checks walk both (false: as the processor
+// allows).
+void UseBaselineLineFlushForTests(bool baseline);
+// Whether the flush takes its AVX2 version, as the processor allows.
+bool LineFlushIsWideForTests();
+#endif
 
 // Thick lines of one pen and width after one another, each drawn exactly as
 // RasterizeDots draws it: the road of a curve's many short segments. What
@@ -115,10 +149,6 @@ class DotLineRun {
       const std::int64_t first = std::max(RoundNear(r1), rowFirst_);
       const std::int64_t last = std::min(RoundNear(r2), rowLast_ - 1);
       if (first > last) return;
-      if (last - first > kShortRows) {
-        DrawLongSteep(c1, r1, c2, r2, n);
-        return;
-      }
       l.M = r2 - r1 > 0 ? (c2 - c1) / (r2 - r1) : 0;
       l.First = first;
       l.Last = last;
@@ -153,9 +183,8 @@ class DotLineRun {
   // Ends this near the page keep every sum of the short road far inside the
   // range of RoundNear, and need no clipping.
   static constexpr double kShortRoadLimit = 30000;
-  // Steep lines of more than kShortRows + 1 rows, and shallow ones of more than
-  // two columns, are drawn whole at once.
-  static constexpr std::int64_t kShortRows = 8;
+  // Shallow lines of more than two columns are drawn whole at once; steep
+  // lines of any length wait for the flush.
 
  private:
   static std::int64_t RoundNear(double x) { return RoundHalfEvenSmall(x); }
@@ -165,7 +194,6 @@ class DotLineRun {
     return diagonalFactor_ * minor > major ? diagonalWidth_ : straightWidth_;
   }
   void DrawWhole(double c1, double r1, double c2, double r2);
-  void DrawLongSteep(double c1, double r1, double c2, double r2, std::int64_t n);
   void DrawLongShallow(double c1, double r1, double c2, double r2, std::int64_t n);
 
   // A short line worked out as far as its slope and half width, which take
@@ -188,6 +216,13 @@ class DotLineRun {
   // Inline into Flush alone, which draws them one after another.
   [[gnu::always_inline]] static inline void ShortSteep(FlushTarget& t, const Short& line);
   [[gnu::always_inline]] static inline void ShortShallow(FlushTarget& t, const Short& line);
+  // Flush's lines, compiled twice: for any x86-64 processor, and for those
+  // with AVX2, whose four doubles at once (the steep lines' rows between their
+  // ends) are one instruction rather than two. The same operations on the
+  // same doubles either way (no fused multiply-add), so the same dots.
+  [[gnu::always_inline]] inline void FlushLines();
+  void FlushLinesBaseline();
+  void FlushLinesWide();
 
   DotRowsView page_;
   int rowFirstArg_, rowLastArg_;
@@ -217,7 +252,8 @@ class DotLineRun {
 };
 
 // Screen lines of one colour and pen width after one another, each drawn
-// exactly as DrawScreenDots draws it; a line of a 1-pixel pen whose ends round
+// exactly as DrawScreenDots draws it; a line of a 1-pixel pen with both ends
+// on the image is drawn between their pixels at once, and one whose ends round
 // to one pixel or to two neighbours sets those pixels alone.
 class ScreenLineRun {
  public:
@@ -272,12 +308,17 @@ class ScreenLineRun {
     const bool inside1 = e.Inside;
     const int x1 = e.X, y1 = e.Y;
     MoveTo(e, col, row);
-    // Ends on one pixel or on two neighbours: the line is just those pixels.
-    if (inside1 && e.Inside && static_cast<unsigned>(e.X - x1 + 1) <= 2 &&
-        static_cast<unsigned>(e.Y - y1 + 1) <= 2) {
-      // The pixel this run drew last is set already.
-      if (x1 != e.PlottedX || y1 != e.PlottedY) Plot(x1, y1);
-      if (e.X != x1 || e.Y != y1) Plot(e.X, e.Y);
+    if (inside1 && e.Inside) {
+      // Both ends inside the clip box, which keeps them and their pixels: the
+      // line is drawn between those pixels, and its end's pixel is drawn.
+      // Ends on one pixel or on two neighbours are just those pixels.
+      if (static_cast<unsigned>(e.X - x1 + 1) <= 2 && static_cast<unsigned>(e.Y - y1 + 1) <= 2) {
+        // The pixel this run drew last is set already.
+        if (x1 != e.PlottedX || y1 != e.PlottedY) Plot(x1, y1);
+        if (e.X != x1 || e.Y != y1) Plot(e.X, e.Y);
+      } else {
+        DrawPixelLine(image_, black_, x1, y1, e.X, e.Y);
+      }
       e.PlottedX = e.X;
       e.PlottedY = e.Y;
       // Within half a pixel of its centre, and within the clip box, a point

@@ -91,8 +91,10 @@ long long LeadingDigitExponent(std::string_view body) {
   return negative ? -value : value;
 }
 
-// ReadNumber on a local cursor.
-[[gnu::always_inline]] inline std::optional<double> ReadNumberFrom(const char*& p, const char* end) {
+// ReadNumber on a local cursor. A bool and the value in a register: an
+// optional handed back through memory is stored in two parts and read whole,
+// which the processor cannot forward and waits for.
+[[gnu::always_inline]] inline bool ReadNumberFrom(const char*& p, const char* end, double& result) {
   const char* const start = p;
   const bool negative = p < end && *p == '-';
   if (p < end && (*p == '+' || *p == '-')) ++p;
@@ -104,7 +106,7 @@ long long LeadingDigitExponent(std::string_view body) {
     ++p;
     fracDigits = DigitRun<true>(p, end, mantissa, count);
   }
-  if (intDigits + fracDigits == 0) return std::nullopt;
+  if (intDigits + fracDigits == 0) return false;
   long long exponent = 0;
   if (p < end && (*p == 'e' || *p == 'E')) {
     ++p;
@@ -113,7 +115,7 @@ long long LeadingDigitExponent(std::string_view body) {
     const char* const first = p;
     for (; p < end && IsDigit(*p); ++p)
       if (exponent < 1'000'000'000) exponent = exponent * 10 + (*p - '0');
-    if (p == first) return std::nullopt;
+    if (p == first) return false;
     if (negativeExponent) exponent = -exponent;
   }
 
@@ -132,10 +134,15 @@ long long LeadingDigitExponent(std::string_view body) {
     } else if (scale > 22 && scale <= 22 + 15 && mantissa <= kExactLimit / kExactIntPowersOfTen[scale - 22]) {
       value = static_cast<double>(mantissa * kExactIntPowersOfTen[scale - 22]) * 1e22;
     }
-    if (value >= 0) return negative ? -value : value;
+    if (value >= 0) {
+      result = negative ? -value : value;
+      return true;
+    }
   }
 
-  return SlowNumber(start, p, negative);
+  const std::optional<double> slow = SlowNumber(start, p, negative);
+  if (slow) result = *slow;
+  return slow.has_value();
 }
 
 }  // namespace
@@ -153,10 +160,11 @@ bool ReadNumberGeneral(const char*& at, const char* end, double& value) {
   // A local cursor, handed back once: through the reference every step would be
   // a store.
   const char* p = at;
-  const std::optional<double> v = ReadNumberFrom(p, end);
+  double v;
+  const bool read = ReadNumberFrom(p, end, v);
   at = p;
-  if (v) value = *v;
-  return v.has_value();
+  if (read) value = v;
+  return read;
 }
 
 std::optional<int> RoundToInt(double x) {

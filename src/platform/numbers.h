@@ -64,15 +64,105 @@ inline bool ReadTxtForm(const char* p, const char* end, double& value) {
   return true;
 }
 
+// The number of digits at p, up to eight (eight bytes there).
+inline int DigitsInEight(std::uint64_t v) {
+  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0, kThrees = 0x3030303030303030;
+  const std::uint64_t other = ((v & kHigh) ^ kThrees) | (((v + 0x0606060606060606) & kHigh) ^ kThrees);
+  return other ? std::countr_zero(other) / 8 : 8;
+}
+
+// |value| of d.f..fE+dd at p, the form simulations print their values in: one
+// digit, the point, 1 to 15 digits, an exponent of one to three digits with or
+// without its sign (e or E), when the text is exactly that, at least eight
+// bytes follow the point and the one rounding of an exact mantissa by an exact
+// power of ten gives it; p is moved past it. Else false and p as it was.
+inline bool ReadScientificForm(const char*& p, const char* end, double& value) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  if (end - p < 10 || !IsDigit(p[0]) || p[1] != '.') return false;
+  const char* q = p + 2;
+  std::uint64_t v;
+  std::memcpy(&v, q, 8);
+  int digits = DigitsInEight(v);
+  if (digits == 0) return false;
+  constexpr std::uint64_t kThrees = 0x3030303030303030;
+  std::uint64_t mantissa = static_cast<std::uint64_t>(p[0] - '0') * static_cast<std::uint64_t>(kExactPowersOfTen[digits]) +
+                           EightDigits((v - kThrees) << (8 * (8 - digits)));
+  q += digits;
+  if (digits == 8 && end - q >= 8) {
+    std::memcpy(&v, q, 8);
+    const int more = DigitsInEight(v);
+    if (more == 8) return false;
+    if (more > 0) {
+      mantissa = mantissa * static_cast<std::uint64_t>(kExactPowersOfTen[more]) + EightDigits((v - kThrees) << (8 * (8 - more)));
+      q += more;
+      digits += more;
+    }
+  }
+  if (q == end || (*q != 'e' && *q != 'E')) return false;
+  ++q;
+  const bool negative = q < end && *q == '-';
+  q += q < end && (*q == '-' || *q == '+');
+  int exponent = 0, exponentDigits = 0;
+  for (; q < end && IsDigit(*q); ++q, ++exponentDigits) {
+    if (exponentDigits == 3) return false;
+    exponent = exponent * 10 + (*q - '0');
+  }
+  if (exponentDigits == 0) return false;
+  const int scale = (negative ? -exponent : exponent) - digits;
+  if (mantissa == 0) {
+    value = 0;
+  } else {
+    if (mantissa > (std::uint64_t{1} << 53) || scale < -22 || scale > 22) return false;
+    value = scale < 0 ? static_cast<double>(mantissa) / kExactPowersOfTen[-scale]
+                      : static_cast<double>(mantissa) * kExactPowersOfTen[scale];
+  }
+  p = q;
+  return true;
+}
+
+// |value| of w.f at p, the fixed form of a table's first column (a time, an
+// index): 1 to 7 digits, the point, 1 to 7 digits, when no exponent follows
+// and at least 16 bytes from p on are the text's (the digits are read eight
+// at a time); p is moved past it. Else false and p as it was. The mantissa has
+// at most 14 digits, so the one rounding by an exact power of ten gives it.
+inline bool ReadFixedForm(const char*& p, const char* end, double& value) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  if (end - p < 16) return false;
+  std::uint64_t v, f;
+  std::memcpy(&v, p, 8);
+  const int whole = DigitsInEight(v);
+  if (whole == 0 || whole == 8 || p[whole] != '.') return false;
+  const char* q = p + whole + 1;
+  std::memcpy(&f, q, 8);
+  const int fraction = DigitsInEight(f);
+  if (fraction == 0 || fraction == 8) return false;
+  q += fraction;
+  if (*q == 'e' || *q == 'E') return false;
+  constexpr std::uint64_t kThrees = 0x3030303030303030;
+  const std::uint64_t mantissa =
+      static_cast<std::uint64_t>(EightDigits((v - kThrees) << (8 * (8 - whole)))) *
+          static_cast<std::uint64_t>(kExactPowersOfTen[fraction]) +
+      EightDigits((f - kThrees) << (8 * (8 - fraction)));
+  value = static_cast<double>(mantissa) / kExactPowersOfTen[fraction];
+  p = q;
+  return true;
+}
+
 }  // namespace number_detail
 
-// Inline for the TXT writer's form: a table holds hundreds of thousands.
+// Inline for the TXT writer's form, the scientific form of simulations and
+// the fixed form of a first column: a table holds hundreds of thousands.
 inline bool ReadNumber(const char*& p, const char* end, double& value) {
   const bool sign = p < end && (*p == '-' || *p == '+');
-  const char* const q = p + sign;
+  const char* q = p + sign;
   if (end - q >= 12 && number_detail::ReadTxtForm(q, end, value)) {
     if (sign && *p == '-') value = -value;
     p = q + 12;
+    return true;
+  }
+  if (number_detail::ReadScientificForm(q, end, value) || number_detail::ReadFixedForm(q, end, value)) {
+    if (sign && *p == '-') value = -value;
+    p = q;
     return true;
   }
   return ReadNumberGeneral(p, end, value);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -160,6 +162,66 @@ TEST_F(ExchangeDifferentialTest, TxtReadsGiveTheSameWorksheet) {
       (pass == 0 ? want : got) = std::to_string(ok) + Messages() + State();
     }
     ASSERT_TRUE(got == want) << "round " << round << "\n" << text << "\n" << FirstDifference(got, want);
+  }
+}
+
+// Long tables, several buffers long, in the writer's fields and in a
+// simulation's (tabs, nine digits, line feeds alone), some ending around the
+// last row, damaged at a few places anywhere: the same worksheet, messages and
+// flags as the plain reader gives.
+TEST_F(ExchangeDifferentialTest, LongTxtReadsGiveTheSameWorksheet) {
+  const char* const damage[] = {" x ", "\r\n", "\n\n", "\n 1\n", " 1e-400 ", "\t", "1.5.5", "\r"};
+  for (int round = 0; round < 16; ++round) {
+    // Some tables end a row before the last row, at it, or a row after it
+    // (a late first row brings the last row into the first buffer).
+    const int low = round % 4 == 3 ? Uniform(5000, 8000) : Uniform(-400, 10), lastRows = 12000 - low + 1;
+    const int columns = Uniform(1, 4), rows = round % 4 == 3 ? lastRows + round / 4 % 3 - 1 : Uniform(5000, 12400);
+    const bool simulation = round % 2 == 1;
+    std::string text;
+    text.reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns + 1) * 16);
+    char field[64];
+    for (int r = 0; r < rows; ++r) {
+      if (simulation) {
+        std::snprintf(field, sizeof field, "%.2f", r * 0.01);
+        text += field;
+        for (int c = 0; c < columns; ++c) {
+          std::snprintf(field, sizeof field, "\t% .8e", std::sin(r * 0.025 * (c + 1)) * std::pow(10.0, Uniform(-3, 3)));
+          text += field;
+        }
+        text += '\n';
+      } else {
+        for (int c = 0; c <= columns; ++c) {
+          text += ' ';
+          reference::AppendNumber(text, 13, -1, AnyValue());
+        }
+        text += "\r\n";
+      }
+    }
+    // Other rounds damaged in a place or two, at the start, inside or near the
+    // end.
+    for (int k = round % 4 == 3 || round % 8 == 0 ? 0 : Uniform(1, 2); k > 0; --k) {
+      const int where = Uniform(0, 2);
+      const std::size_t at = where == 0   ? static_cast<std::size_t>(Uniform(0, 2000))
+                             : where == 1 ? static_cast<std::size_t>(Uniform(0, static_cast<int>(text.size()) - 1))
+                                          : text.size() - static_cast<std::size_t>(Uniform(1, 3000));
+      text.insert(at, damage[Uniform(0, 7)]);
+    }
+    const std::string name = "long" + std::to_string(round) + ".txt";
+    WriteBytes(name, text);
+    ASSERT_GT(text.size(), 80000u);
+    const unsigned seed = static_cast<unsigned>(random());
+    const int start = Uniform(0, 6);
+    std::string want, got;
+    for (int pass = 0; pass < 2; ++pass) {
+      random.seed(seed);
+      ResetSeriesStore();
+      ui.Clear();
+      RowUseLow = static_cast<std::int16_t>(low);
+      RowUseHigh = RowUseLow;
+      const bool ok = pass == 0 ? reference::ReadTXTPath(Dir / name, start) : ReadTXTPath(Dir / name, start);
+      (pass == 0 ? want : got) = std::to_string(ok) + Messages() + State();
+    }
+    ASSERT_TRUE(got == want) << "round " << round << "\n" << FirstDifference(got, want);
   }
 }
 

@@ -184,10 +184,20 @@ TEST(GrlRowCode, CodesAsThePlainEncoderOnRandomRows) {
   }
 }
 
-TEST_F(GrlTest, APageCodesAsRowByRowWithThePlainEncoder) {
+// The file is coded and written in pieces: a page sparse in places, dense with
+// short zero runs in others (as steep curves leave it) and blank elsewhere,
+// its file several pieces long, codes and saves as the plain encoder codes it
+// row by row.
+TEST_F(GrlTest, APageCodesAndSavesAsRowByRowWithThePlainEncoder) {
   std::mt19937 rng(7);
-  for (int r = 0; r < kPageDotsY; r += 1 + static_cast<int>(rng() % 40))
-    for (int k = 0; k < 20; ++k) PageRows[r][rng() % kPageBytesPerRow] = static_cast<std::uint8_t>(rng());
+  for (int r = 0; r < kPageDotsY; ++r) {
+    const int band = r / 400 % 3;
+    if (band == 0 && rng() % 20 == 0)
+      for (int k = 0; k < 20; ++k) PageRows[r][rng() % kPageBytesPerRow] = static_cast<std::uint8_t>(rng());
+    if (band == 1)
+      for (int i = 0; i < kPageBytesPerRow; i += 1 + static_cast<int>(rng() % 7))
+        PageRows[r][i] = static_cast<std::uint8_t>(1 + rng() % 255);
+  }
   for (int y = 0; y < ScreenImage.Height(); y += 1 + static_cast<int>(rng() % 30))
     ScreenImage.SetPixel(static_cast<int>(rng() % 800), y, true);
   std::string want;
@@ -199,7 +209,12 @@ TEST_F(GrlTest, APageCodesAsRowByRowWithThePlainEncoder) {
     for (int i = 0; i < 100; ++i) inverted[i] = static_cast<std::uint8_t>(~ScreenImage.Row(y)[i]);
     reference::EncodeGrlRow(inverted, 100, want);
   }
+  ASSERT_GT(want.size(), 4u * 64 * 1024);
   EXPECT_TRUE(EncodeGrl(PageRows, ScreenImage) == want);
+  GRLFileName = dir_ / "dense.GRL";
+  SaveGRL();
+  EXPECT_FALSE(ErrorFlag);
+  EXPECT_TRUE(Slurp(GRLFileName) == want);
 }
 
 TEST_F(GrlTest, BlankPageSavesAsItsKnownBytes) {

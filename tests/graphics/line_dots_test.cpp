@@ -257,13 +257,15 @@ TEST(DrawScreenDots, RefusesNonFiniteEnds) {
 // --- The faster roads against the plain rasteriser ------------------------------
 
 // Lines as a dense curve and the rest of a drawing give them: mostly steps of
-// less than a dot, with straight and zero-length steps, jumps (some to the
-// edges of the writable rows, where caps are cut), ends off the image and far
-// beyond it, and now and then an end that is not finite.
+// less than a dot (or, steep, of a dot or two across and up to 40 rows up or
+// down, as a curve swinging across the page gives them), with straight and
+// zero-length steps, jumps (some to the edges of the writable rows, where caps
+// are cut), ends off the image and far beyond it, and now and then an end
+// that is not finite.
 class LineWalk {
  public:
-  LineWalk(unsigned seed, double width, double height, double edge1 = 0, double edge2 = 0)
-      : rng_(seed), width_(width), height_(height), edge1_(edge1), edge2_(edge2) {
+  LineWalk(unsigned seed, double width, double height, double edge1 = 0, double edge2 = 0, bool steep = false)
+      : rng_(seed), width_(width), height_(height), edge1_(edge1), edge2_(edge2), steep_(steep) {
     x_ = Uniform(0, width_);
     y_ = Uniform(0, height_);
   }
@@ -272,7 +274,10 @@ class LineWalk {
     x1 = x_;
     y1 = y_;
     const int kind = static_cast<int>(rng_() % 100);
-    if (kind < 60) {  // a sub-dot step of a dense curve
+    if (kind < 60 && steep_) {
+      x_ += Uniform(-2, 2);
+      y_ += Uniform(-1, 1) * Uniform(0, 40);
+    } else if (kind < 60) {  // a sub-dot step of a dense curve
       x_ += Uniform(-0.7, 0.7);
       y_ += Uniform(-0.7, 0.7);
     } else if (kind < 70) {  // one to a few dots
@@ -313,20 +318,38 @@ class LineWalk {
  private:
   std::mt19937 rng_;
   double width_, height_, edge1_, edge2_;
+  bool steep_;
   double x_, y_;
 };
 
+// The flush asks the processor itself, and must find AVX2 exactly where the
+// compiler's own check does: a wrong yes would stop the program on an older one.
+TEST(DotLineRun, TakesTheWideFlushWhereTheProcessorHasAvx2) {
+#if defined(__x86_64__) && !defined(__AVX2__)
+  EXPECT_EQ(LineFlushIsWideForTests(), __builtin_cpu_supports("avx2") != 0);
+#else
+  EXPECT_FALSE(LineFlushIsWideForTests());
+#endif
+}
+
 // Each line of a walk drawn by the run and by the plain rasteriser, the
-// images compared after every line.
+// images compared after every line; the flush as the processor allows and
+// as any x86-64 processor has it.
 TEST(DotLineRun, DrawsTheDotsOfThePlainRasteriser) {
   constexpr int kWidth = 320, kHeight = 240;
   const double widths[] = {CodeWidth(0), CodeWidth(1), CodeWidth(2), CodeWidth(3), CodeWidth(4),
                            0,           2.0,          7.9,          -1,           2000};
-  for (unsigned trial = 0; trial < 60; ++trial) {
+  struct BaselineFlush {
+    ~BaselineFlush() { UseBaselineLineFlushForTests(false); }
+  } restore;
+  for (unsigned k = 0; k < 120; ++k) {
+    const unsigned trial = k % 60;
+    UseBaselineLineFlushForTests(k >= 60);
+    SCOPED_TRACE(k >= 60 ? "baseline flush" : "the processor's flush");
     std::mt19937 pick(trial);
     const int rowFirst = trial % 4 == 0 ? static_cast<int>(pick() % 100) - 5 : 0;
     const int rowLast = trial % 4 == 0 ? kHeight + 5 - static_cast<int>(pick() % 100) : kHeight;
-    LineWalk walk(trial, kWidth, kHeight, rowFirst, rowLast);
+    LineWalk walk(trial, kWidth, kHeight, rowFirst, rowLast, trial % 4 == 1);
     const double w = trial < 40 ? widths[trial % 10] : walk.Uniform(0, 12);
     const bool pen = trial % 3 != 0;
     // The clearing pen works on a random page.
@@ -380,7 +403,7 @@ TEST(RasterizeDots, DrawsTheDotsOfThePlainRasteriser) {
 TEST(ScreenLineRun, DrawsThePixelsOfThePlainScreenLine) {
   constexpr int kWidth = 120, kHeight = 90;
   for (unsigned trial = 0; trial < 30; ++trial) {
-    LineWalk walk(2000 + trial, kWidth, kHeight, 0, kHeight - 1);
+    LineWalk walk(2000 + trial, kWidth, kHeight, 0, kHeight - 1, trial % 2 == 1);
     const bool black = trial % 4 != 0;
     const int penWidth = trial < 20 ? 1 : static_cast<int>(trial % 3) + 1;
     DotImage got(kWidth, kHeight, 0xFF);

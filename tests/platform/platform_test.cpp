@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -105,12 +107,60 @@ TEST(ParseNumber, ReadsBitForBitAsFromChars) {
     if (random() % 50 == 0) t.insert(random() % (t.size() + 1), 1, "x.e+- "[random() % 6]);
     ExpectSameReading(t);
   }
+  // The scientific form as simulations print it: every count of digits after
+  // the point, both letters, exponents of one to four digits with and without
+  // their sign, ends where the number stops.
+  char printed[64];
+  for (int k = 0; k < 60000; ++k) {
+    const double x = std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 200) - 153);
+    const int precision = static_cast<int>(random() % 18);
+    std::snprintf(printed, sizeof printed, random() % 2 ? "%.*e" : "%.*E", precision, random() % 4 ? x : 0.0);
+    std::string t = printed;
+    const std::size_t e = t.find_first_of("eE");
+    if (random() % 5 == 0 && t[e + 1] == '+') t.erase(e + 1, 1);
+    if (random() % 7 == 0) t.insert(e + 2, "0");
+    if (random() % 9 == 0) t.resize(t.size() - 1);
+    ExpectSameReading(t);
+  }
   // The texts the TXT writer and the grid give back.
   for (int k = 0; k < 100000; ++k) {
     float f;
     do f = std::bit_cast<float>(static_cast<std::uint32_t>(random())); while (!std::isfinite(f));
     for (int spec : {-1, -2, 3})
       ExpectSameReading(reference::FormatNumber(13, spec, f));
+  }
+}
+
+// ReadNumber inside a line, as the TXT reader calls it, against the general
+// reading alone: the same answer, the same value bit for bit and the same
+// place where the number stops. Fixed forms of every digit count on each
+// side of the point, signed or not, then what may follow a number in a line
+// or stop it short (an exponent, a second point, a letter), and texts that
+// end too soon for the inline forms.
+TEST(ReadNumber, InALineReadsAsTheGeneralReading) {
+  std::mt19937_64 random(7);
+  const auto digits = [&](int n) {
+    std::string s;
+    for (int k = 0; k < n; ++k) s += static_cast<char>('0' + random() % 10);
+    return s;
+  };
+  const char* const follows[] = {"\t", " ", "\r", "\n", "", "e5", "E-3", "e", ".5", "x", ",", "\t-1.5", "\t 2.00000000e+01"};
+  for (int k = 0; k < 400000; ++k) {
+    std::string t;
+    if (random() % 4 == 0) t += random() % 2 ? '-' : '+';
+    t += digits(static_cast<int>(random() % 10));
+    if (random() % 8 != 0) t += '.' + digits(static_cast<int>(random() % 10));
+    if (random() % 3 == 0) t += '.' + digits(static_cast<int>(random() % 10));
+    t += follows[random() % std::size(follows)];
+    t += std::string(random() % 20, random() % 2 ? ' ' : '7');
+    const char* const end = t.data() + t.size();
+    const char *p = t.data(), *q = t.data();
+    double got = -42, want = -42;
+    const bool read = ReadNumber(p, end, got), wanted = ReadNumberGeneral(q, end, want);
+    ASSERT_EQ(read, wanted) << '"' << t << '"';
+    if (!read) continue;
+    ASSERT_EQ(p - t.data(), q - t.data()) << '"' << t << '"';
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want)) << '"' << t << '"';
   }
 }
 
