@@ -120,6 +120,12 @@ void ReleaseSeries(ColumnRecord& r) {
   r.Chunks.Clear();
 }
 
+// A record that holds nothing is left as it is: at start-up none is written,
+// so the table's pages are never copied for the process.
+bool IsEmptyRecord(const ColumnRecord& r) {
+  return !r.Next && !r.StoreLink && !r.Modified && !r.Header && !r.XSeries && r.Chunks.Empty();
+}
+
 void ClearXLinksTo(const ColumnRecord& target) {
   for (ColumnRecord* r = UsedListHead; r; r = r->Next)
     if (r->XSeries == &target) r->XSeries = nullptr;
@@ -145,7 +151,8 @@ void KeepSeriesMemory() {
 
 void InitWorksheetDeclarations() {
   KeepSeriesMemory();
-  for (auto& r : ColumnTable) r = ColumnRecord{};
+  for (auto& r : ColumnTable)
+    if (!IsEmptyRecord(r)) r = ColumnRecord{};
   UsedListHead = UsedListTail = UsedListCurrent = nullptr;
   LastColumnIndex = kColumnCount - 1;
 }
@@ -153,6 +160,7 @@ void InitWorksheetDeclarations() {
 void ResetSeriesStore() {
   KeepSeriesMemory();
   for (auto& r : ColumnTable) {
+    if (IsEmptyRecord(r)) continue;
     ReleaseSeries(r);
     r.Next = nullptr;
     r.XSeries = nullptr;

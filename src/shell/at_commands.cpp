@@ -358,9 +358,9 @@ std::optional<long long> ScriptInteger(std::string_view text) {
   return value;
 }
 
-const std::vector<ScriptCommand>& AtCommands() {
+std::vector<ScriptCommand> AtCommands() {
   const ParamSpec column = param::Text(35);
-  static const std::vector<ScriptCommand> commands = {
+  return {
       {"@BINCALC", {column, column, param::Text(35), param::Text(35)}, true, BinCalc},
       {"@SHIFT", {column, column, param::Text(35)}, true, Shift},
       {"@NEGATE", {column, column}, true, Unary<'N'>},
@@ -388,9 +388,8 @@ const std::vector<ScriptCommand>& AtCommands() {
       {"@SERIESCOPY", {param::Text(87), param::Text(87)}, true, SeriesCopy},
       {"@SERIESCOPYNE", {param::Text(87), param::Text(87)}, false, SeriesCopyPassOver},
   };
-  return commands;
 }
 
-void RegisterAtCommands() { RegisterCommandFamily({"@", AtCommands()}); }
+void RegisterAtCommands() { RegisterCommandFamily("@", &AtCommands); }
 
 }  // namespace zk

@@ -75,6 +75,10 @@ struct CommandFamily {
 };
 
 void RegisterCommandFamily(CommandFamily family);
+// A family whose table is made when a statement first names one of its words,
+// so that a run builds only the tables it uses.
+using CommandTableMaker = std::vector<ScriptCommand> (*)();
+void RegisterCommandFamily(std::string prefix, CommandTableMaker makeCommands);
 void UnregisterCommandFamily(std::string_view prefix);
 const CommandFamily* FindCommandFamily(std::string_view word);
 

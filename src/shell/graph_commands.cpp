@@ -163,8 +163,8 @@ bool DefineCurveCommand(int curve, int y, int x, long first, long last) {
   return true;
 }
 
-const std::vector<ScriptCommand>& GraphCommands() {
-  static const std::vector<ScriptCommand> commands = {
+std::vector<ScriptCommand> GraphCommands() {
+  return {
       {"GWCURVENEWDEF", {param::Column(), param::Column(), param::Integer(-32768, 32767), param::Integer(-32768, 32767)},
        false, NewCurve},
       {"GWCURVEOLDDEF",
@@ -178,9 +178,8 @@ const std::vector<ScriptCommand>& GraphCommands() {
       {"GWSETUPDRAWGRAPH", {}, false, SetupGraph},
       {"GWGODODRAWGRAPH", {}, false, GoDoDrawGraph},
   };
-  return commands;
 }
 
-void RegisterGraphCommands() { RegisterCommandFamily({"GW", GraphCommands()}); }
+void RegisterGraphCommands() { RegisterCommandFamily("GW", &GraphCommands); }
 
 }  // namespace zk
