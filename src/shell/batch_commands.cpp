@@ -26,10 +26,10 @@ ParamSpec Text(std::size_t capacity, bool cut) {
   p.Cut = cut;
   return p;
 }
-ParamSpec FileName(std::string extension) {
+ParamSpec FileName(const char* extension) {
   ParamSpec p;
   p.Kind = ParamKind::FileName;
-  p.Extension = std::move(extension);
+  p.Extension = extension;
   return p;
 }
 ParamSpec Column() {
@@ -124,7 +124,7 @@ ParamValue ReadOne(ScriptScanner& scan, const ParamSpec& spec, bool isLast) {
         scan.RefuseParameter(ShownText(shown) + " is not a file name: it holds a control character");
         break;
       }
-      if (!spec.Extension.empty()) value.Text = AppendExtension(value.Text, spec.Extension);
+      if (*spec.Extension) value.Text = AppendExtension(value.Text, spec.Extension);
       value.Path = PathFromName(value.Text);
       break;
     }

@@ -29,14 +29,14 @@ struct ParamSpec {
   ParamKind Kind = ParamKind::Text;
   std::size_t Capacity = 87;
   bool Cut = true;
-  std::string Extension;  // ".DSF", ...
+  const char* Extension = "";  // ".DSF", ...: a literal, so a table's specs are plain data
   double Lo = 0;
   double Hi = 0;
 };
 
 namespace param {
 ParamSpec Text(std::size_t capacity = 87, bool cut = true);
-ParamSpec FileName(std::string extension);
+ParamSpec FileName(const char* extension);
 ParamSpec Column();
 ParamSpec ColumnRange();
 ParamSpec Integer(std::int16_t lo, std::int16_t hi);
