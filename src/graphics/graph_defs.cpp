@@ -598,8 +598,10 @@ void ShowDefinitionsName(const std::filesystem::path& name) {
 
 }  // namespace
 
-void LoadGRD(const std::filesystem::path& name, bool atStartUp) {
-  const std::filesystem::path path = ResolveCaseInsensitive(name);
+namespace {
+
+// `path` is `name` as the file system has it.
+void LoadGRDFrom(const std::filesystem::path& name, const std::filesystem::path& path, bool atStartUp) {
   // The whole file is read and checked before anything is changed, so a short or
   // damaged file never leaves half a definition behind.
   // Only as many bytes as the longest form needs: nothing after them is used, so a
@@ -649,6 +651,12 @@ void LoadGRD(const std::filesystem::path& name, bool atStartUp) {
   ErrorFlag = false;
 }
 
+}  // namespace
+
+void LoadGRD(const std::filesystem::path& name, bool atStartUp) {
+  LoadGRDFrom(name, ResolveCaseInsensitive(name), atStartUp);
+}
+
 void SaveGRD(const std::filesystem::path& name) {
   const std::filesystem::path path = ResolveCaseInsensitive(name);
   const std::string bytes = EncodeGrdFile(GraphDefs, PrintMode, PrintDpiX, PrintDpiY);
@@ -669,8 +677,9 @@ void LoadStartupGRD() {
   // The executable's folder is known from the start, whichever window asks first.
   std::filesystem::path folder = ExePath.empty() ? ExecutableFolder() : ExePath.parent_path();
   // Named on a case-insensitive system: any case of "StartUp.GRD" will do.
-  const std::filesystem::path path = ResolveCaseInsensitive(folder / "StartUp.GRD");
-  if (FileExists(path)) LoadGRD(path, true);
+  bool regular = false;
+  const std::filesystem::path path = ResolveCaseInsensitive(folder / "StartUp.GRD", &regular);
+  if (regular) LoadGRDFrom(path, path, true);
 }
 
 }  // namespace zk

@@ -1,5 +1,6 @@
 #include "platform/file_services.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -40,24 +41,44 @@ void RecordOp(FileOp op, const std::filesystem::path& path, std::uint64_t size =
 }  // namespace
 #endif
 
-fs::path ResolveCaseInsensitive(const fs::path& path) {
+namespace {
+// The first entry of a folder whose name is `want` but for ASCII case, or ""
+// (readdir, not directory_iterator: no path is built for each entry looked at).
+std::string FindIgnoringCase(const char* folder, std::string_view want) {
+  DIR* dir = ::opendir(folder);
+  if (!dir) return {};
+  std::string found;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (EqualsIgnoreAsciiCase(name, want)) {
+      found = name;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+}  // namespace
+
+fs::path ResolveCaseInsensitive(const fs::path& path, bool* regular) {
+  if (regular) *regular = false;
+  if (path.empty()) return path;
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (regular) *regular = S_ISREG(st.st_mode);
+    return path;
+  }
   std::error_code ec;
-  if (path.empty() || fs::exists(path, ec)) return path;
   fs::path result = path.root_path();
   bool searching = true;
   for (const auto& part : path.relative_path()) {
     if (!searching) { result /= part; continue; }
     fs::path exact = result / part;
-    if (part == "." || part == ".." || fs::exists(exact, ec)) { result = exact; continue; }
-    const std::string want = part.string();
-    fs::path found;
-    const fs::path dir = result.empty() ? fs::path(".") : result;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-      if (EqualsIgnoreAsciiCase(it->path().filename().string(), want)) {
-        found = it->path().filename();
-        break;
-      }
-    }
+    // The whole path, as given, was looked at above.
+    const bool known = exact.native() == path.native();
+    if (part == "." || part == ".." || (!known && fs::exists(exact, ec))) { result = exact; continue; }
+    const std::string found = FindIgnoringCase(result.empty() ? "." : result.c_str(), part.native());
     if (found.empty()) {
       searching = false;  // the rest is new: keep it as given
       result = exact;
@@ -65,14 +86,16 @@ fs::path ResolveCaseInsensitive(const fs::path& path) {
       result /= found;
     }
   }
+  // A part not found names nothing; otherwise what was found is looked at.
+  if (regular && searching) *regular = FileExists(result);
   return result;
 }
 
-fs::path PathFromName(std::string_view name) {
+fs::path PathFromName(std::string_view name, bool* regular) {
   std::string s(name);
   for (char& c : s)
     if (c == '\\') c = '/';
-  return ResolveCaseInsensitive(fs::path(s));
+  return ResolveCaseInsensitive(fs::path(s), regular);
 }
 
 std::string PathBytes(const fs::path& path) { return path.native(); }

@@ -21,10 +21,12 @@ namespace zk {
 // A name ("\" or "/" as separator) turned into a path, byte for byte; when the
 // exact path does not exist, an existing one that differs only in case is taken,
 // component by component. A new file keeps the name as given.
-std::filesystem::path PathFromName(std::string_view name);
+// `regular`, when given, says whether the path names a regular file.
+std::filesystem::path PathFromName(std::string_view name, bool* regular = nullptr);
 
-// The exact path if it exists, else the case-insensitive match, else the input.
-std::filesystem::path ResolveCaseInsensitive(const std::filesystem::path& path);
+// The exact path if it exists, else the case-insensitive match, else the input;
+// `regular` as above (one look at the file where the name is exact).
+std::filesystem::path ResolveCaseInsensitive(const std::filesystem::path& path, bool* regular = nullptr);
 
 // The path as a name the program keeps and uses again: its bytes.
 std::string PathBytes(const std::filesystem::path& path);

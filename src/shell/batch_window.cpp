@@ -166,11 +166,18 @@ bool IsAbsoluteName(std::string_view name) { return !name.empty() && (name[0] ==
 
 }  // namespace
 
-std::string CommandLineScriptName(const std::string& argument) {
+std::string CommandLineScriptName(const std::string& argument, std::filesystem::path* path) {
   std::string name = AppendExtension(argument, ".ZKS");
-  if (!FileExists(PathFromName(name)) && WithoutZksExtension(argument) != argument &&
-      FileExists(PathFromName(argument)))
-    name = argument;
+  bool regular = false;
+  std::filesystem::path chosen = PathFromName(name, &regular);
+  if (!regular && WithoutZksExtension(argument) != argument) {
+    std::filesystem::path given = PathFromName(argument, &regular);
+    if (regular) {
+      name = argument;
+      chosen = std::move(given);
+    }
+  }
+  if (path) *path = std::move(chosen);
   return name;
 }
 
@@ -519,8 +526,9 @@ ScriptOutcome TBatFrm::RunCommandLine() {
   const int count = ParamCount();
   if (Parameters.size() < static_cast<std::size_t>(count) + 1) Parameters.resize(static_cast<std::size_t>(count) + 1);
   for (int i = 1; i <= count; ++i) Parameters[static_cast<std::size_t>(i)] = ParamStr(i);
-  const std::string name = CommandLineScriptName(ParamStr(1));
-  LoadScript(PathFromName(name));
+  std::filesystem::path path;
+  const std::string name = CommandLineScriptName(ParamStr(1), &path);
+  LoadScript(path);
   ScriptFileName = name;
   SetCaption("Run --- " + ShownName(name));
   return RunLoaded();

@@ -140,6 +140,6 @@ std::vector<std::string> RunImmediateEntries(std::string_view fileText);
 // The script file of the command line's first argument: the argument + ".ZKS";
 // when that names no file but the argument itself ends in ".ZKS" (in any case,
 // as tab completion gives it) and names one, the argument as it stands.
-std::string CommandLineScriptName(const std::string& argument);
+std::string CommandLineScriptName(const std::string& argument, std::filesystem::path* path = nullptr);
 
 }  // namespace zk

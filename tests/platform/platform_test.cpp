@@ -194,6 +194,30 @@ TEST_F(TempDir, NamesResolveCaseInsensitivelyWithBackslashes) {
   EXPECT_EQ(PathFromName(PathBytes(dir_) + "/Nope/x"), dir_ / "Nope" / "x");
 }
 
+// What a resolved name names: a regular file, exact or found in another case,
+// and nothing for a folder or a name that matches nothing.
+TEST_F(TempDir, AResolvedNameSaysWhetherItIsARegularFile) {
+  const std::string base = PathBytes(dir_);
+  struct Case {
+    std::string name;
+    fs::path path;
+    bool regular;
+  };
+  const Case cases[] = {
+      {base + "/Data/Flow.DSF", dir_ / "Data" / "Flow.DSF", true},
+      {base + "\\data\\FLOW.dsf", dir_ / "Data" / "Flow.DSF", true},
+      {base + "/Data", dir_ / "Data", false},
+      {base + "/DATA", dir_ / "Data", false},
+      {base + "/Data/New.GRD", dir_ / "Data" / "New.GRD", false},
+      {base + "/Nope/x", dir_ / "Nope" / "x", false},
+  };
+  for (const auto& c : cases) {
+    bool regular = !c.regular;
+    EXPECT_EQ(PathFromName(c.name, &regular), c.path) << c.name;
+    EXPECT_EQ(regular, c.regular) << c.name;
+  }
+}
+
 // A file dialog opens in the proposed name's own folder with the bare name; a
 // relative folder is the current folder's.
 TEST_F(TempDir, AFileDialogStartsInTheProposedNamesFolder) {
