@@ -19,7 +19,10 @@
 
 namespace zk {
 
-std::array<ColumnRecord, kColumnCount> ColumnTable;
+// In the file's data, not in zero-filled memory: every start reads the whole
+// table, and its pages then come in from the file many at a time where zero
+// pages come one by one.
+__attribute__((section(".data.zk_column_table"))) std::array<ColumnRecord, kColumnCount> ColumnTable;
 ColumnRecord* UsedListHead = nullptr;
 ColumnRecord* UsedListTail = nullptr;
 ColumnRecord* UsedListCurrent = nullptr;

@@ -42,21 +42,28 @@ void RecordOp(FileOp op, const std::filesystem::path& path, std::uint64_t size =
 #endif
 
 namespace {
-// The first entry of a folder whose name is `want` but for ASCII case, or ""
-// (readdir, not directory_iterator: no path is built for each entry looked at).
+// The first entry of a folder whose name is `want` but for ASCII case, or "".
+// The entries are read straight into a buffer here: no path is built for each
+// one and no buffer is allocated for the folder.
 std::string FindIgnoringCase(const char* folder, std::string_view want) {
-  DIR* dir = ::opendir(folder);
-  if (!dir) return {};
+  const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return {};
+  alignas(dirent64) char buffer[4096];
   std::string found;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (EqualsIgnoreAsciiCase(name, want)) {
-      found = name;
-      break;
+  while (found.empty()) {
+    const ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != ".." && EqualsIgnoreAsciiCase(name, want)) {
+        found = name;
+        break;
+      }
     }
   }
-  ::closedir(dir);
+  ::close(fd);
   return found;
 }
 }  // namespace
