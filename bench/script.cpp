@@ -1,6 +1,8 @@
 // Scripts: statements through the scanner and a family table (the text is read
 // in place, so twice the statements take about twice the time), and a whole
-// headless zkvor from start to exit.
+// headless zkvor from start to exit. Each script comes with its lines ended as
+// Windows writes them (CR LF), as Linux does (LF) and by CR alone: the three
+// should take about the same time.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -23,11 +25,18 @@ namespace {
 
 using namespace zk;
 
+// Line ends by the benchmarks' second argument.
+constexpr const char* kLineEnds[] = {"\r\n", "\n", "\r"};
+constexpr const char* kLineEndNames[] = {"CR LF", "LF", "CR"};
+
+const char* LineEnd(const benchmark::State& state) { return kLineEnds[state.range(1)]; }
+
 void Statements(benchmark::State& state) {
   RegisterWorksheetCommands();
+  const std::string end = LineEnd(state);
   std::string text;
-  for (long i = 0; i < state.range(0); ++i) text += "WWUSELIMS(0,400);\r\n";
-  text += "END\r\n";
+  for (long i = 0; i < state.range(0); ++i) text += "WWUSELIMS(0,400);" + end;
+  text += "END" + end;
   const std::vector<std::string> rows(10);
   for (auto _ : state) {
     ScriptScanner scan;
@@ -38,8 +47,73 @@ void Statements(benchmark::State& state) {
     benchmark::DoNotOptimize(last);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetLabel(kLineEndNames[state.range(1)]);
 }
-BENCHMARK(Statements)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Statements)
+    ->ArgsProduct({{100000, 200000}, {0, 1, 2}})
+    ->ArgNames({"statements", "ends"})
+    ->Unit(benchmark::kMillisecond);
+
+// The program the process benchmarks start: ZK_BENCH_ZKVOR names another build's
+// (to compare two builds run by run), else this build's.
+std::string ProgramUnderTest() {
+  const char* other = std::getenv("ZK_BENCH_ZKVOR");
+  return other && *other ? other : ZK_ZKVOR;
+}
+
+// The environment of the process benchmarks: this one's without a display.
+std::vector<std::string> HeadlessEnvironment() {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry(*e);
+    if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0) env.push_back(entry);
+  }
+  return env;
+}
+
+// Runs zkvor on the script (its name without ".zks") until it exits; false
+// when it cannot start or does not end well.
+bool RunHeadless(const std::string& script, std::vector<std::string>& env) {
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string program = ProgramUnderTest();
+  char* argv[] = {program.data(), const_cast<char*>(script.c_str()), nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, envp.data()) != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A script file loaded and run by zkvor: 200,000 statements, or (second
+// argument 1) END and then 4 MB of lines that are only loaded.
+void ScriptFile(benchmark::State& state) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zk_bench_script_file";
+  std::filesystem::create_directories(dir);
+  const std::string end = LineEnd(state);
+  std::string text;
+  if (state.range(0) == 0) {
+    for (int i = 0; i < 200000; ++i) text += "WWUSELIMS(1,10);" + end;
+    text += "END" + end;
+  } else {
+    text = "END" + end;
+    while (text.size() < 4000000) text += "WWUSELIMS(1,10);" + end;
+  }
+  std::ofstream(dir / "lines.zks", std::ios::binary) << text;
+  const std::string script = (dir / "lines").string();
+  std::vector<std::string> env = HeadlessEnvironment();
+  for (auto _ : state)
+    if (!RunHeadless(script, env)) state.SkipWithError("zkvor failed");
+  std::filesystem::remove_all(dir);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+  state.SetLabel(kLineEndNames[state.range(1)]);
+}
+BENCHMARK(ScriptFile)
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->ArgNames({"only_loaded", "ends"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // zkvor without a display, running a three-statement script.
 void WholeHeadlessRun(benchmark::State& state) {
@@ -47,25 +121,12 @@ void WholeHeadlessRun(benchmark::State& state) {
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "three.zks", std::ios::binary) << "{ one }\r\n(* two *)\r\nEND\r\n";
   const std::string script = (dir / "three").string();
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry(*e);
-    if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0) env.push_back(entry);
-  }
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string program = ZK_ZKVOR;
-  char* argv[] = {program.data(), const_cast<char*>(script.c_str()), nullptr};
+  std::vector<std::string> env = HeadlessEnvironment();
   for (auto _ : state) {
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, envp.data()) != 0) {
-      state.SkipWithError("cannot start zkvor");
+    if (!RunHeadless(script, env)) {
+      state.SkipWithError("zkvor failed");
       break;
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("zkvor failed");
   }
   std::filesystem::remove_all(dir);
 }

@@ -58,9 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ScriptScanner scan;
   // A UTF-8 script as the loader tells it, and every other input as one too
   // half of the time, for the bytes of no sequence.
-  Utf8Check utf8;
-  utf8.Add(text);
-  scan.Attach(&text, &rows, utf8.Valid() || size % 2 == 1);
+  scan.Attach(&text, &rows, SurveyUtf8(text).Valid() || size % 2 == 1);
   scan.ResetScript();
   // Step through failures too, as a person pressing Step would.
   std::size_t statements = 0;
@@ -69,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ExecuteStatement(scan);
     Check(scan.ScriptEnded || scan.ScanPos > before);
     Check(++statements <= size + 2);
-    Check(scan.CurrentOffset() <= static_cast<std::int32_t>(size));
+    Check(scan.CurrentOffset() <= static_cast<std::int32_t>(CrLfSize(text)));
   }
   return 0;
 }

@@ -12,7 +12,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     line.Any = true;
-    if (a == "--install") {
+    if (a == "--help") {
+      line.Help = true;
+      return line;
+    } else if (a == "--install") {
       line.Install = true;
     } else if (a == "--folder") {
       if (i + 1 >= args.size() || args[i + 1].empty()) {

@@ -16,6 +16,7 @@ struct CommandLine {
   std::optional<std::filesystem::path> Folder;
   bool Launcher = false;
   bool Replace = false;
+  bool Help = false;  // --help: the usage alone, and nothing done
   std::string Error;  // not empty: the usage is shown
 };
 

@@ -1,10 +1,11 @@
 // zkvor-setup: installs the delivered program into its program folder.
 #include <csignal>
-#include <cstdlib>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/console_ui.h"
+#include "platform/display.h"
 #include "platform/process.h"
 #include "platform/ui.h"
 #include "setup/setup_cli.h"
@@ -19,26 +20,23 @@ std::atomic<bool> Interrupted{false};
 
 void OnInterrupt(int) { Interrupted.store(true); }
 
-[[maybe_unused]] bool DisplayAvailable() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(name);
-    if (value && *value) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 namespace zk::setup {
 
-// The program start: the windows with a display and no option, else the
-// command line's run.
+// The program start: the windows with a display that answers and no option,
+// else the command line's run. The display is probed before Qt is started,
+// which would abort the process on one that does not answer.
 int SetupMain(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   const CommandLine line = ParseCommandLine(args);
+  if (line.Help) {
+    std::printf("%s\n", kUsage);
+    return 0;
+  }
   const std::filesystem::path SetupDir = ExecutableFolder();
 #ifdef ZK_HAVE_GUI
-  if (!line.Any && DisplayAvailable()) return RunWithWindows(argv[0], SetupDir);
+  if (!line.Any && DisplayAnswers()) return RunWithWindows(argv[0], SetupDir);
 #endif
   // Ctrl-C cancels between two blocks, so no half-installed folder is left.
   struct sigaction sa {};

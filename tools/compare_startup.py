@@ -18,11 +18,13 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import whole_process  # noqa: E402
 
-# One line to standard error, as zkvor without a script writes one.
+# One line to standard error, as zkvor without a script writes one; written
+# with stdio, since <iostream>'s stream and locale set-up would weigh on the
+# trivial program itself.
 TRIVIAL = r"""
-#include <iostream>
+#include <cstdio>
 int main() {
-  std::cerr << "trivial\n";
+  std::fputs("trivial\n", stderr);
   return 0;
 }
 """

@@ -1,7 +1,6 @@
 // zkvor-gui: the windows. zkvor hands over to it when a display answers; started
 // by itself without one, it runs headless as zkvor does.
 #include <QApplication>
-#include <cstdio>
 
 #include "app/headless_run.h"
 #include "gui/qt_application.h"
@@ -42,9 +41,6 @@ int RunWithWindows(char* programName) {
 
 int main(int argc, char** argv) {
   zk::SetCommandLine(argc, argv);
-  const zk::DisplayProbe display = zk::ProbeDisplay();
-  if (display.Reachable) return RunWithWindows(argv[0]);
-  if (display.Named)
-    std::fprintf(stderr, "The display cannot be reached (%s): running without windows\n", display.Name.c_str());
+  if (zk::DisplayAnswers()) return RunWithWindows(argv[0]);
   return zk::RunWithoutWindows();
 }

@@ -12,13 +12,10 @@
 
 int main(int argc, char** argv) {
   zk::SetCommandLine(argc, argv);
-  const zk::DisplayProbe display = zk::ProbeDisplay();
-  if (display.Reachable) {
+  if (zk::DisplayAnswers()) {
     const std::string windows = (zk::ExecutableFolder() / "zkvor-gui").string();
     ::execv(windows.c_str(), argv);
     std::fprintf(stderr, "The windows cannot be started (%s is missing): running without them\n", windows.c_str());
-  } else if (display.Named) {
-    std::fprintf(stderr, "The display cannot be reached (%s): running without windows\n", display.Name.c_str());
   }
   return zk::RunWithoutWindows();
 }

@@ -606,6 +606,12 @@ bool IsDSDirEmpty(const DsfDirEntry& dir) {
   return !chain.Damaged();
 }
 
+bool CheckNewDsfPathLength(std::string_view path) {
+  if (path.size() <= kSeriesPathCapacity) return true;
+  NameSyntaxError(std::string(path) + " is longer than " + std::to_string(kSeriesPathCapacity) + " characters");
+  return false;
+}
+
 void MakeDSDir(std::string_view path) {
   DsfOperationScope scope;
   if (CheckDSFAttached()) return;
@@ -625,6 +631,7 @@ void MakeDSDir(std::string_view path) {
                        "\", which a stored name may not");
     return;
   }
+  if (!CheckNewDsfPathLength(parent.Path + "." + parent.Name)) return;
   // At most a directory record for the parent's chain and the new DSDir's own.
   if (!CheckDsfWritable(2)) return;
   DirEntryAddition a = AddDirEntry(parent.Parent, parent.Name, true);

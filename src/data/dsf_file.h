@@ -111,9 +111,16 @@ struct ParentDSDir {
 // exist, or is a series, gives "Path does not exist"; failed is set on every error.
 ParentDSDir ResolveParentDSDir(std::string_view path);
 
+// A DSDir or series about to be made under this path (completed, by its stored
+// names): true when the path fits in 87 characters. A longer one could never be
+// named again (cut, it names another entry): ErrorFlag, "Name syntax err", and
+// the path's length as the cause. Every maker checks before it writes.
+bool CheckNewDsfPathLength(std::string_view path);
+
 // Makes a new empty DSDir. ErrorFlag := any failure ("No DSF attached",
-// "Name syntax err", "Path does not exist", "Directory already exists", "DSF full",
-// read-only; an empty name or one with "&", "*" or "?" fails without a message).
+// "Name syntax err" (also for a path over 87 characters), "Path does not exist",
+// "Directory already exists", "DSF full", read-only; an empty name or one with
+// "&", "*" or "?" fails without a message).
 void MakeDSDir(std::string_view path);
 
 }  // namespace zk

@@ -578,14 +578,13 @@ void SaveColumnHeld(ColumnRecord& column, std::string_view path) {
   // own path, not the pattern's.
   const std::string seriesPath =
       IsDsfPattern(text.substr(0, text.rfind('.') + 1)) ? parent.Path + "." + parent.Name : CompletedPath(text);
-  if (parent.Name.empty() || seriesPath.size() > kSeriesPathCapacity) {
+  if (parent.Name.empty()) {
     ErrorFlag = true;
     ReportWarning(kNameSyntaxErrMessage);
-    NoteFailureCause(parent.Name.empty() ? text + " ends in \".\": the series name is empty"
-                                         : seriesPath + " is longer than " + std::to_string(kSeriesPathCapacity) +
-                                               " characters");
+    NoteFailureCause(text + " ends in \".\": the series name is empty");
     return;
   }
+  if (!CheckNewDsfPathLength(seriesPath)) return;
   if (!CheckDsfWritable(RecordsNeededFor(column))) return;
   DirEntryAddition a = AddDirEntry(parent.Parent, parent.Name, false);
   if (a.Refused) {

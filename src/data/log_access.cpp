@@ -21,6 +21,8 @@ TLogFrm& EnsureLogFrm() {
 
 namespace {
 
+std::uint64_t discardedDataLogged = 0;
+
 void LogLine(const std::string& line) {
   if (LogFrm && LogFrm->View()) {
     LogFrm->AddLine(line);
@@ -32,13 +34,20 @@ void LogLine(const std::string& line) {
 
 }  // namespace
 
-void LogDiscardedData(std::string_view what) {
-  std::string line = "Script discarded unsaved data: ";
-  line += what;
-  LogLine(line);
+void LogScriptNotice(std::string_view line) {
+  LogLine(std::string(line));
   // Shown as it is: the menu ways to the log clear it before they show it.
   if (LogFrm && LogFrm->View()) LogFrm->Show();
 }
+
+void LogDiscardedData(std::string_view what) {
+  std::string line = "Script discarded unsaved data: ";
+  line += what;
+  if (LogFrm && LogFrm->View()) ++discardedDataLogged;
+  LogScriptNotice(line);
+}
+
+std::uint64_t DiscardedDataLogged() { return discardedDataLogged; }
 
 void LogFileProblem(const FileProblem& problem) {
   if (!problem.Known()) return;

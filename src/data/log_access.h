@@ -2,6 +2,7 @@
 // window has been created (headless runs, tests).
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -13,11 +14,16 @@ namespace zk {
 
 TLogFrm& EnsureLogFrm();
 
+// A notice of a script (one line): in the log window when it has a view,
+// which is then shown, else as a note of the Ui (standard error headless).
+void LogScriptNotice(std::string_view line);
+
 // A script statement gave up unsaved data without asking (a script asks no
-// questions): one line naming it ("the drawing", "column B"), in the log window
-// when it has a view, which is then shown, else as a note of the Ui (standard
-// error headless).
+// questions): one line naming it ("the drawing", "column B"), as a notice.
 void LogDiscardedData(std::string_view what);
+// How many of those lines have gone to a log window with a view so far: a run
+// compares it before and after.
+std::uint64_t DiscardedDataLogged();
 // The same for worksheet columns: "column B", "columns C, AK".
 void LogDiscardedColumns(const std::vector<int>& columns);
 // The columns from first to last that hold changes not saved yet.

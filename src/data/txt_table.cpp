@@ -238,14 +238,16 @@ class TableStream {
   }
 
   // One row of n numbers from a line longer than the buffer, into slot `slot`
-  // of the last chunk of each chain (none when chains is null). The line is
-  // passed unless the row is bad, which ends the read.
-  Row StreamedRow(std::size_t n, std::vector<SeriesChunks>* chains, std::size_t slot) {
+  // of the last chunk of each chain (none when chains is null); a short row
+  // sets `numbers` to the numbers it held. The line is passed unless the row is
+  // bad, which ends the read.
+  Row StreamedRow(std::size_t n, std::vector<SeriesChunks>* chains, std::size_t slot, std::size_t& numbers) {
     Row row = Row::Complete;
     for (std::size_t c = 0; c < n && row == Row::Complete; ++c) {
       SkipBlanks();
       if (AtLineEnd()) {
         row = Row::Short;
+        numbers = c;
         break;
       }
       StreamedNumber number;
@@ -406,6 +408,9 @@ bool ReadTXTPath(const std::filesystem::path& path, int startColumn) {
   std::vector<SeriesChunks> chains(n);
   int rows = 0;
   bool shortLine = false;
+  // The numbers of a short last line, the first columns': they stay stored in
+  // the row after the rows read, outside the new row-use range.
+  std::size_t lastLineNumbers = 0;
   while (!in.AtFileEnd()) {
     const bool store = rows < rowLimit;
     const std::size_t slot = static_cast<std::size_t>(rows) % kChunkSlots;
@@ -422,6 +427,7 @@ bool ReadTXTPath(const std::filesystem::path& path, int startColumn) {
     if (store && slot == 0)
       for (SeriesChunks& chain : chains) chain.emplace_back();
     Row row = Row::Complete;
+    std::size_t numbers = 0;  // in a short row
     if (lineEnd) {
       // The line's first n numbers, read where they stand.
       const char* p = in.pos;
@@ -431,6 +437,7 @@ bool ReadTXTPath(const std::filesystem::path& path, int startColumn) {
         while (p < end && IsBlank(*p)) ++p;
         if (p == end) {
           row = Row::Short;
+          numbers = c;
           break;
         }
         double v;
@@ -442,12 +449,13 @@ bool ReadTXTPath(const std::filesystem::path& path, int startColumn) {
       }
       in.NextLine(lineEnd);
     } else {
-      row = in.StreamedRow(n, store ? &chains : nullptr, slot);
+      row = in.StreamedRow(n, store ? &chains : nullptr, slot, numbers);
     }
     if (row == Row::Bad) return in.Failed() ? Fail("File error", file.Problem()) : Fail("Error in input data");
     if (row == Row::Short) {
       // The end of the table when nothing but blank lines follows.
       shortLine = !in.RestIsBlank();
+      if (!shortLine && store) lastLineNumbers = numbers;
       break;
     }
     if (!store) return Fail("Too many rows in Txt file");
@@ -469,7 +477,7 @@ bool ReadTXTPath(const std::filesystem::path& path, int startColumn) {
     const int column = startColumn + static_cast<int>(c);
     ColumnRecord& record = ColumnTable[static_cast<std::size_t>(column)];
     if (record.StoreLink) CallClearColumnDisplay(column);
-    NewSeriesWithValues(record, description, RowUseLow, rows, std::move(chains[c]));
+    NewSeriesWithValues(record, description, RowUseLow, rows + (c < lastLineNumbers ? 1 : 0), std::move(chains[c]));
     if (!names.empty()) record.StoreLink->SeriesPath = names[c];
   }
   RowUseHigh = static_cast<std::int16_t>(RowUseLow + rows - 1);

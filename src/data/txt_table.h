@@ -8,7 +8,8 @@
 namespace zk {
 
 // Reads a table into the columns from startColumn on, at rows from RowUseLow, and
-// sets RowUseHigh to the last complete row. The file is read line by line, in
+// sets RowUseHigh to the last complete row; the numbers of a short last line stay
+// in their columns in the row after it. The file is read line by line, in
 // memory of the order of the columns it fills, and every row is read before a
 // column changes: a file that cannot be used leaves the worksheet as it was.
 // ErrorFlag := a message was shown; true is returned when columns were replaced.

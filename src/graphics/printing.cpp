@@ -12,6 +12,7 @@
 namespace zk {
 
 std::optional<PrintDestination> LastPrintDestination;
+std::optional<PrintedFile> LastPrintedFile;
 bool Printing = false;
 PrintModeChecks PrintMenuChecks;
 
@@ -159,16 +160,21 @@ bool PrintPagePCL() {
   return PrintPagePCLTo(destination);
 }
 
+std::filesystem::path ProposedPrintFile(const std::optional<PrintedFile>& last, bool pcl,
+                                        const std::filesystem::path& pageName) {
+  // A name typed for this kind of data stays as typed; one that would give PCL
+  // data a PDF's name, or the other way round, takes the right extension.
+  if (last && last->Pcl == pcl) return last->File;
+  std::filesystem::path file = last                    ? last->File
+                               : pageName.has_filename() ? pageName
+                                                         : std::filesystem::path("print");
+  return file.replace_extension(pcl ? ".pcl" : ".pdf");
+}
+
 PrintDialogOffer CurrentPrintDialogOffer() {
   PrintDialogOffer offer;
   offer.Pcl = PrintMode == 0;
-  std::filesystem::path file;
-  if (LastPrintDestination && LastPrintDestination->ToFile()) {
-    file = LastPrintDestination->File;
-  } else {
-    file = GRLFileName.has_filename() ? GRLFileName : std::filesystem::path("print");
-    file.replace_extension(offer.Pcl ? ".pcl" : ".pdf");
-  }
+  const std::filesystem::path file = ProposedPrintFile(LastPrintedFile, offer.Pcl, GRLFileName);
   std::error_code ec;
   offer.ProposedFile = file.is_absolute() ? file : std::filesystem::current_path(ec) / file;
   return offer;
@@ -179,6 +185,7 @@ void Print1Click() {
   const std::optional<PrintDestination> destination = ThePrinter->ShowPrintDialog(CurrentPrintDialogOffer());
   if (!destination) return;
   LastPrintDestination = destination;
+  if (destination->ToFile()) LastPrintedFile = PrintedFile{destination->File, PrintMode == 0};
   if (PrintMode == 1)
     PrintPageWindows(*destination);
   else
@@ -250,6 +257,7 @@ bool DwPrintCommand() {
 
 void ResetPrintingForTests() {
   LastPrintDestination.reset();
+  LastPrintedFile.reset();
   Printing = false;
   PrintMenuChecks = {};
   ThePrinter = nullptr;

@@ -46,9 +46,20 @@ struct PrintDialogOffer {
   std::filesystem::path ProposedFile;  // absolute
   bool Pcl = false;
 };
-// The file last printed to in this run, else the page's own name (GRLFileName,
-// "print" while it has none) with ".pdf", or ".pcl" in PCL mode; a relative
-// one is in the current folder.
+// A file printed to from the print dialog and whether it received PCL data.
+struct PrintedFile {
+  std::filesystem::path File;
+  bool Pcl = false;
+};
+// The name to propose for a print to a file in PCL mode (pcl) or Windows mode:
+// the last file printed to, as it was named while the mode is the one it was
+// written in, else with the mode's extension (".pcl", ".pdf") in place of its
+// own; without one, the page's name ("print" while it has none) with the
+// mode's extension.
+std::filesystem::path ProposedPrintFile(const std::optional<PrintedFile>& last, bool pcl,
+                                        const std::filesystem::path& pageName);
+// ProposedPrintFile for this run's last file, PrintMode and GRLFileName; a
+// relative one is in the current folder.
 PrintDialogOffer CurrentPrintDialogOffer();
 
 // The printer, its dialog and its canvas (Qt's, registered by the windows).
@@ -74,6 +85,8 @@ void SetRawPrintTargetFactory(RawPrintTargetFactory factory);  // empty: the def
 
 // The destination last chosen in this run's print dialog.
 extern std::optional<PrintDestination> LastPrintDestination;
+// The file last chosen there, kept while printers are chosen after it.
+extern std::optional<PrintedFile> LastPrintedFile;
 // Set while a print job runs: the Drawing window refuses to close then.
 extern bool Printing;
 

@@ -21,6 +21,9 @@ bool CloseBoxFilter::eventFilter(QObject* watched, QEvent* event) {
 
 namespace {
 
+// Set on a window that is to be hidden in the next turn of the message loop.
+constexpr const char* kHidePending = "zkHidePending";
+
 // Under a window manager a modal dialog that closes hands the focus back to
 // the window it was opened over, which the manager raises with it; and a
 // window mapped while another is active may be stacked below it. So the window
@@ -83,7 +86,7 @@ class FrontWindow : public QObject {
     }
     QPointer<QWidget> window = target_;
     target_ = nullptr;
-    if (!window->isVisible()) return;
+    if (!window->isVisible() || window->property(kHidePending).toBool()) return;
     window->raise();
     window->activateWindow();
   }
@@ -123,19 +126,18 @@ QtFormView::~QtFormView() {
   widget_->deleteLater();
 }
 
-namespace {
-constexpr const char* kHidePending = "zkHidePending";
-}
-
 void QtFormView::SetVisible(bool visible) {
   if (!widget_) return;
   if (!visible) {
-    // Under X a window not on the screen yet may still wait for the window
-    // manager to map it: hidden and shown again before that (a start-up script
-    // clearing the drawing), the manager can leave it unmapped for good. So it
-    // is hidden in the next turn of the message loop, unless shown again first.
-    QWindow* handle = widget_->windowHandle();
-    if (widget_->isVisible() && handle && !handle->isExposed() && QGuiApplication::platformName() == "xcb") {
+    // Under X the window manager withdraws a hidden window in its own time,
+    // and in doing so drops its maximised state and puts back its normal
+    // place. A window hidden and shown again at once (a statement closing and
+    // creating again the Drawing window) would be mapped before that: the
+    // manager then takes the withdrawal's leftovers for the new window (by
+    // turns not maximised, a frame lower each time), or leaves a window it had
+    // not mapped yet unmapped for good. So it is hidden in the next turn of
+    // the message loop, unless shown again first, and never leaves the screen.
+    if (widget_->isVisible() && QGuiApplication::platformName() == "xcb") {
       widget_->setProperty(kHidePending, true);
       QWidget* widget = widget_;
       QTimer::singleShot(0, widget, [widget] {
@@ -149,6 +151,12 @@ void QtFormView::SetVisible(bool visible) {
   }
   widget_->setProperty(kHidePending, false);
   if (!widget_->isVisible()) {
+    // Minimised by the window manager before it was hidden (Qt may learn of
+    // that only afterwards, and keeps it through the withdrawal), the window
+    // would come back iconic: shown means on the screen, unless minimising
+    // was asked for.
+    if ((widget_->windowState() & Qt::WindowMinimized) && form_.State() != WindowState::Minimized)
+      widget_->setWindowState(widget_->windowState() & ~Qt::WindowMinimized);
     widget_->show();
     FrontWindow::Instance().Shown(widget_);
   }

@@ -50,7 +50,7 @@ QString QtNameFilters(const std::string& filter) {
 void RegisterDialog(const std::string& formName, DialogRunner runner) { Dialogs()[formName] = std::move(runner); }
 
 void QtUi::ShowMessageBox(std::string_view text, std::string_view caption) {
-  PlainBox(QMessageBox::NoIcon, caption.empty() ? QString(kBoxTitle) : FromCp1252(caption), text);
+  PlainBox(QMessageBox::NoIcon, caption.empty() ? QString(kBoxTitle) : CaptionText(caption), text);
 }
 
 void QtUi::ShowError(std::string_view text) { PlainBox(QMessageBox::Critical, "Error", text); }
@@ -81,7 +81,7 @@ std::optional<std::filesystem::path> QtUi::ChooseFile(const FileChoice& choice, 
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(!save && choice.MustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   if (save && !choice.OverwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
-  if (!choice.Title.empty()) dialog.setWindowTitle(FromCp1252(choice.Title));
+  if (!choice.Title.empty()) dialog.setWindowTitle(CaptionText(choice.Title));
   if (!choice.Filter.empty()) dialog.setNameFilter(QtNameFilters(choice.Filter));
   if (!choice.DefaultExt.empty()) dialog.setDefaultSuffix(FromCp1252(choice.DefaultExt));
   std::error_code ec;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -96,6 +97,13 @@ DisplayProbe ProbeDisplay() {
     probe.Reachable = XReachable(x);
   }
   return probe;
+}
+
+bool DisplayAnswers() {
+  const DisplayProbe display = ProbeDisplay();
+  if (!display.Reachable && display.Named)
+    std::fprintf(stderr, "The display cannot be reached (%s): running without windows\n", display.Name.c_str());
+  return display.Reachable;
 }
 
 }  // namespace zk

@@ -16,4 +16,9 @@ struct DisplayProbe {
 // "host:N").
 DisplayProbe ProbeDisplay();
 
+// Whether the windows can open. A display that is named but does not answer
+// (an ssh session without forwarding) is said in one line on standard error,
+// and the caller goes on without windows.
+bool DisplayAnswers();
+
 }  // namespace zk

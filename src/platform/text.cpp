@@ -123,36 +123,31 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
   return static_cast<std::size_t>(lead.Count) + 1;
 }
 
-void Utf8Check::Add(std::string_view piece) {
-  const char* p = piece.data();
-  const char* const end = p + piece.size();
-  while (p < end && valid_) {
-    if (pending_ == 0) {
-      // ASCII eight bytes at a time: most of a script is.
-      std::uint64_t word;
-      while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ULL) == 0)) p += 8;
-      if (p == end) break;
-      const auto b = static_cast<unsigned char>(*p++);
-      if (b < 0x80) continue;
-      const Lead lead = LeadOf(b);
-      if (lead.Count == 0) {
-        valid_ = false;
-        break;
-      }
-      pending_ = lead.Count;
-      low_ = lead.Low;
-      high_ = lead.High;
-    } else {
-      const auto c = static_cast<unsigned char>(*p++);
-      if (c < low_ || c > high_) {
-        valid_ = false;
-        break;
-      }
-      --pending_;
-      low_ = 0x80;
-      high_ = 0xBF;
+Utf8Survey SurveyUtf8(std::string_view text) {
+  Utf8Survey survey;
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  for (const char* p = begin; p < end;) {
+    // ASCII eight bytes at a time: most of a script is.
+    std::uint64_t word;
+    while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ULL) == 0)) p += 8;
+    if (p == end) break;
+    if (static_cast<unsigned char>(*p) < 0x80) {
+      ++p;
+      continue;
     }
+    const std::size_t at = static_cast<std::size_t>(p - begin);
+    const std::size_t length = Utf8SequenceLength(text, at);
+    if (length == 0) {
+      if (survey.Valid()) survey.FirstStray = at;
+      ++p;
+    } else {
+      survey.MultiByte = true;
+      p += length;
+    }
+    if (survey.MultiByte && !survey.Valid()) break;
   }
+  return survey;
 }
 
 }  // namespace zk

@@ -28,18 +28,14 @@ std::string Utf8ToCp1252(std::string_view text);
 // ASCII), 0 when none begins there (overlong forms and surrogates included).
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t at);
 
-// Whether bytes met piece by piece are well-formed UTF-8, a sequence may be
-// split between pieces.
-class Utf8Check {
- public:
-  void Add(std::string_view piece);
-  // Everything added is UTF-8 and no sequence is left open.
-  bool Valid() const { return valid_ && pending_ == 0; }
-
- private:
-  bool valid_ = true;
-  int pending_ = 0;                          // continuation bytes still due
-  unsigned char low_ = 0x80, high_ = 0xBF;   // the range of the next one
+// How far a text is well-formed UTF-8: the first byte that begins no
+// well-formed sequence (npos when every one does), and whether a sequence of
+// two bytes or more stands anywhere in it.
+struct Utf8Survey {
+  std::size_t FirstStray = std::string_view::npos;
+  bool MultiByte = false;
+  bool Valid() const { return FirstStray == std::string_view::npos; }
 };
+Utf8Survey SurveyUtf8(std::string_view text);
 
 }  // namespace zk

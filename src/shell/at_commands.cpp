@@ -360,6 +360,8 @@ std::optional<long long> ScriptInteger(std::string_view text) {
 
 std::vector<ScriptCommand> AtCommands() {
   const ParamSpec column = param::Text(35);
+  // A copy's destination is refused rather than cut: a cut path names another series.
+  const ParamSpec destination = param::Text(87, false);
   return {
       {"@BINCALC", {column, column, param::Text(35), param::Text(35)}, true, BinCalc},
       {"@SHIFT", {column, column, param::Text(35)}, true, Shift},
@@ -385,8 +387,8 @@ std::vector<ScriptCommand> AtCommands() {
       {"@DRAWCIRCLE", {}, false, Circle},
       {"@ARCSTART", {}, false, ArcStart},
       {"@ARCFIN", {}, false, ArcFinish},
-      {"@SERIESCOPY", {param::Text(87), param::Text(87)}, true, SeriesCopy},
-      {"@SERIESCOPYNE", {param::Text(87), param::Text(87)}, false, SeriesCopyPassOver},
+      {"@SERIESCOPY", {param::Text(87), destination}, true, SeriesCopy},
+      {"@SERIESCOPYNE", {param::Text(87), destination}, false, SeriesCopyPassOver},
   };
 }
 

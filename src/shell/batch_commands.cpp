@@ -209,15 +209,22 @@ void Dispatch(ScriptScanner& scan, const ScriptToken& word) {
   scan.Refuse(ShownText(word.Text) + " is not a command");
 }
 
+// The characters a failure line shows of its statement.
+constexpr std::size_t kShownStatement = 200;
+
+// The statement from its first character to where the scan stopped, on its
+// first line: only its start is made a string, however long it is.
 std::string StatementText(const ScriptScanner& scan, std::int32_t from, std::int32_t to) {
   const std::string_view text = scan.Text();
-  from = std::clamp<std::int32_t>(from, 0, static_cast<std::int32_t>(text.size()));
-  to = std::clamp<std::int32_t>(to, from, static_cast<std::int32_t>(text.size()));
-  std::string_view s = text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
-  std::size_t eol = s.find_first_of("\r\n");
-  if (eol != std::string_view::npos) s = s.substr(0, eol);
+  const TextPlace start = PlaceOfOffset(text, from);
+  // On its line the reading and the bytes go in step.
+  if (start.SecondHalf || to <= from) return {};
+  std::string_view s = text.substr(start.Byte, static_cast<std::size_t>(to - from));
+  s = s.substr(0, LineEndFinder(s).Next(0));
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return CutTo(scan.Shown(s), 200);
+  // A character takes at most four bytes of UTF-8.
+  s = s.substr(0, kShownStatement * 4);
+  return CutTo(scan.Shown(s), kShownStatement);
 }
 
 }  // namespace
@@ -273,20 +280,23 @@ const CommandFamily* FindCommandFamily(std::string_view word) {
 ScriptPosition PositionOf(std::string_view text, std::int32_t offset, bool utf8) {
   ScriptPosition where;
   where.Offset = offset;
-  const auto end = std::min<std::size_t>(static_cast<std::size_t>(std::max(offset, 0)), text.size());
+  const TextPlace place = PlaceOfOffset(text, offset);
   std::size_t lineStart = 0;
-  for (std::size_t i = 0; i < end; ++i) {
-    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
+  LineEndFinder ends(text);
+  for (std::size_t e = ends.Next(0); e < place.Byte; e = ends.Next(e + 1)) {
+    if (text[e] == '\n' || IsLoneLineEnd(text, e)) {
       ++where.Line;
-      lineStart = i + 1;
+      lineStart = e + 1;
     }
   }
-  where.Column = 1;
+  // The LF that a lone line end stands for is a column after its CR.
+  where.Column = 1 + (place.SecondHalf ? 1 : 0);
   if (!utf8) {
-    where.Column += static_cast<int>(end - lineStart);
+    where.Column += static_cast<int>(place.Byte - lineStart);
   } else {
     // A character a column, however many bytes it takes.
-    for (std::size_t i = lineStart; i < end; i += std::max<std::size_t>(1, Utf8SequenceLength(text, i))) ++where.Column;
+    for (std::size_t i = lineStart; i < place.Byte; i += std::max<std::size_t>(1, Utf8SequenceLength(text, i)))
+      ++where.Column;
   }
   return where;
 }

@@ -84,7 +84,7 @@ const CommandFamily* FindCommandFamily(std::string_view word);
 
 // Where a statement stands in the text.
 struct ScriptPosition {
-  std::int32_t Offset = 0;  // 0-based byte offset
+  std::int32_t Offset = 0;  // 0-based, every line end counted as CR LF (batch_scanner.h)
   int Line = 1;             // 1-based; CR LF, CR or LF end a line
   int Column = 1;           // 1-based; in a UTF-8 text in characters, else in bytes
 };

@@ -45,6 +45,55 @@ std::string Quoted(char c) {
 
 }  // namespace
 
+std::size_t LineEndFinder::Next(std::size_t from) {
+  auto seek = [&](char c, std::size_t& at, bool& found) {
+    if (found && (at >= from || at >= text_.size())) return;
+    const std::size_t f = text_.find(c, from);
+    at = f == std::string_view::npos ? text_.size() : f;
+    found = true;
+  };
+  seek('\r', cr_, crFound_);
+  seek('\n', lf_, lfFound_);
+  return std::min(cr_, lf_);
+}
+
+TextPlace PlaceOfOffset(std::string_view text, std::int64_t offset) {
+  if (offset <= 0) return {};
+  LineEndFinder ends(text);
+  std::size_t byte = 0;
+  std::int64_t at = 0;  // the offset of `byte` in the reading
+  for (;;) {
+    // Up to the next line end the reading and the bytes go in step.
+    const std::size_t end = ends.Next(byte);
+    if (static_cast<std::uint64_t>(offset - at) <= end - byte)
+      return {byte + static_cast<std::size_t>(offset - at), false};
+    at += static_cast<std::int64_t>(end - byte);
+    if (end >= text.size()) return {text.size(), false};
+    if (IsLoneLineEnd(text, end)) {
+      if (offset == at + 1) return {end, true};
+      at += 2;
+    } else {
+      at += 1;
+    }
+    byte = end + 1;
+  }
+}
+
+std::size_t CrLfSize(std::string_view text) {
+  std::size_t size = text.size();
+  LineEndFinder ends(text);
+  for (std::size_t e = ends.Next(0); e < text.size(); e = ends.Next(e + 1)) size += IsLoneLineEnd(text, e);
+  return size;
+}
+
+int LineOfByte(std::string_view text, std::size_t at) {
+  int line = 1;
+  LineEndFinder ends(text);
+  for (std::size_t e = ends.Next(0); e < std::min(at, text.size()); e = ends.Next(e + 1))
+    line += text[e] == '\n' || IsLoneLineEnd(text, e);
+  return line;
+}
+
 std::string ShownText(std::string_view text, std::size_t shown) {
   if (text.empty()) return "an empty text";
   std::string out;
@@ -97,9 +146,28 @@ std::string StripQuotes(std::string_view raw) {
 }
 
 void ScriptScanner::Attach(const std::string* text, const std::vector<std::string>* parameters, bool utf8) {
-  text_ = text ? text : &empty_;
+  const std::string* now = text ? text : &empty_;
+  const bool placed = now == text_ && now->size() == placedSize_;
+  text_ = now;
   parameters_ = parameters;
   utf8_ = utf8;
+  if (!placed) PlaceFromScanPos();
+}
+
+void ScriptScanner::PlaceFromScanPos() {
+  next_ = ScanPos >= 1 ? Key(PlaceOfOffset(*text_, ScanPos - 1)) : -1;
+  cur_ = ScanPos >= 2 ? Key(PlaceOfOffset(*text_, ScanPos - 2)) : -1;
+  placedSize_ = text_->size();
+}
+
+void ScriptScanner::LinesInsertedAtStart(std::size_t length) {
+  placedSize_ = text_->size();
+  if (ScanPos <= 0 || length == 0) return;
+  // One blank before the text was current: now the LF that ends the lines is.
+  const auto moved = static_cast<std::int64_t>(length) * 2;
+  cur_ = cur_ < 0 ? moved - 2 : cur_ + moved;
+  next_ += moved;
+  ScanPos += static_cast<std::int32_t>(length);
 }
 
 std::string ScriptScanner::Shown(std::string_view piece) const {
@@ -133,7 +201,7 @@ char ScriptScanner::CurrentAsText(int& skip) const {
   skip = 0;
   const char c = ScanCurChar;
   if (!utf8_ || static_cast<unsigned char>(c) < 0x80) return c;
-  const auto at = static_cast<std::size_t>(CurrentOffset());
+  const auto at = static_cast<std::size_t>(cur_ >> 1);
   const std::size_t length = Utf8SequenceLength(*text_, at);
   // A byte of no sequence stands for itself.
   if (length < 2) return c;
@@ -162,19 +230,42 @@ void ScriptScanner::ResetScript() {
   ScanNextChar = ' ';
   ScriptEnded = false;
   ScriptError = false;
+  cur_ = next_ = -1;
+  placedSize_ = text_->size();
 }
 
-void ScriptScanner::AdvanceChar() {
+void ScriptScanner::AdvanceAnyChar() {
+  const std::string& text = *text_;
+  // Past the end the scan stays where it is, just past the text.
+  if (CurrentLive()) ++ScanPos;
   ScanCurChar = ScanNextChar;
-  if (ScanPos <= static_cast<std::int32_t>(text_->size())) ++ScanPos;
-  else ScanPos = static_cast<std::int32_t>(text_->size()) + 2;  // stays just past the end
-  const auto look = static_cast<std::size_t>(ScanPos - 1);
-  ScanNextChar = look < text_->size() ? (*text_)[look] : '\0';
+  cur_ = next_;
+  if (next_ >= End()) {
+    next_ = End();
+    ScanNextChar = '\0';
+    return;
+  }
+  if (next_ >= 0 && (next_ & 1) == 0) {
+    const auto at = static_cast<std::size_t>(next_ >> 1);
+    // A lone line end is read twice: as CR, then as LF.
+    if ((text[at] == '\r' || text[at] == '\n') && IsLoneLineEnd(text, at)) {
+      ++next_;
+      ScanNextChar = '\n';
+      return;
+    }
+  }
+  // The next byte (from the blank before the text, its first).
+  next_ = next_ < 0 ? 0 : (next_ | 1) + 1;
+  const auto b = static_cast<std::size_t>(next_ >> 1);
+  if (b >= text.size()) {
+    ScanNextChar = '\0';
+    return;
+  }
+  const char c = text[b];
+  ScanNextChar = c == '\n' && (b == 0 || text[b - 1] != '\r') ? '\r' : c;
 }
 
-std::int32_t ScriptScanner::CurrentOffset() const {
-  return std::clamp<std::int32_t>(ScanPos - 2, 0, static_cast<std::int32_t>(text_->size()));
-}
+std::int32_t ScriptScanner::CurrentOffset() const { return std::max<std::int32_t>(ScanPos - 2, 0); }
 
 bool ScriptScanner::IsSeparator() const {
   const char c = ScanCurChar;

@@ -1,7 +1,6 @@
 #include "shell/batch_window.h"
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -50,79 +49,77 @@ void RunAsPerson(Run&& run) {
   if (quit) CloseMainBar();
 }
 
-// Lines in any of CR LF, LF or CR, each ended by CR LF as the memo holds them.
-std::string MemoTextFrom(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size() + bytes.size() / 32 + 2);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c == '\r' || c == '\n') {
-      text += "\r\n";
-      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    } else {
-      text.push_back(c);
-    }
+// The lines naming data a run gave up are in the log window, which the windows
+// that the rest of the run shows may cover: it comes to the front once more
+// when the run has ended. A run that gave up nothing leaves the windows alone.
+class DiscardNotice {
+ public:
+  DiscardNotice() : before_(DiscardedDataLogged()) {}
+  ~DiscardNotice() {
+    if (DiscardedDataLogged() != before_ && LogFrm && LogFrm->View()) LogFrm->Show();
   }
-  if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0) text += "\r\n";
-  return text;
+  DiscardNotice(const DiscardNotice&) = delete;
+  DiscardNotice& operator=(const DiscardNotice&) = delete;
+
+ private:
+  std::uint64_t before_;
+};
+
+// A script's text a piece at a time, each of its lines ended by CR LF.
+template <class Put>
+void ForEachCrLfPiece(std::string_view text, Put&& put) {
+  LineEndFinder ends(text);
+  std::size_t from = 0;
+  for (std::size_t e = ends.Next(0); e < text.size(); e = ends.Next(from)) {
+    put(text.substr(from, e - from));
+    put(std::string_view("\r\n"));
+    from = e + (text.compare(e, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  put(text.substr(from));
+  if (text.empty() || (text.back() != '\n' && text.back() != '\r')) put(std::string_view("\r\n"));
 }
 
 struct ScriptFile {
   std::string Text;
   bool Utf8 = false;
+  // The line of the first byte that is not UTF-8 in a script that seemed to
+  // be UTF-8; 0 for any other.
+  int NotUtf8Line = 0;
 };
 
-// A script file as the memo holds it (MemoTextFrom), made in one copy: a first
-// pass measures the text and tells UTF-8 from Windows-1252, the second makes it
-// in place. A UTF-8 file's byte order mark is no part of its text.
+// A script file as the memo holds it: the file's bytes with its own line ends
+// (the scanner reads each as CR LF), read in place, so the text is the one
+// copy; a line end after the last line. A byte order mark is no part of the
+// text. The text is UTF-8 when every byte of it is; one that seems to be
+// (the mark, or sequences of several bytes) but is not is Windows-1252 too,
+// and says where it is not.
 std::optional<ScriptFile> ReadScript(FileReader& file) {
-  constexpr std::size_t kPiece = std::size_t{1} << 18;
-  const std::unique_ptr<char[]> buffer(new char[kPiece]);
-  Utf8Check utf8;
-  std::uint64_t size = 0, added = 0;
-  bool lastCr = false;
-  std::string start;  // the first three bytes
-  for (;;) {
-    const long r = file.Read(buffer.get(), kPiece);
-    if (r < 0) return std::nullopt;
-    if (r == 0) break;
-    const std::string_view piece(buffer.get(), static_cast<std::size_t>(r));
-    utf8.Add(piece);
-    if (start.size() < 3) start.append(piece.substr(0, 3 - start.size()));
-    // A CR or an LF alone becomes CR LF; a CR LF stays.
-    added += static_cast<std::uint64_t>(std::count(piece.begin(), piece.end(), '\n') +
-                                        std::count(piece.begin(), piece.end(), '\r'));
-    if (lastCr && piece.front() == '\n') added -= 2;
-    for (std::size_t at = piece.find("\r\n"); at != std::string_view::npos; at = piece.find("\r\n", at + 2)) added -= 2;
-    lastCr = piece.back() == '\r';
-    size += piece.size();
-  }
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
   ScriptFile script;
-  script.Utf8 = utf8.Valid();
-  const bool mark = script.Utf8 && start == "\xEF\xBB\xBF";
-  script.Text.reserve(static_cast<std::size_t>(size + added + 2 - (mark ? 3 : 0)));
-  if (!file.Rewind()) return std::nullopt;
-  bool first = true;
-  lastCr = false;
-  for (;;) {
-    const long r = file.Read(buffer.get(), kPiece);
+  std::string& text = script.Text;
+  text.reserve(static_cast<std::size_t>(file.Size()) + 2);
+  text.resize(static_cast<std::size_t>(file.Size()));
+  std::size_t used = 0;
+  while (used < text.size()) {
+    const long r = file.Read(text.data() + used, std::min(kPiece, text.size() - used));
     if (r < 0) return std::nullopt;
     if (r == 0) break;
-    std::string_view piece(buffer.get(), static_cast<std::size_t>(r));
-    if (first && mark) piece.remove_prefix(std::min<std::size_t>(3, piece.size()));
-    first = false;
-    if (lastCr && !piece.empty() && piece.front() == '\n') piece.remove_prefix(1);
-    lastCr = !piece.empty() && piece.back() == '\r';
-    for (std::size_t i = 0; i < piece.size();) {
-      const std::size_t stop = std::min(piece.find('\r', i), piece.find('\n', i));
-      script.Text.append(piece.substr(i, stop - i));
-      if (stop == std::string_view::npos) break;
-      script.Text += "\r\n";
-      i = stop + (piece.compare(stop, 2, "\r\n") == 0 ? 2 : 1);
-    }
+    used += static_cast<std::size_t>(r);
   }
-  const std::string& text = script.Text;
-  if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0) script.Text += "\r\n";
+  text.resize(used);
+  // What a file that grew since it was opened holds beyond (Read refuses it
+  // past the largest size).
+  char more[4096];
+  for (long r; (r = file.Read(more, sizeof more)) != 0;) {
+    if (r < 0) return std::nullopt;
+    text.append(more, static_cast<std::size_t>(r));
+  }
+  const bool mark = text.starts_with("\xEF\xBB\xBF");
+  if (mark) text.erase(0, 3);
+  const Utf8Survey utf8 = SurveyUtf8(text);
+  script.Utf8 = utf8.Valid();
+  if (!utf8.Valid() && (mark || utf8.MultiByte)) script.NotUtf8Line = LineOfByte(text, utf8.FirstStray);
+  if (text.empty() || (text.back() != '\n' && text.back() != '\r')) text += "\r\n";
   return script;
 }
 
@@ -165,6 +162,13 @@ void MarkFailedStatement(const ScriptScanner& scan, const StatementOutcome& outc
 bool IsAbsoluteName(std::string_view name) { return !name.empty() && (name[0] == '/' || name[0] == '\\'); }
 
 }  // namespace
+
+std::string CrLfLines(std::string_view text) {
+  std::string lines;
+  lines.reserve(CrLfSize(text) + 2);
+  ForEachCrLfPiece(text, [&lines](std::string_view piece) { lines.append(piece); });
+  return lines;
+}
 
 std::string CommandLineScriptName(const std::string& argument, std::filesystem::path* path) {
   std::string name = AppendExtension(argument, ".ZKS");
@@ -281,7 +285,7 @@ void TBatFrm::SetScriptName(const std::string& name) {
   Parameters[1] = WithoutZksExtension(name);
 }
 
-void TBatFrm::LoadScript(const std::filesystem::path& path) {
+void TBatFrm::LoadScript(const std::filesystem::path& path, const std::string& name) {
   FileReader file;
   std::optional<ScriptFile> script;
   if (file.Open(path, kLargestScriptSize)) script = ReadScript(file);
@@ -289,14 +293,32 @@ void TBatFrm::LoadScript(const std::filesystem::path& path) {
   Memo1Text = std::move(script->Text);
   ScriptUtf8 = script->Utf8;
   ScriptModified = false;
+  if (script->NotUtf8Line > 0)
+    LogScriptNotice(ShownName(name) + " is marked as UTF-8 but line " + std::to_string(script->NotUtf8Line) +
+                    " is not UTF-8: read as Windows-1252");
 }
 
 bool TBatFrm::SaveTo(const std::string& name) {
-  const std::filesystem::path path = PathFromName(name);
-  std::string bytes = Memo1Text;
-  if (bytes.size() < 2 || bytes.compare(bytes.size() - 2, 2, "\r\n") != 0) bytes += "\r\n";
-  FileProblem problem;
-  if (!WriteFileAtomically(path, bytes, &problem)) ThrowFileProblem("Cannot write the script", problem);
+  // Each line ended by CR LF, written through a buffer rather than copied whole.
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  AtomicFileWriter out;
+  bool ok = out.Open(PathFromName(name));
+  if (ok) {
+    std::string buffer;
+    buffer.reserve(kPiece);
+    ForEachCrLfPiece(Memo1Text, [&](std::string_view piece) {
+      if (buffer.size() + piece.size() > kPiece) {
+        out.Write(buffer);
+        buffer.clear();
+      }
+      if (piece.size() >= kPiece)
+        out.Write(piece);
+      else
+        buffer.append(piece);
+    });
+    ok = out.Write(buffer) && out.Commit();
+  }
+  if (!ok) ThrowFileProblem("Cannot write the script", out.Problem());
   ScriptModified = false;
   return true;
 }
@@ -324,7 +346,7 @@ void TBatFrm::Open1Click() {
   auto chosen = CurrentUi().ChooseOpenFile(OpenDialog1(FileName));
   if (!chosen || !ConfirmReplaceScript()) return;
   const std::string name = PathBytes(*chosen);
-  LoadScript(*chosen);  // a failed load keeps the previous script
+  LoadScript(*chosen, name);  // a failed load keeps the previous script
   FileName = ScriptFileName = name;
   SetScriptName(name);
   ResetScript();
@@ -375,8 +397,12 @@ void TBatFrm::EditOKClick() {
   if (!EditingActive || running_) return;
   if (EditingMemo) {
     Memo1ReadOnly = true;
-    Memo1Text = MemoTextFrom(Memo1Text);
-    if (Memo1Text != Memo2Text) ScriptModified = true;
+    Memo1Text = CrLfLines(Memo1Text);
+    // Lines not changed keep the line ends of their file.
+    if (Memo1Text == CrLfLines(Memo2Text))
+      Memo1Text = std::move(Memo2Text);
+    else
+      ScriptModified = true;
   } else {
     StringGrid1Visible = false;
     Memo1Visible = true;
@@ -426,6 +452,7 @@ void TBatFrm::StepButtonClick() {
 // The window is busy while statements run, and shows where the scan stopped
 // afterwards, also when a statement throws.
 void TBatFrm::RunFromScanner(StatementOutcome (*run)(ScriptScanner&), bool statementsRun) {
+  const DiscardNotice notice;  // after the scan position is shown
   running_ = true;
   struct Done {
     TBatFrm& f;
@@ -469,7 +496,7 @@ void TBatFrm::GetFormulas1Click() {
   // with the new lines.
   const auto moved = static_cast<std::int32_t>(lines.size());
   ScriptScanner& scan = Scanner();
-  if (&scan.Text() == &Memo1Text && scan.ScanPos > 0) scan.ScanPos += moved;
+  if (&scan.Text() == &Memo1Text) scan.LinesInsertedAtStart(lines.size());
   if (failureMarked_) {
     Memo1SelStart += moved;
     RefreshView();
@@ -487,6 +514,7 @@ void TBatFrm::Help1Click() {
 
 ScriptOutcome TBatFrm::RunLoaded() {
   ResetScript();
+  const DiscardNotice notice;
   running_ = true;
   struct Done {
     TBatFrm& f;
@@ -514,7 +542,7 @@ ScriptOutcome TBatFrm::RunFile(const std::string& name) {
     std::filesystem::current_path(folder, ec);
     if (ec) ThrowIoError("Cannot change to the folder", folder);
   }
-  LoadScript(script);
+  LoadScript(script, name);
   // Only the caption follows the script: %1 is set by the command line and by
   // Open and Save, and FileName belongs to the file dialogs.
   ScriptFileName = PathBytes(script);
@@ -528,7 +556,7 @@ ScriptOutcome TBatFrm::RunCommandLine() {
   for (int i = 1; i <= count; ++i) Parameters[static_cast<std::size_t>(i)] = ParamStr(i);
   std::filesystem::path path;
   const std::string name = CommandLineScriptName(ParamStr(1), &path);
-  LoadScript(path);
+  LoadScript(path, name);
   ScriptFileName = name;
   SetCaption("Run --- " + ShownName(name));
   return RunLoaded();

@@ -29,7 +29,9 @@ class TBatFrm : public Form {
   TBatFrm();
   ~TBatFrm() override;
 
-  // Memo1: the script, lines ended by CR LF, as the file holds its letters.
+  // Memo1: the script as the file holds its letters and line ends (CR LF, LF
+  // or CR alone, each read as CR LF: CrLfLines), the last line ended too;
+  // what is typed is kept with CR LF.
   std::string Memo1Text = "\r\n";
   // The script is UTF-8 (a file that is well-formed UTF-8, or typed here),
   // else Windows-1252: its texts become program text where they are shown or
@@ -104,7 +106,8 @@ class TBatFrm : public Form {
   bool Busy();  // a run is going, or an edit is open: beeps
   bool ConfirmReplaceScript();
   bool SaveTo(const std::string& name);
-  void LoadScript(const std::filesystem::path& path);
+  // `name` is the script as the user named it, for what the load says.
+  void LoadScript(const std::filesystem::path& path, const std::string& name);
   void SetScriptName(const std::string& name);
   ScriptOutcome RunLoaded();
   void ShowScanPosition();
@@ -136,6 +139,11 @@ extern TRunImmFrm* RunImmFrm;
 // The entries of IMMZKS.TXT that are offered: ".ZKS" in any case, not "*" first;
 // line ends and trailing blanks dropped.
 std::vector<std::string> RunImmediateEntries(std::string_view fileText);
+
+// A script's text with each of its lines ended by CR LF, the last one too:
+// what the memo shows and Save writes, whether the lines end in CR LF, LF or
+// CR alone.
+std::string CrLfLines(std::string_view text);
 
 // The script file of the command line's first argument: the argument + ".ZKS";
 // when that names no file but the argument itself ends in ".ZKS" (in any case,

@@ -12,6 +12,7 @@
 #include "data/txt_table.h"
 #include "data/wks_file.h"
 #include "data/worksheet_fixture.h"
+#include "platform/file_services.h"
 
 namespace zk {
 namespace {
@@ -108,6 +109,26 @@ TEST_F(CommandsTest, TxtCodesReadAndWriteTheSelectedColumns) {
   EXPECT_EQ(Values(Col(6), 0, 1), (std::vector<double>{3, 4}));
   TxtFileName = (dir / "missing.txt").string();
   EXPECT_FALSE(w.RunScriptColumnAction(ActionCode::ReadTxt, 5, 5));
+  std::filesystem::remove_all(dir);
+}
+
+// The menu's read keeps a short last line's numbers as the script's does, and
+// the sheet shows them below the row-use range.
+TEST_F(CommandsTest, TheMenusTxtReadKeepsAShortLastLine) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zk_commands_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  ASSERT_TRUE(WriteFileAtomically(dir / "D.TXT", "1 2\n3 4\n5"));
+  RowUseLow = 0;
+  RowUseHigh = 9;
+  ui.FileAnswers = {dir / "D.TXT"};
+  w.TXTtablefile1Click();
+  Pick("A");
+  EXPECT_TRUE(ui.Messages().empty());
+  EXPECT_EQ(RowUseHigh, 1);
+  EXPECT_EQ(Values(Col(0), 0, 2), (std::vector<double>{1, 3, 5}));
+  EXPECT_EQ(GetSeriesBounds(Col(1)).Last, 1);
+  EXPECT_EQ(Cell(0, 2), "      5.00000");
+  EXPECT_EQ(Cell(1, 2), "");
   std::filesystem::remove_all(dir);
 }
 

@@ -124,6 +124,7 @@ inline bool ReadTXTPath(const std::filesystem::path& path, int startColumn) {
   std::vector<std::vector<double>> values(n);
   int rows = 0;
   bool shortLine = false;
+  std::vector<double> lastLine;  // a short last line's numbers, kept past the rows read
   const int rowLimit = RowUseLow <= kHighestRow ? kHighestRow - RowUseLow + 1 : 32768 - RowUseLow;
   for (std::size_t k = li; k < lines.size(); ++k) {
     Tokens(lines[k], tokens);
@@ -137,7 +138,10 @@ inline bool ReadTXTPath(const std::filesystem::path& path, int startColumn) {
       // The end of the table when nothing but blank lines follows.
       bool restBlank = true;
       for (std::size_t j = k + 1; j < lines.size() && restBlank; ++j) restBlank = BlankLine(lines[j]);
-      if (!restBlank) shortLine = true;
+      if (!restBlank)
+        shortLine = true;
+      else if (rows < rowLimit)
+        lastLine = row;
       break;
     }
     if (rows == rowLimit) return Fail("Too many rows in Txt file");
@@ -166,6 +170,7 @@ inline bool ReadTXTPath(const std::filesystem::path& path, int startColumn) {
     PUTVAL(record, static_cast<std::int16_t>(RowUseLow), v[0]);
     PUTVAL(record, static_cast<std::int16_t>(RowUseLow + rows - 1), v[static_cast<std::size_t>(rows - 1)]);
     for (int r = 1; r < rows - 1; ++r) PUTVAL(record, static_cast<std::int16_t>(RowUseLow + r), v[static_cast<std::size_t>(r)]);
+    if (c < lastLine.size()) PUTVAL(record, static_cast<std::int16_t>(RowUseLow + rows), lastLine[c]);
   }
   RowUseHigh = static_cast<std::int16_t>(RowUseLow + rows - 1);
   CallShowRowUseLimits();

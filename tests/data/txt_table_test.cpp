@@ -102,18 +102,19 @@ TEST_F(TxtTest, ALargeTableIsWrittenRowByRowInOrder) {
 }
 
 // Blank fields leave too few numbers on their lines: the table reads up to the
-// first such line that is not at the end.
+// first such line that is not at the end; a short last line keeps its values.
 TEST_F(TxtTest, ColumnsOfDifferentLengthsReadBackOnlyToTheFirstShortLine) {
   const struct {
     int AFirst, ALast, BFirst, BLast;
     const char* Message;  // empty: none
     int RowsRead;         // -1: refused, the worksheet as it was
+    int ALastRead;
   } cases[] = {
-      {0, 3, 0, 1, "Not enough numbers in a line ", 2},
-      {0, 1, 0, 3, "Not enough numbers in a line ", 2},
-      {0, 3, 0, 2, "", 3},  // only the last line is short
-      {0, 3, 2, 3, "Not enough numbers in a line ", -1},
-      {0, 3, 0, -1, "Not enough numbers in a line ", -1},  // B holds no value
+      {0, 3, 0, 1, "Not enough numbers in a line ", 2, 1},
+      {0, 1, 0, 3, "Not enough numbers in a line ", 2, 1},
+      {0, 3, 0, 2, "", 3, 3},  // only the last line is short: A reads back whole
+      {0, 3, 2, 3, "Not enough numbers in a line ", -1, 0},
+      {0, 3, 0, -1, "Not enough numbers in a line ", -1, 0},  // B holds no value
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "A " << c.AFirst << ".." << c.ALast << ", B " << c.BFirst << ".." << c.BLast);
@@ -140,7 +141,9 @@ TEST_F(TxtTest, ColumnsOfDifferentLengthsReadBackOnlyToTheFirstShortLine) {
       continue;
     }
     EXPECT_EQ(RowUseHigh, c.RowsRead - 1);
-    EXPECT_EQ(GetSeriesBounds(Col(0)).Last, c.RowsRead - 1);
+    EXPECT_EQ(GetSeriesBounds(Col(0)).Last, c.ALastRead);
+    const std::vector<double> a = {0, 1, 2, 3};
+    EXPECT_EQ(Values(Col(0), 0, c.ALastRead), std::vector<double>(a.begin(), a.begin() + c.ALastRead + 1));
     const std::vector<double> b = {10, 11, 12};
     EXPECT_EQ(Values(Col(1), 0, c.RowsRead - 1), std::vector<double>(b.begin(), b.begin() + c.RowsRead));
   }
@@ -176,7 +179,7 @@ TEST_F(TxtTest, ReadsHeadersAndTellsThemFromDataLines) {
   EXPECT_EQ(Values(Col(2), 5, 6), (std::vector<double>{3, 6}));
 }
 
-TEST_F(TxtTest, ShortLineKeepsTheCompleteRowsOnly) {
+TEST_F(TxtTest, AShortLineKeepsTheCompleteRowsOnlyUnlessItIsTheLast) {
   RowUseLow = 0;
   WriteBytes("s.txt", "1 2\n3 4\n5\n7 8\n");
   EXPECT_TRUE(ReadTXTFile(File("s.txt"), 0));
@@ -185,24 +188,73 @@ TEST_F(TxtTest, ShortLineKeepsTheCompleteRowsOnly) {
   EXPECT_EQ(RowUseHigh, 1);
   EXPECT_EQ(GetSeriesBounds(Col(0)).Last, 1);  // nothing of the short row is kept
 
-  // A short last line ends the table quietly.
+  // A short last line ends the table quietly, its values kept past the rows read.
   ui.Clear();
   WriteBytes("l.txt", "1 2\n3 4\n5\n\n");
   EXPECT_TRUE(ReadTXTFile(File("l.txt"), 0));
   EXPECT_FALSE(ErrorFlag);
   EXPECT_TRUE(ui.Messages().empty());
   EXPECT_EQ(RowUseHigh, 1);
+  EXPECT_EQ(GetSeriesBounds(Col(0)).Last, 2);
+  EXPECT_EQ(GetSeriesBounds(Col(1)).Last, 1);
+}
+
+// The numbers of a short last line stay in their columns past the new row-use
+// range, whether the line fits the buffer or is read byte by byte, with a line
+// end or without.
+TEST_F(TxtTest, AShortLastLineKeepsItsValuesPastTheRowsRead) {
+  const std::string padding(300'000, ' ');
+  const struct {
+    std::string Bytes;
+    std::vector<double> A, B, C;  // from row 10 on
+  } cases[] = {
+      {"1 2 3\n4 5 6\n7", {1, 4, 7}, {2, 5}, {3, 6}},
+      {"1 2 3\n4 5 6\n7 8\n", {1, 4, 7}, {2, 5, 8}, {3, 6}},
+      {"1 2 3\r\n4 5 6\r\n\t7 8\r\n\r\n \t\n", {1, 4, 7}, {2, 5, 8}, {3, 6}},
+      {"* A\n* B\n* C\n1 2 3\n4 5 6\n7 8", {1, 4, 7}, {2, 5, 8}, {3, 6}},
+      {"1 2 3\n4 5 6\n" + padding + "7" + padding + "8" + padding, {1, 4, 7}, {2, 5, 8}, {3, 6}},
+      {"1 2 3\n4 5 6\n" + padding + "7\r\n\n", {1, 4, 7}, {2, 5}, {3, 6}},
+      {"1 2 3\n4 5 6\n  \n", {1, 4}, {2, 5}, {3, 6}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Bytes.substr(0, 40));
+    ResetSeriesStore();
+    ui.Clear();
+    RowUseLow = 10;
+    RowUseHigh = 20;
+    WriteBytes("t.txt", c.Bytes);
+    EXPECT_TRUE(ReadTXTFile(File("t.txt"), 0));
+    EXPECT_FALSE(ErrorFlag);
+    EXPECT_TRUE(ui.Messages().empty());
+    EXPECT_EQ(RowUseHigh, 11);
+    const std::vector<double>* want[] = {&c.A, &c.B, &c.C};
+    for (int k = 0; k < 3; ++k) {
+      const int last = 10 + static_cast<int>(want[k]->size()) - 1;
+      EXPECT_EQ(GetSeriesBounds(Col(k)).First, 10) << k;
+      EXPECT_EQ(GetSeriesBounds(Col(k)).Last, last) << k;
+      EXPECT_EQ(Values(Col(k), 10, last), *want[k]) << k;
+      EXPECT_FALSE(Col(k).Modified) << k;
+    }
+  }
+  // No complete row: nothing is read, as before.
+  ResetSeriesStore();
+  ui.Clear();
+  const std::string before = Snapshot();
+  WriteBytes("t.txt", "* A\n* B\n5\n");
+  EXPECT_FALSE(ReadTXTFile(File("t.txt"), 0));
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{"No Data in Txt file"});
+  EXPECT_TRUE(Snapshot() == before);
 }
 
 // Each line's numbers are read in column order, and the first text that is no
 // number ends the read with its message, on the last line too; a short line
-// ends the table, quietly when only blank lines follow. A "+" starts a number,
-// not a header.
+// ends the table, quietly and with its values kept when only blank lines follow.
+// A "+" starts a number, not a header.
 TEST_F(TxtTest, LinesAreReadInOrderToTheirFirstTextThatIsNoNumber) {
   const struct {
     const char* Bytes;
     const char* Message;  // empty: none
-    std::vector<double> A, B;  // the columns read; none when refused
+    std::vector<double> A, B;  // the columns read; none when refused; B's rows are the rows read
     const char* NameA;
   } cases[] = {
       {"1 2 3\n4 x\n", "Error in input data", {}, {}, ""},
@@ -210,8 +262,8 @@ TEST_F(TxtTest, LinesAreReadInOrderToTheirFirstTextThatIsNoNumber) {
       {"1 2\n3 4\n5 x", "Error in input data", {}, {}, ""},  // no line end
       {"1 2\n3 4x\n5 6\n", "Error in input data", {}, {}, ""},
       {"1 2\n3 4\r\n\t5\t-.5e1\r\n", "", {1, 3, 5}, {2, 4, -5}, ""},
-      {"1 2\n3 4\n5\n", "", {1, 3}, {2, 4}, ""},  // a short last line
-      {"1 2\n3 4\n5\r\n\r\n \t\n  ", "", {1, 3}, {2, 4}, ""},
+      {"1 2\n3 4\n5\n", "", {1, 3, 5}, {2, 4}, ""},  // a short last line
+      {"1 2\n3 4\n5\r\n\r\n \t\n  ", "", {1, 3, 5}, {2, 4}, ""},
       {"1 2\n3 4\n\n5 6\n", "Not enough numbers in a line ", {1, 3}, {2, 4}, ""},
       {"1 2\n3 4\n5\nx\n", "Not enough numbers in a line ", {1, 3}, {2, 4}, ""},  // x is never read
       {"1 2\n3 4 x\n", "", {1, 3}, {2, 4}, ""},  // past the table's columns nothing counts
@@ -235,11 +287,12 @@ TEST_F(TxtTest, LinesAreReadInOrderToTheirFirstTextThatIsNoNumber) {
       EXPECT_TRUE(Snapshot() == before);
       continue;
     }
-    const int last = static_cast<int>(c.A.size()) - 1;
+    const int last = static_cast<int>(c.B.size()) - 1, lastA = static_cast<int>(c.A.size()) - 1;
     EXPECT_EQ(RowUseHigh, last);
-    EXPECT_EQ(Values(Col(0), 0, last), c.A);
+    EXPECT_EQ(Values(Col(0), 0, lastA), c.A);
     EXPECT_EQ(Values(Col(1), 0, last), c.B);
-    EXPECT_EQ(GetSeriesBounds(Col(0)).Last, last);
+    EXPECT_EQ(GetSeriesBounds(Col(0)).Last, lastA);
+    EXPECT_EQ(GetSeriesBounds(Col(1)).Last, last);
     if (*c.NameA) {
       EXPECT_EQ(Col(0).StoreLink->SeriesPath, c.NameA);
     }

@@ -9,9 +9,11 @@
 #include "data/dsf_format.h"
 #include "data/dsf_walk.h"
 #include "data/log.h"
+#include "data/report.h"
 #include "data/series_dialogs.h"
 #include "data/worksheet_fixture.h"
 #include "data/worksheet_menu.h"
+#include "platform/file_services.h"
 #include "platform/form.h"
 
 namespace zk {
@@ -146,6 +148,33 @@ TEST_F(Menus, TypeNameSaveEraseAndLoadBack) {
 
 // A save of several columns with an unnamed one among them: the columns before
 // the name dialog are in the file when it opens, those after it follow.
+// The window's Make DSDir keeps to the longest path as the script command does,
+// and writes nothing when it is refused.
+TEST_F(Menus, MakeDSDirRefusesAPathLongerThanAPathMayBe) {
+  ui.FileAnswers = {Dir / "W.DSF"};
+  w.FileCreateDSF1Click();
+  std::string deep;
+  for (char c : {'P', 'Q', 'R'}) {
+    deep += "." + std::string(25, c);
+    MakeDSDir(deep);
+    ASSERT_FALSE(ErrorFlag);
+  }
+  SetCurrentDSDir(deep);
+  const auto bytes = [&] { return ReadFileBytes(Dir / "W.DSF").value_or(""); };
+  const std::string before = bytes();
+  ClearFailureCause();
+  ui.DialogAnswers.push_back(Fill<TSimplFrm>([](TSimplFrm& d) { d.Edit1 = "SSSSSSSSS"; }));
+  w.MakeDSDir1Click();
+  EXPECT_TRUE(ErrorFlag);
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Name syntax err"});
+  EXPECT_EQ(FailureCauseOrMessage(), deep + ".SSSSSSSSS is longer than 87 characters");
+  EXPECT_EQ(bytes(), before);
+  ui.DialogAnswers.push_back(Fill<TSimplFrm>([](TSimplFrm& d) { d.Edit1 = "SSSSSSSS"; }));
+  w.MakeDSDir1Click();
+  EXPECT_FALSE(ErrorFlag);
+  EXPECT_TRUE(LookUpDsfPath(deep + ".SSSSSSSS").Entry.IsDirectory());
+}
+
 TEST_F(Menus, ASaveOfSeveralColumnsAsksForANameBetweenThem) {
   ui.FileAnswers = {Dir / "S.DSF"};
   w.FileCreateDSF1Click();

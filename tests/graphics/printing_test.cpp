@@ -250,7 +250,45 @@ TEST_F(PrintTest, TheDialogProposesThePagesOwnFileThenTheLastOne) {
   Print1Click();
   printer.Choice.reset();
   EXPECT_EQ(offered().ProposedFile, Dir / "out.prn");
+  // A PCL print of the same page must not be offered the Windows-mode file,
+  // nor lose it to a print on a printer in between.
+  printer.Choice = PrintDestination{"office", {}};
+  Print1Click();
+  printer.Choice.reset();
+  PCLPrintingMode1Click();
+  EXPECT_EQ(offered().ProposedFile, Dir / "out.pcl");
   GRLFileName.clear();
+}
+
+TEST(PrintProposal, TheLastFileTakesTheExtensionOfANewMode) {
+  const std::filesystem::path page = "asc/t1.GRL";
+  struct Case {
+    std::optional<PrintedFile> last;
+    bool pcl;
+    std::filesystem::path expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, false, "asc/t1.pdf"},
+      {std::nullopt, true, "asc/t1.pcl"},
+      {PrintedFile{"/d/sine.pdf", false}, false, "/d/sine.pdf"},
+      {PrintedFile{"/d/sine.pdf", false}, true, "/d/sine.pcl"},
+      {PrintedFile{"/d/sine.pcl", true}, true, "/d/sine.pcl"},
+      {PrintedFile{"/d/sine.pcl", true}, false, "/d/sine.pdf"},
+      // As typed: no extension, or one of its own.
+      {PrintedFile{"/d/sine", false}, false, "/d/sine"},
+      {PrintedFile{"/d/sine", false}, true, "/d/sine.pcl"},
+      {PrintedFile{"/d/out.prn", true}, true, "/d/out.prn"},
+      {PrintedFile{"/d/out.prn", true}, false, "/d/out.pdf"},
+      {PrintedFile{"/d/SINE.PDF", false}, true, "/d/SINE.pcl"},
+      // A dot in a folder's name is no extension.
+      {PrintedFile{"/d/v1.2/sine", true}, false, "/d/v1.2/sine.pdf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.last ? c.last->File.string() + (c.last->Pcl ? " pcl" : " pdf") : "none") +
+                 (c.pcl ? " -> pcl" : " -> pdf"));
+    EXPECT_EQ(ProposedPrintFile(c.last, c.pcl, page), c.expected);
+  }
+  EXPECT_EQ(ProposedPrintFile(std::nullopt, true, {}), "print.pcl");
 }
 
 TEST_F(PrintTest, ModeChecksFollowPrintModeAndAGrdFile) {

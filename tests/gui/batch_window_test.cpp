@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "data/log.h"
 #include "gui/qt_ui.h"
 #include "gui/shell/batch_window.h"
 #include "gui_fixture.h"
@@ -23,6 +24,7 @@
 #include "platform/text.h"
 #include "shell/batch_window.h"
 #include "shell/window_hooks.h"
+#include "support/line_ends.h"
 
 namespace zk::gui {
 namespace {
@@ -222,6 +224,71 @@ TEST_F(BatchWindowView, AUtf8ScriptShowsWhatItsWindows1252TwinShows) {
   Action("Save1")->trigger();
   EXPECT_EQ(ReadFileBytes(dir / "saved.zks").value_or(""), "WWSAY('\xD0\x96\xC3\xA4');\r\n");
   std::filesystem::remove_all(dir);
+}
+
+// A script's lines show alike whatever ends them in its file, and the scan
+// and a failed statement are marked on the same characters.
+TEST_F(BatchWindowView, AScriptShowsAndMarksAlikeWhateverEndsItsLines) {
+  char pattern[] = "/tmp/zkbatlXXXXXX";
+  const std::filesystem::path dir = ::mkdtemp(pattern);
+  const std::string crlf = "WWSAY('a\r\nb');\r\n\r\n  XX;\r\nWWSAY(c);\r\n";
+  struct Seen {
+    QString Shown;
+    std::vector<std::pair<int, QString>> Marked;  // after each step
+    bool operator==(const Seen&) const = default;
+  };
+  auto seen = [&](const std::string& bytes) {
+    std::ofstream(dir / "s.zks", std::ios::binary | std::ios::trunc) << bytes;
+    ui.FileAnswers = {dir / "s.zks"};
+    Action("Open1")->trigger();
+    Seen s;
+    s.Shown = memo->toPlainText();
+    for (int step = 0; step < 3; ++step) {
+      Button("StepButton")->click();
+      s.Marked.emplace_back(memo->textCursor().selectionStart(), memo->textCursor().selectedText());
+    }
+    return s;
+  };
+  const Seen expected = seen(crlf);
+  EXPECT_EQ(expected.Shown, "WWSAY('a\nb');\n\n  XX;\nWWSAY(c);");
+  EXPECT_EQ(expected.Marked[1].second.left(3), "XX;");
+  for (test::LineEnds ends : test::kEveryLineEnds) {
+    SCOPED_TRACE(test::LineEndsName(ends));
+    EXPECT_TRUE(seen(test::WithLineEnds(crlf, ends)) == expected);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// With a display, a script that is not the UTF-8 it seems to be says so in
+// the log window.
+TEST_F(BatchWindowView, AScriptMarkedAsUtf8ButNotSaysSoInTheLog) {
+  char pattern[] = "/tmp/zkbatmXXXXXX";
+  const std::filesystem::path dir = ::mkdtemp(pattern);
+  std::ofstream(dir / "old.zks", std::ios::binary) << "\xEF\xBB\xBFWWSAY('M\xFCller');\r\n";
+  ASSERT_NE(LogFrm, nullptr);
+  ASSERT_NE(LogFrm->View(), nullptr);
+  const std::size_t logged = LogFrm->Lines().size();
+  ui.FileAnswers = {dir / "old.zks"};
+  Action("Open1")->trigger();
+  Button("RunButton")->click();
+  EXPECT_EQ(said, std::vector<std::string>{"M\xFCller"});
+  const std::vector<std::string> lines(LogFrm->Lines().begin() + static_cast<std::ptrdiff_t>(logged),
+                                       LogFrm->Lines().end());
+  EXPECT_EQ(lines, std::vector<std::string>{(dir / "old.zks").string() +
+                                            " is marked as UTF-8 but line 1 is not UTF-8: read as Windows-1252"});
+  EXPECT_TRUE(ui.Messages().empty());
+  std::filesystem::remove_all(dir);
+}
+
+// Offsets count every line end as CR LF; the memo has one newline for each.
+TEST(MemoPosition, EveryLineEndCountsOnce) {
+  const std::string crlf = "ab\r\n\r\n\xC3\xA4\r\n\xF0\x9F\x98\x80x\r\n";
+  for (test::LineEnds ends : test::kEveryLineEnds) {
+    const std::string text = test::WithLineEnds(crlf, ends);
+    SCOPED_TRACE(test::LineEndsName(ends));
+    for (int offset = 0; offset <= static_cast<int>(crlf.size()) + 1; ++offset)
+      for (bool utf8 : {false, true}) EXPECT_EQ(MemoPosition(text, offset, utf8), MemoPosition(crlf, offset, utf8)) << offset;
+  }
 }
 
 TEST(MemoPosition, CrLfCountsOnce) {

@@ -1,11 +1,15 @@
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QImage>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include "data/worksheet.h"
 #include "graphics/blocks.h"
@@ -16,7 +20,9 @@
 #include "graphics/rasteriser.h"
 #include "graphics/text_engine.h"
 #include "gui/graphics/drawing_window.h"
+#include "gui/qt_ui.h"
 #include "gui_fixture.h"
+#include "modal_driver.h"
 #include "shell/batch_window.h"
 #include "shell/main_bar.h"
 
@@ -29,6 +35,24 @@ class ImageOverlay : public OverlayCanvas {
   void Line(int x1, int y1, int x2, int y2) override { p_.drawLine(x1, y1, x2, y2); }
   QPainter& p_;
 };
+
+// The real dialog forms, with messages and beeps recorded.
+struct FormsUi : ScriptedUi {
+  QtUi Qt;
+  bool RunDialog(Dialog& dialog) override { return Qt.RunDialog(dialog); }
+};
+
+// Cancels the next modal dialog, noting its name.
+void CancelNextDialog(std::string& name, int triesLeft = 200) {
+  QTimer::singleShot(5, [&name, triesLeft] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      name = dialog->objectName().toStdString();
+      dialog->reject();
+    } else if (triesLeft > 0) {
+      CancelNextDialog(name, triesLeft - 1);
+    }
+  });
+}
 
 class DrawingView : public ProgramWindows {
  protected:
@@ -277,6 +301,61 @@ TEST_F(DrawingView, ItemsAndKeysWorkDuringAndAfterABlockCommand) {
     SwitchToDrawing();
     BringToFront(window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  }
+}
+
+// "&Angle of text" asks in the real value entry, whose prompt marks its
+// accelerator as a menu item does: the letter is shown, not the "&", and
+// Alt+A goes to the value.
+TEST_F(DrawingView, TheTextAnglePromptShowsItsLetterNotTheAmpersand) {
+  FormsUi forms;
+  ScopedUi real{forms};
+  FontCode = 3;
+  QString prompt;
+  bool hasBuddy = false, altAFocuses = false;
+  int shownWidth = 0, plainWidth = 0;
+  WhenModal("RealEntry", [&](QWidget* box) {
+    auto* label = box->findChild<QLabel*>("Label1");
+    auto* edit = box->findChild<QLineEdit*>("Edit1");
+    prompt = label->text();
+    hasBuddy = label->buddy() == edit;
+    // Laid out as shown: as wide as the words without the "&".
+    QLabel plain("Angle of text from horizontal, degrees", box);
+    shownWidth = label->sizeHint().width();
+    plainWidth = plain.sizeHint().width();
+    box->findChild<QPushButton*>("Button2")->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::AltModifier);
+    altAFocuses = edit->hasFocus();
+    edit->setText("30");
+    box->findChild<QPushButton*>("Button1")->click();
+  });
+  window->findChild<QAction*>("Angleoftext1")->trigger();
+  EXPECT_EQ(prompt.toStdString(), "&Angle of text from horizontal, degrees");
+  EXPECT_TRUE(hasBuddy);
+  EXPECT_EQ(shownWidth, plainWidth);
+  EXPECT_TRUE(altAFocuses);
+  EXPECT_EQ(TextAngle, 30);
+}
+
+// Every dialog of the window's items opens for real and cancels, each looked
+// at for a visible "&" as every dialog of these tests is.
+TEST_F(DrawingView, EachItemsDialogOpensAndCancels) {
+  FormsUi forms;
+  ScopedUi real{forms};
+  struct Case {
+    const char* item;
+    std::int16_t fontCode;
+    const char* dialog;
+  };
+  const Case cases[] = {{"FontCode1", 3, "FontFrm"},          {"LineCode1", 3, "LSelect"},
+                        {"PointSizeCode1", 3, "FSelect"},     {"Acursor1", 3, "MovNumFrm"},
+                        {"Angleoftext1", 3, "RealEntry"},     {"Angleoftext1", 101, "ATFrm"}};
+  for (const Case& c : cases) {
+    FontCode = c.fontCode;
+    std::string shown;
+    CancelNextDialog(shown);
+    window->findChild<QAction*>(c.item)->trigger();
+    EXPECT_EQ(shown, c.dialog) << c.item;
   }
 }
 

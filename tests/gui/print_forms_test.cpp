@@ -300,9 +300,11 @@ struct FileEntry {
   QString Entry;
   QString Type;
   QString Proposed;
+  QString Question;  // the dialog's own, answered No (which cancels)
 };
-void AnswerPrintToFile(FileEntry& seen, const QString& typed) {
-  WhenModalOf<QPrintDialog>([&seen, typed](QPrintDialog* dialog) {
+// `typed` empty: Cancel, or OK on the name proposed when `acceptProposed`.
+void AnswerPrintToFile(FileEntry& seen, const QString& typed, bool acceptProposed = false) {
+  WhenModalOf<QPrintDialog>([&seen, typed, acceptProposed](QPrintDialog* dialog) {
     auto* printers = dialog->findChild<QComboBox*>("printers");
     auto* name = dialog->findChild<QLineEdit*>("filename");
     const int toFile = printers ? printers->findText("Print to File", Qt::MatchStartsWith) : -1;
@@ -318,12 +320,22 @@ void AnswerPrintToFile(FileEntry& seen, const QString& typed) {
     auto* type = dialog->findChild<QLabel*>("type");
     seen.Type = type ? type->text() : QString();
     seen.Proposed = name->text();
-    if (typed.isEmpty()) {
+    if (typed.isEmpty() && !acceptProposed) {
       dialog->reject();
       return;
     }
-    name->selectAll();
-    QTest::keyClicks(name, typed);
+    if (!typed.isEmpty()) {
+      name->selectAll();
+      QTest::keyClicks(name, typed);
+    }
+    // The dialog asks before it replaces a file.
+    seen.Question.clear();
+    if (std::filesystem::exists(name->text().toStdString()))
+      WhenModalOf<QMessageBox>([&seen, dialog](QMessageBox* box) {
+        seen.Question = box->text();
+        box->button(QMessageBox::No)->click();
+        QTimer::singleShot(0, dialog, &QDialog::reject);
+      });
     for (auto* buttons : dialog->findChildren<QDialogButtonBox*>())
       if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) ok->click();
   });
@@ -373,6 +385,35 @@ TEST_F(PrintFormsTest, PrintToFileProposesThePagesNameAndWritesRelativeNamesHere
   AnswerPrintToFile(seen, {});
   zk::Print1Click();
   EXPECT_EQ(seen.Proposed, in(Dir / "work" / "x.pcl"));
+  EXPECT_TRUE(ui.Messages().empty());
+}
+
+// A PDF printed under a name typed in Windows mode, then a print in PCL mode:
+// the dialog proposes that name with the PCL extension, and the PDF is kept.
+TEST_F(PrintFormsTest, AModeChangeProposesTheLastNameWithTheNewModesExtension) {
+  PageRows.SetDot(10, 10, true);
+  const auto isPdf = [](const std::filesystem::path& p) { return ReadFileBytes(p).value_or("").starts_with("%PDF-"); };
+  FileEntry seen;
+  WindowsPrintMode1Click();
+  AnswerPrintToFile(seen, QString::fromStdString((Dir / "sine.pdf").string()));
+  zk::Print1Click();
+  ASSERT_TRUE(isPdf(Dir / "sine.pdf"));
+
+  PCLPrintingMode1Click();
+  AnswerPrintToFile(seen, {}, true);
+  zk::Print1Click();
+  EXPECT_EQ(seen.Entry.toStdString(), "Print to File (PCL)");
+  EXPECT_EQ(seen.Proposed.toStdString(), (Dir / "sine.pcl").string());
+  EXPECT_EQ(seen.Question.toStdString(), "");
+  StringSink pcl;
+  ASSERT_TRUE(EncodePclJob(PageRows, pcl));
+  EXPECT_TRUE(ReadFileBytes(Dir / "sine.pcl") == pcl.Bytes);
+  EXPECT_TRUE(isPdf(Dir / "sine.pdf"));
+
+  // Unchanged, the mode keeps the name as it was last given.
+  AnswerPrintToFile(seen, {});
+  zk::Print1Click();
+  EXPECT_EQ(seen.Proposed.toStdString(), (Dir / "sine.pcl").string());
   EXPECT_TRUE(ui.Messages().empty());
 }
 

@@ -77,7 +77,8 @@ TEST_F(DialogForms, NameDialogRefusesAnIllegalNameAndNamesAnEmptyColumn) {
     Press(box, "OKButton");
   });
   ASSERT_TRUE(EditSeriesName(2));
-  EXPECT_EQ(caption, "&Edit Series Name and description for: C ");
+  // The "&" of the caption marks a letter, which a title does not show.
+  EXPECT_EQ(caption, "Edit Series Name and description for: C ");
   EXPECT_EQ(ui.Messages(), Lines{"Name has illegal form"});
   ASSERT_NE(ColumnTable[2].StoreLink, nullptr);
   EXPECT_EQ(ColumnTable[2].StoreLink->SeriesPath, ".A.PRESSURE");

@@ -21,11 +21,13 @@
 #include <filesystem>
 
 #include "data/dsf_file.h"
+#include "data/dsf_walk.h"
 #include "data/log.h"
 #include "data/series_dialogs.h"
 #include "data/series_store.h"
 #include "data/worksheet.h"
 #include "gui/qt_ui.h"
+#include "platform/file_services.h"
 #include "gui_fixture.h"
 #include "modal_driver.h"
 #include "shell/window_hooks.h"
@@ -556,6 +558,26 @@ TEST_F(WorksheetSession, CreateTypeNameSaveEraseLoadAndList) {
   for (const std::string& line : LogFrm->Lines()) listed = listed || line.find("T1") != std::string::npos;
   EXPECT_TRUE(listed);
   EXPECT_TRUE(forms.Messages().empty()) << forms.Messages().front();
+}
+
+// A DSDir typed into the Make DSDir form whose path would be longer than a path
+// may be is refused, and the file stays as it was.
+TEST_F(WorksheetSession, MakeDSDirRefusesAPathBeyondTheLongest) {
+  forms.RecordCursor = false;
+  forms.FileAnswers = {folder / "T.DSF"};
+  Item("FileCreateDSF1")->trigger();
+  std::string deep;
+  for (char c : {'P', 'Q', 'R'}) MakeDSDir(deep += "." + std::string(25, c));
+  SetCurrentDSDir(deep);
+  ASSERT_FALSE(ErrorFlag);
+  const std::string before = ReadFileBytes(folder / "T.DSF").value_or("");
+  WhenModal("SimplFrm", [](QWidget* box) {
+    Type(box, "Edit1", "SSSSSSSSS");
+    Press(box, "Button1");
+  });
+  Item("MakeDSDir1")->trigger();
+  EXPECT_EQ(forms.Messages(), Lines{"Name syntax err"});
+  EXPECT_EQ(ReadFileBytes(folder / "T.DSF").value_or(""), before);
 }
 
 }  // namespace

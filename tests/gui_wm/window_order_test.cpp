@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QSize>
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
@@ -23,6 +24,8 @@
 #include <string_view>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -40,6 +43,8 @@
 #include "gui/gui_fixture.h"
 #include "gui/modal_driver.h"
 #include "gui/qt_ui.h"
+#include "data/log.h"
+#include "shell/batch_window.h"
 #include "shell/main_bar.h"
 
 namespace zk::gui {
@@ -241,9 +246,13 @@ struct ManagedState {
   std::string State;
   bool Viewable = false;
   QPoint At;
+  QSize Size;
+  // _NET_WM_STATE_MAXIMIZED_VERT and _HORZ, as the manager sets them.
+  bool Maximised = false;
   std::string Describe() const {
-    return (State.empty() ? "withdrawn" : State) + (Viewable ? " viewable" : " not viewable") + " at " +
-           std::to_string(At.x()) + "," + std::to_string(At.y());
+    return (State.empty() ? "withdrawn" : State) + (Viewable ? " viewable" : " not viewable") +
+           (Maximised ? " maximised" : "") + " at " + std::to_string(At.x()) + "," + std::to_string(At.y()) + " " +
+           std::to_string(Size.width()) + "x" + std::to_string(Size.height());
   }
 };
 ManagedState StateOf(QWidget* window) {
@@ -259,6 +268,10 @@ ManagedState StateOf(QWidget* window) {
     return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + std::strlen(label));
   };
   m.At = QPoint(number("Absolute upper-left X:"), number("Absolute upper-left Y:"));
+  m.Size = QSize(number("Width:"), number("Height:"));
+  const std::string netState = Output("xprop", {"-id", id, "_NET_WM_STATE"});
+  m.Maximised = netState.find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos &&
+                netState.find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
   return m;
 }
 // On the screen of run_under_wm.sh (1280 x 1024), viewable and not iconic.
@@ -395,6 +408,77 @@ TEST_F(WindowOrder, DrawingTheGraphPutsTheDrawingWindowInFront) {
   ExpectInFront("GrFrm");
   ChooseFromMenu("alt+d", "b");  // Drawing prep etc, Blank drawing and draw new graph
   ASSERT_TRUE(WaitFor([] { return PageRows.Allocated() && PageRows.CountBlack() > 1000u; }));
+  ExpectInFront("DrFrm");
+}
+
+// Columns A and B hold y = x * x over rows 0..20, and curve 1 draws them.
+void DefineACurve() {
+  for (int c = 0; c < 2; ++c) {
+    ColumnRecord& r = ColumnTable[static_cast<std::size_t>(c)];
+    NewSeries(r, "");
+    for (int i = 0; i <= 20; ++i) PUTVAL(r, static_cast<std::int16_t>(i), c == 0 ? i : i * i);
+  }
+  ColumnTable[1].XSeries = &ColumnTable[0];
+  GraphDefs.CurveCount = 1;
+  CurveDef& curve = GraphDefs.Curve(1);
+  curve.XColumn = 0;
+  curve.YColumn = 1;
+  curve.FirstIndex = 0;
+  curve.LastIndex = 20;
+}
+
+// The batch window's script, run as its Run button runs it.
+void RunScript(const std::string& script) {
+  BatFrm->Memo1Text = script;
+  BatFrm->ResetScript();
+  BatFrm->RunButtonClick();
+}
+
+// The statements that close the Drawing window and create it again leave it
+// maximised, run after run, as the window manager has it; and its normal place
+// stays where it was.
+TEST_F(WindowOrder, ClosingAndCreatingTheDrawingAgainLeavesItMaximised) {
+  DefineACurve();
+  QWidget* drawing = Window("DrFrm");
+  ASSERT_NE(drawing, nullptr);
+  const ManagedState normal = StateOf(drawing);
+  ASSERT_TRUE(OnScreen(normal) && !normal.Maximised) << normal.Describe();
+  for (const char* script : {"@CLEARDRAWING;", "GWGODODRAWGRAPH;"}) {
+    for (int run = 1; run <= 4; ++run) {
+      SCOPED_TRACE(std::string(script) + " run " + std::to_string(run));
+      RunScript(script);
+      EXPECT_TRUE(WaitForSteady([&] { return OnScreen(StateOf(drawing)) && StateOf(drawing).Maximised; }, 300, 4000))
+          << StateOf(drawing).Describe();
+    }
+  }
+  // Asked to be normal again, the manager puts it back in its first place.
+  drawing->showNormal();
+  EXPECT_TRUE(WaitFor([&] {
+    const ManagedState now = StateOf(drawing);
+    return OnScreen(now) && !now.Maximised && now.At == normal.At && now.Size == normal.Size;
+  })) << StateOf(drawing).Describe() << "; first " << normal.Describe();
+}
+
+// A run that gives up unsaved data names it in the log, which ends in front of
+// the Drawing window that the script maximised later; a run that gives up
+// nothing leaves the log where it is.
+TEST_F(WindowOrder, TheLogNamingDiscardedDataEndsInFrontOfTheScriptsWindows) {
+  for (int c : {0, 2}) {
+    ColumnRecord& r = ColumnTable[static_cast<std::size_t>(c)];
+    NewSeries(r, "");
+    PUTVAL(r, 0, 1);
+    r.Modified = true;
+  }
+  std::ifstream in(std::filesystem::path(ZK_EXAMPLES) / "SinASQ.ZKS", std::ios::binary);
+  const std::string sinasq((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(sinasq.empty());
+  RunScript(sinasq);
+  ASSERT_FALSE(LogFrm->Lines().empty());
+  EXPECT_EQ(LogFrm->Lines().back().rfind("Script discarded unsaved data: ", 0), 0u) << LogFrm->Lines().back();
+  ExpectInFront("LogFrm");
+  EXPECT_TRUE(StateOf(Window("DrFrm")).Maximised) << StateOf(Window("DrFrm")).Describe();
+
+  RunScript("@SHOWDRAWING;");
   ExpectInFront("DrFrm");
 }
 

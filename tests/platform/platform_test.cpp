@@ -542,7 +542,7 @@ TEST_F(TempDir, AStaleTemporaryOfTheSameTargetIsRemovedByTheNextSave) {
 
 // A rename replaces a file whatever its permissions: the writer asks first.
 TEST_F(TempDir, AsAnotherUserAFileThatMayNotBeWrittenIsNeverReplaced) {
-  if (const auto why = testing_support::CannotBecomeNobody()) GTEST_SKIP() << "Skipped: " << *why;
+  if (const auto why = testing_support::CannotBecomeNobody()) GTEST_SKIP() << *why;
   const fs::path shared = dir_ / "shared";
   fs::create_directory(shared);
   ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -376,6 +377,7 @@ TEST_F(Installer, TheLauncherGoesToTheMenuAndAnExistingDesktop) {
 
 TEST_F(Installer, TheCommandLineAnswersThroughItsExitStatus) {
   EXPECT_EQ(ParseCommandLine({"--bogus"}).Error, "Unknown argument: --bogus");
+  EXPECT_TRUE(ParseCommandLine({"--install", "--help"}).Help);
   EXPECT_FALSE(ParseCommandLine({}).Any);
   EXPECT_EQ(RunWithoutWindows(ParseCommandLine({}), delivery_, nullptr), 2);
   EXPECT_EQ(ui_.Messages().at(0), std::string(kStartSentence));
@@ -394,6 +396,65 @@ TEST_F(Installer, TheCommandLineAnswersThroughItsExitStatus) {
   EXPECT_EQ(ui_.Messages()[1], "Finished");
   EXPECT_TRUE(fs::exists(home_ / "data" / "applications" / "zkvor.desktop"));
   EXPECT_EQ(RunWithoutWindows(line, delivery_, &interrupted), 1);  // the program was moved away
+}
+
+// The real zkvor-setup, started from the unpacked folder as a user starts it:
+// a display that is named but does not answer (ssh without forwarding) is said
+// in one line, and the run goes on without windows instead of Qt aborting.
+class SetupProgram : public Installer {
+ protected:
+  void SetUp() override {
+    Installer::SetUp();
+    fs::copy_file(ZK_SETUP, delivery_ / "zkvor-setup");
+  }
+  // Returns the exit status; stdout in out_, stderr in err_.
+  int Run(const std::string& env, const std::string& args) {
+    const std::string command = env + " '" + (delivery_ / "zkvor-setup").string() + "' " + args + " </dev/null >'" +
+                                (root_ / "out").string() + "' 2>'" + (root_ / "err").string() + "'";
+    const int raw = std::system(command.c_str());
+    out_ = Slurp(root_ / "out");
+    err_ = Slurp(root_ / "err");
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+  std::string out_, err_;
+};
+
+TEST_F(SetupProgram, ADisplayThatDoesNotAnswerIsSaidAndTheRunGoesOnWithoutWindows) {
+  const std::string runtime = "XDG_RUNTIME_DIR='" + root_.string() + "'";  // no Wayland socket there
+  struct Case {
+    std::string Env, Said;
+  } cases[] = {
+      {"env -u DISPLAY -u WAYLAND_DISPLAY", ""},
+      {"env -u WAYLAND_DISPLAY DISPLAY=:9731", "The display cannot be reached (DISPLAY=:9731): running without windows\n"},
+      {"env -u DISPLAY " + runtime + " WAYLAND_DISPLAY=wayland-9",
+       "The display cannot be reached (WAYLAND_DISPLAY=wayland-9): running without windows\n"},
+      {"env " + runtime + " WAYLAND_DISPLAY=wayland-9 DISPLAY=:9731",
+       "The display cannot be reached (WAYLAND_DISPLAY=wayland-9, DISPLAY=:9731): running without windows\n"},
+  };
+  const auto before = Names(delivery_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Env);
+    EXPECT_EQ(Run(c.Env, ""), 2);
+    EXPECT_EQ(err_, c.Said + std::string(kStartSentence) + "\nProgram folder: " +
+                        ShownPath(delivery_ / "PGM") + "\n" + kUsage + "\n");
+    EXPECT_EQ(out_, "");
+    EXPECT_EQ(Names(delivery_), before);  // only said where it would install
+  }
+  // With options the display is not looked at: the install says nothing of it.
+  const fs::path target = root_ / "chosen";
+  EXPECT_EQ(Run("env -u WAYLAND_DISPLAY DISPLAY=:9731", "--install --folder '" + target.string() + "'"), 0) << err_;
+  EXPECT_EQ(err_, "Finished\n");
+  EXPECT_TRUE(fs::exists(target / "zkvor"));
+}
+
+TEST_F(SetupProgram, HelpPrintsTheUsageAndDoesNothing) {
+  for (const char* args : {"--help", "--install --help"}) {
+    SCOPED_TRACE(args);
+    EXPECT_EQ(Run("env -u WAYLAND_DISPLAY DISPLAY=:9731", args), 0);
+    EXPECT_EQ(out_, std::string(kUsage) + "\n");
+    EXPECT_EQ(err_, "");
+    EXPECT_FALSE(fs::exists(delivery_ / "PGM"));
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/scripted_ui.h"
 #include "shell/batch_commands.h"
 #include "shell/window_hooks.h"
+#include "support/line_ends.h"
 
 namespace zk {
 namespace {
@@ -239,14 +240,30 @@ TEST_F(Executor, AFamilyIsBuiltWhenFirstNamed) {
   UnregisterCommandFamily("DW");
 }
 
+// Offsets count every line end as CR LF, whatever the text holds there.
 TEST(ScriptPosition, LinesEndWithCrLfCrOrLf) {
-  const std::string text = "a\r\nb\nc\rd";
+  const std::string text = "a\r\nb\nc\rd";  // a CR LF b CR LF c CR LF d, as read
   EXPECT_EQ(PositionOf(text, 0).Line, 1);
   EXPECT_EQ(PositionOf(text, 3).Line, 2);
-  EXPECT_EQ(PositionOf(text, 5).Line, 3);
-  EXPECT_EQ(PositionOf(text, 7).Line, 4);
-  EXPECT_EQ(PositionOf(text, 7).Column, 1);
+  EXPECT_EQ(PositionOf(text, 6).Line, 3);
+  EXPECT_EQ(PositionOf(text, 9).Line, 4);
+  EXPECT_EQ(PositionOf(text, 9).Column, 1);
   EXPECT_EQ(PositionOf(text, 1).Column, 2);
+  EXPECT_EQ(PositionOf(text, 5).Column, 3);  // the LF that the lone LF stands for
+
+  const std::string crlf = "WW\xC3\xA4X;\r\n\r\n  Y\xE2\x82\xAC;\r\nZ";
+  for (test::LineEnds ends : test::kEveryLineEnds) {
+    const std::string other = test::WithLineEnds(crlf, ends);
+    SCOPED_TRACE(test::LineEndsName(ends));
+    for (std::int32_t offset = 0; offset <= static_cast<std::int32_t>(crlf.size()) + 1; ++offset) {
+      for (bool utf8 : {false, true}) {
+        const ScriptPosition expected = PositionOf(crlf, offset, utf8), got = PositionOf(other, offset, utf8);
+        EXPECT_EQ(got.Line, expected.Line) << offset;
+        EXPECT_EQ(got.Column, expected.Column) << offset;
+        EXPECT_EQ(got.Offset, offset);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "graphics/drawing_state.h"
 #include "graphics/graph_defs.h"
 #include "shell/batch_scanner.h"
+#include "support/line_ends.h"
 
 namespace zk {
 namespace {
@@ -122,6 +123,50 @@ TEST(BatchScanner, TheSelectionFollowsTheCharacterBeforeTheCurrentOne) {
   EXPECT_EQ(scan.s.ScanCurChar, 'D');
   EXPECT_EQ(scan.s.SelectionStart(), 2);
   EXPECT_EQ(ScriptScanner::SelectionLength(), 2);
+}
+
+// A script holds its file's own line ends; each LF or CR alone reads as CR LF,
+// character by character and token by token, at the same positions.
+TEST(BatchScanner, ALoneLfOrCrReadsAsCrLf) {
+  const std::string texts[] = {
+      "WWSAY('a\r\nb');\r\n  WWX(1,\r\n2);\r\n",
+      "x^\r\n;y^\r\n\r\n)",
+      "{c\r\n}\r\n(*\r\n*)Y,\r\n\r\n'q\r\n",
+      "\r\n\r\nEND\r\n",
+      "A\r\n",
+      "\r\n",
+      "AB",
+  };
+  // What the scan shows after each advance (to past the end), and the tokens
+  // it hands out.
+  auto characters = [](const std::string& text, std::size_t advances) {
+    Scan scan(text);
+    std::vector<std::string> seen;
+    for (std::size_t i = 0; i < advances; ++i) {
+      scan.s.AdvanceChar();
+      seen.push_back(std::string{scan.s.ScanCurChar, scan.s.ScanNextChar} + " " + std::to_string(scan.s.ScanPos) +
+                     " " + std::to_string(scan.s.CurrentOffset()) + " " + std::to_string(scan.s.SelectionStart()));
+    }
+    return seen;
+  };
+  auto tokens = [](const std::string& text) {
+    Scan scan(text);
+    std::vector<std::string> seen;
+    while (!scan.s.ScriptEnded) {
+      const ScriptToken t = scan.s.GetToken(',', ')', ';', '(', ';');
+      seen.push_back(t.Text + "|" + (t.HasTerminator ? std::string(1, t.Terminator) : "none") + "|" +
+                     std::to_string(t.Offset) + "|" + std::to_string(scan.s.ScanPos));
+    }
+    return seen;
+  };
+  for (const std::string& crlf : texts) {
+    for (test::LineEnds ends : test::kEveryLineEnds) {
+      const std::string text = test::WithLineEnds(crlf, ends);
+      SCOPED_TRACE(testing::PrintToString(text));
+      EXPECT_EQ(characters(text, crlf.size() + 4), characters(crlf, crlf.size() + 4));
+      EXPECT_EQ(tokens(text), tokens(crlf));
+    }
+  }
 }
 
 struct ParamCase {

@@ -14,6 +14,7 @@
 #include "platform/text.h"
 #include "shell/batch_window.h"
 #include "shell/main_bar.h"
+#include "support/line_ends.h"
 
 namespace zk {
 namespace {
@@ -117,45 +118,114 @@ TEST_F(BatchWindow, EditsOfTheScriptAndOfTheParameters) {
   EXPECT_TRUE(Scanner().ScanPos == 0 && !Scanner().ScriptEnded);
 }
 
-// A script is UTF-8 when its bytes are well-formed UTF-8 (a byte order mark is
-// then no part of its text), and Windows-1252 otherwise. Either way the memo
-// holds the file's bytes with its lines ended by CR LF, its texts run as the
-// program's text, and Save writes the memo back as it stands.
+// A script is UTF-8 when its bytes are well-formed UTF-8, and Windows-1252
+// otherwise; a byte order mark is no part of its text either way. A script
+// that seems to be UTF-8 (the mark, or letters of several bytes) but is not
+// says which line is not. Its texts run as the program's text, and Save
+// writes the memo back as it stands, each line ended by CR LF.
 TEST_F(BatchWindow, AScriptIsUtf8WhenItsBytesAreAndWindows1252Otherwise) {
-  const std::string piece(262143, 'x');  // a byte short of what the reader takes at once
+  const std::string piece((1 << 20) - 1, 'x');  // a byte short of a piece the reader reads at once
   const struct {
     const char* Name;
     std::string Bytes;
     bool Utf8;
     std::string Memo;
     std::string Said;  // what WWSAY says, when the script is run
+    int NotUtf8Line;   // the line the notice names, 0 for none
   } cases[] = {
-      {"ASCII", "WWSAY(a);\n", true, "WWSAY(a);\r\n", "A"},
-      {"UTF-8 letters", "WWSAY('\xC3\xA4\xD0\x96');", true, "WWSAY('\xC3\xA4\xD0\x96');\r\n", "\xE4?"},
-      {"a byte order mark", "\xEF\xBB\xBFWWSAY('\xC3\xA4');\r", true, "WWSAY('\xC3\xA4');\r\n", "\xE4"},
-      {"Windows-1252", "WWSAY('\xE4\x80');\r\n", false, "WWSAY('\xE4\x80');\r\n", "\xE4\x80"},
-      {"UTF-8 and a byte of none", "WWSAY('\xC3\xA4\xE4');", false, "WWSAY('\xC3\xA4\xE4');\r\n", "\xC3\xA4\xE4"},
-      {"an overlong form", "WWSAY('\xC0\xAF');", false, "WWSAY('\xC0\xAF');\r\n", "\xC0\xAF"},
-      {"a surrogate", "WWSAY('\xED\xA0\x80');", false, "WWSAY('\xED\xA0\x80');\r\n", "\xED\xA0\x80"},
-      {"a sequence cut at the end", "WWSAY(a);\xC3", false, "WWSAY(a);\xC3\r\n", "A"},
-      {"a mark before Windows-1252", "\xEF\xBB\xBF\xE4", false, "\xEF\xBB\xBF\xE4\r\n", ""},
-      {"a line end across two pieces", piece + "\r\nWWSAY(a);\n\r", true, piece + "\r\nWWSAY(a);\r\n\r\n", ""},
-      {"a letter across two pieces", piece + "\xC3\xA4\r", true, piece + "\xC3\xA4\r\n", ""},
-      {"Windows-1252 two pieces on", piece + piece + "\xE4", false, piece + piece + "\xE4\r\n", ""},
+      {"ASCII", "WWSAY(a);\n", true, "WWSAY(a);\r\n", "A", 0},
+      {"UTF-8 letters", "WWSAY('\xC3\xA4\xD0\x96');", true, "WWSAY('\xC3\xA4\xD0\x96');\r\n", "\xE4?", 0},
+      {"a byte order mark", "\xEF\xBB\xBFWWSAY('\xC3\xA4');\r", true, "WWSAY('\xC3\xA4');\r\n", "\xE4", 0},
+      {"Windows-1252", "WWSAY('\xE4\x80');\r\n", false, "WWSAY('\xE4\x80');\r\n", "\xE4\x80", 0},
+      {"UTF-8 and a byte of none", "WWSAY('\xC3\xA4\xE4');", false, "WWSAY('\xC3\xA4\xE4');\r\n", "\xC3\xA4\xE4", 1},
+      {"UTF-8 cut in a comment", "WWSAY('X\xC3\xA9');\n\r{ \xC3}", false, "WWSAY('X\xC3\xA9');\r\n\r\n{ \xC3}\r\n",
+       "X\xC3\xA9", 3},
+      {"an overlong form", "WWSAY('\xC0\xAF');", false, "WWSAY('\xC0\xAF');\r\n", "\xC0\xAF", 0},
+      {"a surrogate", "WWSAY('\xED\xA0\x80');", false, "WWSAY('\xED\xA0\x80');\r\n", "\xED\xA0\x80", 0},
+      {"a sequence cut at the end", "WWSAY(a);\xC3", false, "WWSAY(a);\xC3\r\n", "A", 0},
+      {"a mark before Windows-1252", "\xEF\xBB\xBFWWSAY('\xE4');", false, "WWSAY('\xE4');\r\n", "\xE4", 1},
+      {"a mark and nothing else", "\xEF\xBB\xBF", true, "\r\n", "", 0},
+      {"a line end across two pieces", piece + "\r\nWWSAY(a);\n\r", true, piece + "\r\nWWSAY(a);\r\n\r\n", "", 0},
+      {"a letter across two pieces", piece + "\xC3\xA4\r", true, piece + "\xC3\xA4\r\n", "", 0},
+      {"Windows-1252 two pieces on", piece + piece + "\xE4", false, piece + piece + "\xE4\r\n", "", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     Write(dir / "s.zks", c.Bytes);
+    ui.Clear();
     ui.FileAnswers = {dir / "s.zks", dir / "saved.zks"};
     bat.Open1Click();
     EXPECT_EQ(bat.ScriptUtf8, c.Utf8);
-    EXPECT_TRUE(bat.Memo1Text == c.Memo);
+    std::vector<std::string> notes;
+    for (const std::string& line : ui.Record)
+      if (line.rfind("note: ", 0) == 0) notes.push_back(line);
+    if (c.NotUtf8Line == 0)
+      EXPECT_TRUE(notes.empty()) << notes.front();
+    else
+      EXPECT_EQ(notes, std::vector<std::string>{"note: " + (dir / "s.zks").string() + " is marked as UTF-8 but line " +
+                                                std::to_string(c.NotUtf8Line) + " is not UTF-8: read as Windows-1252"});
+    EXPECT_TRUE(CrLfLines(bat.Memo1Text) == c.Memo);
     bat.Save1Click();
     EXPECT_TRUE(Read(dir / "saved.zks") == c.Memo);
     if (c.Said.empty()) continue;
     ran.clear();
     bat.RunButtonClick();
     EXPECT_EQ(ran, std::vector<std::string>{c.Said});
+  }
+}
+
+// Lines ended by LF (as Linux writes them), by CR, or by all three run alike:
+// the same statements, the same failure at the same line and column, the
+// same marks in the memo; Save writes CR LF, and an edit that changes nothing
+// leaves the script unchanged.
+TEST_F(BatchWindow, AScriptRunsAlikeWhateverEndsItsLines) {
+  const std::string crlf = "WWSAY('a\r\nb');\r\n{\r\n}\r\n  WWSAY(x,y);\r\nWWSAY(c);\r\n";
+  auto run = [&](const std::string& bytes) {
+    Write(dir / "s.zks", bytes);
+    ran.clear();
+    ui.Clear();
+    ui.FileAnswers = {dir / "s.zks"};
+    bat.Open1Click();
+    std::vector<std::string> seen;
+    auto look = [&] {
+      seen.push_back(std::to_string(bat.Memo1SelStart) + "+" + std::to_string(bat.Memo1SelLength) + " " +
+                     std::to_string(Scanner().ScanPos));
+    };
+    look();
+    bat.RunButtonClick();
+    look();
+    for (int step = 0; step < 3; ++step) {
+      bat.StepButtonClick();
+      look();
+    }
+    seen.insert(seen.end(), ran.begin(), ran.end());
+    seen.insert(seen.end(), ui.Record.begin(), ui.Record.end());
+    return seen;
+  };
+  const std::vector<std::string> expected = run(crlf);
+  const std::string name = (dir / "s.zks").string();
+  EXPECT_EQ(expected, (std::vector<std::string>{"1+2 0", "24+9 34", "32+4 37", "44+2 47", "47+2 50", "a\r\nb", "C",
+                                                "open:  -> " + name, std::string("message: ") + kStatementFailed,
+                                                "more: " + name + ": line 5, column 3: WWSAY(x,",
+                                                "more: parameter 1: \")\" expected after X, \",\" found",
+                                                std::string("message: ") + kStatementFailed,
+                                                "more: " + name + ": line 5, column 11: y);",
+                                                "more: \";\" expected after Y"}));
+  for (test::LineEnds ends : test::kEveryLineEnds) {
+    SCOPED_TRACE(test::LineEndsName(ends));
+    const std::string bytes = test::WithLineEnds(crlf, ends);
+    EXPECT_EQ(run(bytes), expected);
+    ui.FileAnswers = {dir / "saved.zks"};
+    bat.Save1Click();
+    EXPECT_EQ(Read(dir / "saved.zks"), crlf);
+
+    Write(dir / "s.zks", bytes);
+    ui.FileAnswers = {dir / "s.zks"};
+    bat.Open1Click();
+    bat.Commands1Click();
+    bat.SetMemoText("WWSAY('a\nb');\n{\n}\n  WWSAY(x,y);\nWWSAY(c);");  // what the memo shows
+    bat.EditOKClick();
+    EXPECT_FALSE(bat.ScriptModified);
   }
 }
 
@@ -206,7 +276,7 @@ TEST_F(BatchWindow, OpenAndSaveNameTheScriptAndRewind) {
   EXPECT_EQ(bat.Caption(), "Run --- " + name);
   EXPECT_EQ(bat.Parameters[1], (dir / "jobs" / "PLOT1").string());
   EXPECT_EQ(bat.Parameters[2], "keep");
-  EXPECT_EQ(bat.Memo1Text, "WWSAY(a);\r\nWWSAY(b);\r\n");
+  EXPECT_EQ(CrLfLines(bat.Memo1Text), "WWSAY(a);\r\nWWSAY(b);\r\n");
   EXPECT_TRUE(bat.RunButtonEnabled);
 
   ui.FileAnswers = {dir / "out.zks"};

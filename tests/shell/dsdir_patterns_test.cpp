@@ -84,5 +84,52 @@ TEST_F(DSDirPatternsTest, CopyDestinations) {
   EXPECT_FALSE(IsSeries(".A.S?"));
 }
 
+// An entry whose path is longer than a path may be could never be named again:
+// whatever would make one (a DSDir, a saved column, a copy) is refused alike,
+// by the stored names the path ends up with, and writes nothing. One of 87
+// characters is made and reached.
+TEST_F(DSDirPatternsTest, NoEntryIsMadeBeyondTheLongestPath) {
+  const std::string p(25, 'P'), q(25, 'Q'), r(25, 'R');
+  // Down by relative steps, as a user goes.
+  Given("WWMKDSDIR('." + p + "');WWSETDSDIR('" + p + "');WWMKDSDIR('" + q + "');WWSETDSDIR('" + q +
+        "');WWMKDSDIR('" + r + "');WWSETDSDIR('" + r + "');");
+  const std::string deep = "." + p + "." + q + "." + r;
+  ASSERT_EQ(CurrentDSDirPath, deep);
+  const std::string over = deep + ".SSSSSSSSS";  // 88 characters
+  const std::string tooLong = over + " is longer than 87 characters";
+  struct Case {
+    std::string statement;
+    std::vector<std::string> messages;  // before the failed line
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"WWMKDSDIR('SSSSSSSSS');", {"Name syntax err"}, tooLong},
+      {"WWMKDSDIR('.P*.Q*.R*.SSSSSSSSS');", {"Name syntax err"}, tooLong},
+      {"@SERIESCOPY('.A.S1','SSSSSSSSS');", {"Name syntax err"}, tooLong},
+      {"@SERIESCOPY('.A.S1','.P*.Q*.R*.SSSSSSSSS');", {"Name syntax err"}, tooLong},
+      {"@SERIESCOPYNE('.A.S1','SSSSSSSSS');", {"Name syntax err"}, tooLong},
+      {"@LOAD(B,'.A.S1');WWCOLNAME(B,'SSSSSSSSS','','');WWCOLSAVE(B);", {"Name syntax err"}, tooLong},
+      // Given whole, such a path is refused as a text, never cut to another one.
+      {"WWMKDSDIR('" + over + "');", {}, "parameter 1: a text of 88 characters, more than 87"},
+      {"@SERIESCOPY('.A.S1','" + over + "');", {}, "parameter 2: a text of 88 characters, more than 87"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statement);
+    ui.Clear();
+    const std::string before = ReadFileBytes(dir / "w.DSF").value_or("");
+    EXPECT_FALSE(Run(c.statement));
+    std::vector<std::string> messages = c.messages;
+    messages.push_back(kFailedLine);
+    EXPECT_EQ(ui.Messages(), messages);
+    EXPECT_EQ(ui.LastMessageLines().back(), c.reason);
+    EXPECT_EQ(ReadFileBytes(dir / "w.DSF").value_or(""), before);
+  }
+  EXPECT_EQ(CurrentDSDirPath, deep);
+
+  Given("WWMKDSDIR('SSSSSSSS');@SERIESCOPY('.A.S1','.P*.Q*.R*.TTTTTTTT');WWSETDSDIR('SSSSSSSS');");
+  EXPECT_EQ(CurrentDSDirPath, deep + ".SSSSSSSS");
+  EXPECT_TRUE(IsSeries(deep + ".TTTTTTTT"));
+}
+
 }  // namespace
 }  // namespace zk

@@ -35,7 +35,7 @@ class FileRightsTest : public ScriptFixture {
 };
 
 TEST_F(FileRightsTest, AsAnotherUserNoSaveReplacesAFileItMayNotWrite) {
-  if (const auto why = testing_support::CannotBecomeNobody()) GTEST_SKIP() << "Skipped: " << *why;
+  if (const auto why = testing_support::CannotBecomeNobody()) GTEST_SKIP() << *why;
   GivenSomethingToSave();
   ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
   struct Case {
@@ -84,7 +84,7 @@ TEST_F(FileRightsTest, AsAnotherUserNoSaveReplacesAFileItMayNotWrite) {
 
 // A DSF that cannot be read is not said to be missing.
 TEST_F(FileRightsTest, AsAnotherUserAnUnreadableDsfSaysWhy) {
-  if (const auto why = testing_support::CannotBecomeNobody()) GTEST_SKIP() << "Skipped: " << *why;
+  if (const auto why = testing_support::CannotBecomeNobody()) GTEST_SKIP() << *why;
   Given("WWCREATE('" + File("closed") + "'); WWDETACH;");
   ASSERT_EQ(::chmod(File("closed.DSF").c_str(), 0600), 0);
   const auto run = RunInChild(

@@ -108,6 +108,16 @@ TEST_F(HeadlessRun, TheEndNamesTheDiscardedDataAsQuitDoes) {
   EXPECT_EQ(err, "");
 }
 
+// An editor that puts the UTF-8 mark before an old Windows-1252 script: the
+// mark is dropped, the script runs as Windows-1252, and says so.
+TEST_F(HeadlessRun, AScriptMarkedAsUtf8ButNotRunsAsWindows1252AndSaysSo) {
+  Script("old.zks", "\xEF\xBB\xBFWWUSELIMS(1,10);\n{ M\xFCller }\nXXNONE('\xFC');\n");
+  EXPECT_EQ(Run("OLD"), 1);
+  EXPECT_EQ(err,
+            "OLD.ZKS is marked as UTF-8 but line 2 is not UTF-8: read as Windows-1252\n"
+            "Error...cannot continue:\nOLD.ZKS: line 3, column 1: XXNONE(\nXXNONE is not a command\n");
+}
+
 TEST_F(HeadlessRun, AnUnreachableDisplayRunsWithoutWindows) {
   Script("ok.zks", "END");
   EXPECT_EQ(Run("OK", "env -u WAYLAND_DISPLAY DISPLAY=:9731"), 0);

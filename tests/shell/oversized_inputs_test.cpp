@@ -96,36 +96,48 @@ TEST_F(OversizedInputsTest, EachReaderRefusesAFileBeyondTheLargestOfItsKindAtOnc
   }
 }
 
-// A script is held once, as the memo holds it: a long one costs its own size
-// and no copy beside.
+// A script is held once, with the line ends its file has: the largest one
+// allowed, of lines ended by LF alone, costs its own size and no copy beside,
+// and runs within the bound. Its first statement, a word of 100 MiB, fails
+// and is named by its start.
 TEST_F(OversizedInputsTest, AScriptIsHeldInOneCopy) {
   const std::string zks = File("long.ZKS");
-  constexpr std::size_t kLine = 1024, kLines = 250 * 1024;  // 250 MiB
+  constexpr std::size_t kWord = 100u << 20, kLine = 1024;
   {
-    // Its first statement ends it: the run is the load alone.
-    std::string block;
-    for (int k = 0; k < 1024; ++k) block += std::string(kLine - 1, 'x') + "\n";
     std::ofstream out(zks, std::ios::binary);
-    out << "END\n";
-    for (std::size_t k = 0; k < kLines / 1024; ++k) out << block;
+    out << std::string(kWord, 'X') << ";\n";
+    const std::string block = [] {
+      std::string b;
+      for (int k = 0; k < 1024; ++k) b += std::string(kLine - 1, 'x') + "\n";
+      return b;
+    }();
+    std::size_t left = kLargestScriptSize - kWord - 2;
+    for (; left >= block.size(); left -= block.size()) out << block;
+    out << std::string(left, '\n');
   }
-  const auto run = RunInChild([&] {
-    ui.Clear();
-    const long startKb = testing_support::StatusKb("VmRSS:");
-    RunGuarded([&] { BatFrm->RunFile(zks); });
-    return Joined(ui.Record) + std::to_string(BatFrm->Memo1Text.size()) + "|" +
-           std::to_string(testing_support::StatusKb("VmHWM:") - startKb);
-  });
+  const auto run = RunInChild(
+      [&] {
+        ui.Clear();
+        const long startKb = testing_support::StatusKb("VmRSS:");
+        RunGuarded([&] { BatFrm->RunFile(zks); });
+        return Joined(ui.Record) + std::to_string(BatFrm->Memo1Text.size()) + "|" +
+               std::to_string(testing_support::StatusKb("VmHWM:") - startKb);
+      },
+      {.AddressSpace = testing_support::kUnderAddressSanitizer ? 0 : kMemoryBound});
   const std::uint64_t size = fs::file_size(zks);
   fs::remove(zks);
+  ASSERT_EQ(size, kLargestScriptSize);
   ASSERT_EQ(run.Status, 0) << run.Output;
   const std::size_t bar = run.Output.rfind('|');
   ASSERT_NE(bar, std::string::npos) << run.Output;
-  EXPECT_EQ(run.Output.substr(0, bar), std::to_string(size + kLines + 1));  // each LF a CR LF
+  EXPECT_EQ(run.Output.substr(0, bar), "message: " + std::string(kStatementFailed) + "\nmore: " + zks +
+                                           ": line 1, column 1: " + std::string(200, 'X') +
+                                           "\nmore: a command word of more than 4096 characters\n" +
+                                           std::to_string(size));
   const std::uint64_t grownKb = std::strtoull(run.Output.c_str() + bar + 1, nullptr, 10);
   std::cout << "[   INFO   ] a script of " << (size >> 20) << " MiB: " << run.Seconds << " s, " << (grownKb >> 10)
             << " MiB\n";
-  EXPECT_LT(grownKb * 1024, size + (64ull << 20));
+  EXPECT_LT(grownKb * 1024, size + (16ull << 20));
 }
 
 // The limits are no smaller than the largest files the program itself writes,

@@ -1,15 +1,19 @@
 // Runs that a person starts from the windows (Run, Step, F8): @QUIT closes with
 // the usual questions once the run has stopped, and what the person was doing
 // in the Drawing window ends before the first statement.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
+#include "data/log_access.h"
 #include "data/series_store.h"
 #include "graphics/blocks.h"
 #include "graphics/drawing_dialogs.h"
 #include "graphics/drawing_state.h"
 #include "graphics/drawing_window.h"
 #include "platform/form.h"
+#include "platform/process.h"
 #include "script_fixture.h"
 #include "shell/batch_window.h"
 #include "shell/main_bar.h"
@@ -165,6 +169,75 @@ TEST_F(UserRunsTest, ARunFromTheStartResetsTheModesAndLaterStepsKeepTheScripts) 
   ASSERT_GT(segments.size(), drawn);
   for (std::size_t i = drawn; i < segments.size(); ++i)
     EXPECT_EQ(segments[i].Pen, 0) << "the script's own erase mode lasts from step to step";
+}
+
+// What the controllers tell the windows they stand for, in one journal.
+class JournalView : public FormView {
+ public:
+  JournalView(std::string name, std::vector<std::string>& journal) : name_(std::move(name)), journal_(journal) {}
+  void SetVisible(bool visible) override {
+    if (visible) journal_.push_back(name_ + " shown");
+  }
+  void SetWindowState(WindowState) override {}
+  void SetCaption(std::string_view) override {}
+
+ private:
+  std::string name_;
+  std::vector<std::string>& journal_;
+};
+
+// A run that names data it gave up shows the log with the lines, and brings it
+// to the front once more when it ends, over the Drawing window that the rest
+// of the run showed; a run that gave up nothing does not show the log.
+TEST_F(UserRunsTest, ARunThatGaveUpDataEndsWithTheLogInFront) {
+  enum class Entry { Run, Step, F8, CommandLine };
+  const struct {
+    const char* name;
+    Entry entry;
+    bool drawingChanged;
+    std::string script;
+    bool logShown;
+  } cases[] = {
+      {"Run", Entry::Run, true, "@CLEARDRAWING; @SHOWDRAWING;\r\nEND\r\n", true},
+      {"Step", Entry::Step, true, "@CLEARDRAWING;\r\n@SHOWDRAWING;\r\nEND\r\n", true},
+      {"F8", Entry::F8, true, "@CLEARDRAWING; @SHOWDRAWING;\r\nEND\r\n", true},
+      {"command line", Entry::CommandLine, true, "@CLEARDRAWING; @SHOWDRAWING;\r\nEND\r\n", true},
+      {"a run that fails after", Entry::Run, true, "@CLEARDRAWING; XXNONE;\r\nEND\r\n", true},
+      {"nothing given up", Entry::Run, false, "@CLEARDRAWING; @SHOWDRAWING;\r\nEND\r\n", false},
+      {"F8, nothing given up", Entry::F8, false, "@CLEARDRAWING;\r\nEND\r\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Given("@CLEARDRAWING;");
+    if (c.drawingChanged) Given("DWMAAF(1,1); DWMBAF(3,3); DWDRAWLINE;");
+    std::vector<std::string> journal;
+    EnsureLogFrm();
+    LogFrm->SetView(std::make_unique<JournalView>("log", journal));
+    DrFrm->SetView(std::make_unique<JournalView>("drawing", journal));
+    journal.clear();
+    switch (c.entry) {
+      case Entry::Run: Load(c.script); BatFrm->RunButtonClick(); break;
+      case Entry::Step: Load(c.script); BatFrm->StepButtonClick(); break;
+      case Entry::F8: RunImmediately(c.script); break;
+      case Entry::CommandLine:
+        std::ofstream(dir / "JOB.ZKS", std::ios::binary) << c.script;
+        SetCommandLine({(dir / "JOB").string()});
+        BatFrm->RunCommandLine();
+        SetCommandLine(std::vector<std::string>{});
+        break;
+    }
+    LogFrm->SetView(nullptr);
+    DrFrm->SetView(nullptr);
+    ASSERT_FALSE(journal.empty());
+    const auto logShows = std::count(journal.begin(), journal.end(), "log shown");
+    if (c.logShown) {
+      EXPECT_EQ(journal.back(), "log shown") << Joined(journal);
+      EXPECT_EQ(logShows, 2) << Joined(journal);
+    } else {
+      EXPECT_EQ(logShows, 0) << Joined(journal);
+    }
+    ui.Clear();
+  }
 }
 
 }  // namespace

@@ -379,6 +379,31 @@ TEST_F(WorksheetCommandsTest, TxtAndWksExchange) {
   EXPECT_FALSE(Col(3).StoreLink);
 }
 
+// The values of a short last line stay in their columns past the rows read:
+// a wider row-use range writes them, and a save stores them.
+TEST_F(WorksheetCommandsTest, AShortLastTxtLineKeepsItsValues) {
+  for (const char* table : {"1 2\n3 4\n5", "1 2\r\n3 4\r\n5\r\n"}) {
+    SCOPED_TRACE(table);
+    ASSERT_TRUE(WriteFileAtomically(dir / "D.TXT", table));
+    ui.Clear();
+    ASSERT_TRUE(Run("WWUSELIMS(0,9);WWFILEREADTXT('%1D',A);"));
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(RowUseHigh, 1);
+    EXPECT_EQ(GetSeriesBounds(Col(0)).Last, 2);
+    EXPECT_EQ(Values(0, 0, 2), (std::vector<double>{1, 3, 5}));
+    EXPECT_EQ(GetSeriesBounds(Col(1)).Last, 1);
+    EXPECT_EQ(Values(1, 0, 1), (std::vector<double>{2, 4}));
+  }
+  Given("WWUSELIMS(0,2);WWFILEWRITENOHTXT('%1w',A..B);WWCREATE('%1d');WWCOLNAME(A,'.A','','');WWCOLSAVE(A);");
+  EXPECT_EQ(Bytes("w.TXT"),
+            "  1.000000E+00  2.000000E+00\r\n"
+            "  3.000000E+00  4.000000E+00\r\n"
+            "  5.000000E+00              \r\n");
+  ASSERT_EQ(LoadSeriesToColumn(Col(5), ".A"), SeriesLoad::Loaded);
+  EXPECT_EQ(GetSeriesBounds(Col(5)).Last, 2);
+  EXPECT_EQ(Values(5, 0, 2), (std::vector<double>{1, 3, 5}));
+}
+
 TEST_F(WorksheetCommandsTest, ExchangeFailuresFailTheStatement) {
   Given("WWUSELIMS(0,1);WWNEWDIFFSPECDIFF(A,1,1);");
   struct Case {

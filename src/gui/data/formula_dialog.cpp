@@ -23,13 +23,14 @@ bool RunFormulaDialog(Dialog& dialog) {
   auto& form = dynamic_cast<TForFrm&>(dialog);
   QDialog d(QApplication::activeWindow());
   d.setObjectName("ForFrm");
-  d.setWindowTitle(FromCp1252(form.Caption));
+  d.setWindowTitle(CaptionText(form.Caption));
   auto* layout = new QVBoxLayout(&d);
-  auto* label = new QLabel(FromCp1252(form.Label1), &d);
+  auto* label = new QLabel(&d);
   label->setObjectName("Label1");
   layout->addWidget(label);
   auto* edit = new QLineEdit(FromCp1252(form.Edit1), &d);
   edit->setObjectName("Edit1");
+  SetPrompt(*label, form.Label1, edit);
   edit->setMaxLength(static_cast<int>(kFormulaCapacity));
   QFont courier("Courier New");
   courier.setStyleHint(QFont::Monospace);

@@ -53,14 +53,15 @@ bool RunSeriesChooser(Dialog& dialog) {
   if (!form) return false;
   QDialog box(QApplication::activeWindow());
   box.setObjectName("SerFrm");
-  box.setWindowTitle(FromCp1252(form->Caption));
+  box.setWindowTitle(CaptionText(form->Caption));
   box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
-  auto* label = new QLabel(FromCp1252(form->Label1), &box);
+  auto* label = new QLabel(&box);
   label->setObjectName("Label1");
   label->setTextFormat(Qt::PlainText);
   auto* combo = new ChooserCombo(*form, &box);
   combo->setObjectName("ComboBox1");
+  SetPrompt(*label, form->Label1, combo);
   combo->setEditable(true);
   combo->setInsertPolicy(QComboBox::NoInsert);
   combo->setFont(FixedFont());
@@ -125,7 +126,7 @@ bool RunTreeChooser(Dialog& dialog) {
   if (!form) return false;
   QDialog box(QApplication::activeWindow());
   box.setObjectName("TVfrm");
-  box.setWindowTitle(FromCp1252(form->Caption));
+  box.setWindowTitle(CaptionText(form->Caption));
 
   auto* tree = new QTreeWidget(&box);
   tree->setObjectName("TV1");

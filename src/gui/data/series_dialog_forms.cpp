@@ -25,7 +25,7 @@ class FormBox : public QDialog {
  public:
   FormBox(const char* name, const std::string& caption) : QDialog(QApplication::activeWindow()) {
     setObjectName(name);
-    setWindowTitle(FromCp1252(caption));
+    setWindowTitle(CaptionText(caption));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   }
 
@@ -36,10 +36,12 @@ class FormBox : public QDialog {
     return edit;
   }
 
-  QLabel* Label(const char* name, const std::string& text) {
-    auto* label = new QLabel(FromCp1252(text), this);
+  // The prompt of `field`.
+  QLabel* Label(const char* name, const std::string& text, QWidget* field) {
+    auto* label = new QLabel(this);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
+    SetPrompt(*label, text, field);
     return label;
   }
 
@@ -76,11 +78,11 @@ bool RunNameForm(Dialog& dialog) {
   QLineEdit* edit2 = box.Edit("Edit2", form->Edit2, line);
   QLineEdit* edit3 = box.Edit("Edit3", form->Edit3, line);
   auto* grid = new QGridLayout;
-  grid->addWidget(box.Label("Label1", "Series name:"), 0, 0);
+  grid->addWidget(box.Label("Label1", "Series name:", edit1), 0, 0);
   grid->addWidget(edit1, 0, 1);
-  grid->addWidget(box.Label("Label2", "Description line 1:"), 1, 0);
+  grid->addWidget(box.Label("Label2", "Description line 1:", edit2), 1, 0);
   grid->addWidget(edit2, 1, 1);
-  grid->addWidget(box.Label("Label3", "Description line 2:"), 2, 0);
+  grid->addWidget(box.Label("Label3", "Description line 2:", edit3), 2, 0);
   grid->addWidget(edit3, 2, 1);
   auto* layout = new QVBoxLayout(&box);
   layout->addLayout(grid);
@@ -102,9 +104,9 @@ bool RunUseForm(Dialog& dialog) {
   QLineEdit* edit1 = box.Edit("Edit1", form->Edit1);
   QLineEdit* edit2 = box.Edit("Edit2", form->Edit2);
   auto* grid = new QGridLayout;
-  grid->addWidget(box.Label("Label1", "From:"), 0, 0);
+  grid->addWidget(box.Label("Label1", "From:", edit1), 0, 0);
   grid->addWidget(edit1, 0, 1);
-  grid->addWidget(box.Label("Label2", "To:"), 1, 0);
+  grid->addWidget(box.Label("Label2", "To:", edit2), 1, 0);
   grid->addWidget(edit2, 1, 1);
   auto* layout = new QVBoxLayout(&box);
   layout->addLayout(grid);
@@ -141,7 +143,7 @@ bool RunRealEntryForm(Dialog& dialog) {
   FormBox box("RealEntry", "Enter/edit value:");
   QLineEdit* edit1 = box.Edit("Edit1", form->Edit1);
   auto* layout = new QVBoxLayout(&box);
-  layout->addWidget(box.Label("Label1", form->Label1));
+  layout->addWidget(box.Label("Label1", form->Label1, edit1));
   layout->addWidget(edit1);
   layout->addLayout(box.Buttons("Button1", "Button2", [&] {
     form->Edit1 = ToCp1252(edit1->text());
@@ -158,7 +160,7 @@ bool RunSimpleForm(Dialog& dialog) {
   FormBox box("SimplFrm", form->Caption);
   QLineEdit* edit1 = box.Edit("Edit1", form->Edit1);
   auto* row = new QHBoxLayout;
-  row->addWidget(box.Label("Label1", form->Label1));
+  row->addWidget(box.Label("Label1", form->Label1, edit1));
   row->addWidget(edit1, 1);
   auto* layout = new QVBoxLayout(&box);
   layout->addLayout(row);

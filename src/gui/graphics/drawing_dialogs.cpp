@@ -50,7 +50,7 @@ template <class Rows>
 bool RunList(const char* caption, const char* heading, const Rows& rows, int& index, const char* name) {
   QDialog d;
   d.setObjectName(name);
-  d.setWindowTitle(caption);
+  d.setWindowTitle(CaptionText(caption));
   auto* col = new QVBoxLayout(&d);
   auto* head = new QLabel(heading, &d);
   head->setFont(Mono());
@@ -81,7 +81,7 @@ bool RunATFrm(Dialog& dialog) {
   auto& a = static_cast<TATFrm&>(dialog);
   QDialog d;
   d.setObjectName("ATFrm");
-  d.setWindowTitle("Select Angle of Text");
+  d.setWindowTitle(CaptionText("Select Angle of Text"));
   auto* col = new QVBoxLayout(&d);
   col->addWidget(new QLabel(TATFrm::kNote1, &d));
   col->addWidget(new QLabel(TATFrm::kNote2, &d));
@@ -101,15 +101,19 @@ bool RunMovNumFrm(Dialog& dialog) {
   auto& m = static_cast<TMovNumFrm&>(dialog);
   QDialog d;
   d.setObjectName("MovNumFrm");
-  d.setWindowTitle(TMovNumFrm::kCaption);
+  d.setWindowTitle(CaptionText(TMovNumFrm::kCaption));
   auto* col = new QVBoxLayout(&d);
   auto* x = new QLineEdit(&d);
   x->setObjectName("Edit1");
   auto* y = new QLineEdit(&d);
   y->setObjectName("Edit2");
-  col->addWidget(new QLabel("X value =", &d));
+  auto* xLabel = new QLabel(&d);
+  SetPrompt(*xLabel, "X value =", x);
+  auto* yLabel = new QLabel(&d);
+  SetPrompt(*yLabel, "Y value =", y);
+  col->addWidget(xLabel);
   col->addWidget(x);
-  col->addWidget(new QLabel("Y value =", &d));
+  col->addWidget(yLabel);
   col->addWidget(y);
   auto group = [&](const char* title, const char* a, const char* b, int checked) {
     auto* g = new QGroupBox(title, &d);
@@ -166,7 +170,7 @@ bool RunFontFrm(Dialog& dialog) {
   auto& f = static_cast<TFontFrm&>(dialog);
   QDialog d;
   d.setObjectName("FontFrm");
-  d.setWindowTitle(TFontFrm::kCaption);
+  d.setWindowTitle(CaptionText(TFontFrm::kCaption));
   auto* col = new QVBoxLayout(&d);
   auto* list = new SlotList(f, &d);
   list->setObjectName("LB1");

@@ -191,7 +191,7 @@ class GraphWindowView : public TGrFrmView {
 QDialog* NewDialog(const char* name, const char* caption) {
   auto* d = new QDialog(QApplication::activeWindow());
   d->setObjectName(name);
-  d->setWindowTitle(caption);
+  d->setWindowTitle(CaptionText(caption));
   d->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   return d;
 }

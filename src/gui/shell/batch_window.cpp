@@ -30,10 +30,20 @@ namespace zk::gui {
 
 int MemoPosition(std::string_view text, int offset, bool utf8) {
   int position = 0;
-  const auto end = std::min<std::size_t>(static_cast<std::size_t>(std::max(offset, 0)), text.size());
-  for (std::size_t i = 0; i < end;) {
+  std::int64_t at = 0;  // the offset of byte i, every line end counted as CR LF
+  for (std::size_t i = 0; i < text.size() && at < offset;) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      // One newline in the memo for each line end: its CR, or an LF or CR alone.
+      const bool lone = IsLoneLineEnd(text, i);
+      if (lone || c == '\r') ++position;
+      at += lone ? 2 : 1;
+      ++i;
+      continue;
+    }
     const std::size_t length = utf8 ? std::max<std::size_t>(1, Utf8SequenceLength(text, i)) : 1;
-    if (!(text[i] == '\n' && i > 0 && text[i - 1] == '\r')) position += length == 4 ? 2 : 1;
+    position += length == 4 ? 2 : 1;
+    at += static_cast<std::int64_t>(length);
     i += length;
   }
   return position;
@@ -134,10 +144,13 @@ class BatchWindow : public QtFormView {
     // The text is set again only when it changed (an open edit keeps its cursor).
     if (form_.Memo1Text != shownText_) {
       shownText_ = form_.Memo1Text;
+      // Every line end a newline, the one after the last line none.
       std::string_view t = shownText_;
-      if (t.size() >= 2 && t.substr(t.size() - 2) == "\r\n") t.remove_suffix(2);
+      if (t.ends_with("\r\n")) t.remove_suffix(2);
+      else if (t.ends_with('\n') || t.ends_with('\r')) t.remove_suffix(1);
       QString text = ScriptText(t);
       text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+      text.replace(QChar('\r'), QChar('\n'));
       memo_->setPlainText(text);
     }
     if (form_.Memo1ReadOnly) {
@@ -231,7 +244,7 @@ bool RunRunImmediateDialog(Dialog& d) {
   if (!imm) return false;
   QDialog dialog(QApplication::activeWindow());
   dialog.setObjectName("RunImmFrm");
-  dialog.setWindowTitle(FromCp1252(imm->Caption()));
+  dialog.setWindowTitle(CaptionText(imm->Caption()));
   dialog.resize(289, 210);
   auto* ok = new QPushButton("OK", &dialog);
   ok->setObjectName("Button1");

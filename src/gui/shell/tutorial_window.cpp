@@ -43,7 +43,7 @@ class TutorialDialog : public QDialog {
 class TutorialWindow : public QtFormView {
  public:
   TutorialWindow(TTutFrm& form, TutorialDialog* dialog) : QtFormView(form, dialog), form_(form) {
-    dialog->setWindowTitle(FromCp1252(form.Caption()));
+    dialog->setWindowTitle(CaptionText(form.Caption()));
     dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
 
