@@ -35,6 +35,10 @@ SECTIONS
 {
   .text.zk_startup :
   {
+    /* The C run time's own start and end: _start, frame_dummy and the rest. */
+    *crt1.o(.text .text.*)
+    *crti.o(.text .text.*)
+    *crtbeginS.o(.text .text.*)
 """
 FOOTER = """\
   }

@@ -21,8 +21,9 @@ namespace zk {
 
 // In the file's data, not in zero-filled memory: every start reads the whole
 // table, and its pages then come in from the file many at a time where zero
-// pages come one by one.
-__attribute__((section(".data.zk_column_table"))) std::array<ColumnRecord, kColumnCount> ColumnTable;
+// pages come one by one. After the rest of the data, so that the pages a start
+// writes there are not spread around it.
+__attribute__((section(".data1"))) std::array<ColumnRecord, kColumnCount> ColumnTable;
 ColumnRecord* UsedListHead = nullptr;
 ColumnRecord* UsedListTail = nullptr;
 ColumnRecord* UsedListCurrent = nullptr;

@@ -196,47 +196,76 @@ int OpenRegularForReading(const fs::path& path, struct stat& st, int& error) {
   return fd;
 }
 
-// Reads a regular file: whole (refused when larger than `largest`) or only its
-// first `largest` bytes.
-std::optional<std::string> ReadRegular(const fs::path& path, std::uint64_t largest, bool whole, FileProblem* problem) {
-  const auto fail = [&](int error) -> std::optional<std::string> {
-    if (problem) *problem = DescribeFileProblem(path, error);
-    return std::nullopt;
-  };
-  struct stat st{};
-  int error = 0;
-  const int fd = OpenRegularForReading(path, st, error);
-  if (fd < 0) return fail(error);
-  if (whole && static_cast<std::uint64_t>(st.st_size) > largest) {
-    ::close(fd);
-    if (problem) *problem = TooLarge(path, largest);
-    return std::nullopt;
-  }
-  std::string data;
-  data.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), largest)));
-  PrefaultForWriting(data.data(), data.capacity());
+// Reads on to the end of the file, or to `largest` bytes, through a buffer: a
+// large file, or a small one that has grown. 0, an error number, or -1 when a
+// whole file is larger than `largest`.
+[[gnu::noinline]] int ReadOn(int fd, std::string& data, std::uint64_t largest, bool whole) {
   char buffer[65536];
   for (;;) {
     // A file that grows while it is read is still held to the limit.
     const std::uint64_t room = largest - std::min<std::uint64_t>(largest, data.size());
     const std::size_t want = whole ? sizeof buffer : static_cast<std::size_t>(std::min<std::uint64_t>(room, sizeof buffer));
-    if (want == 0) break;
+    if (want == 0) return 0;
     const ssize_t r = ::read(fd, buffer, want);
     if (r < 0 && errno == EINTR) continue;
-    if (r < 0) {
-      const int error = errno;
-      ::close(fd);
-      return fail(error);
-    }
-    if (r == 0) break;
-    if (whole && static_cast<std::uint64_t>(r) > room) {
-      ::close(fd);
-      if (problem) *problem = TooLarge(path, largest);
-      return std::nullopt;
-    }
+    if (r < 0) return errno;
+    if (r == 0) return 0;
+    if (whole && static_cast<std::uint64_t>(r) > room) return -1;
     data.append(buffer, static_cast<std::size_t>(r));
   }
-  ::close(fd);
+}
+
+// Reads a regular file: whole (refused when larger than `largest`) or only its
+// first `largest` bytes.
+std::optional<std::string> ReadRegular(const fs::path& path, std::uint64_t largest, bool whole, FileProblem* problem) {
+  struct stat st{};
+  int error = 0;
+  const int fd = OpenRegularForReading(path, st, error);
+  if (fd >= 0 && whole && static_cast<std::uint64_t>(st.st_size) > largest) error = -1;
+  std::string data;
+  const auto expected = static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), largest));
+  constexpr std::size_t kInPlace = 65536;
+  if (fd < 0 || error != 0) {
+    // nothing to read
+  } else if (expected <= kInPlace) {
+    // A small file is read in place, not through ReadOn's buffer, whose frame
+    // reaches pages down the stack that a start would touch for nothing.
+    data.resize(expected);
+    std::size_t got = 0;
+    while (got < expected && error == 0) {
+      const ssize_t r = ::read(fd, data.data() + got, expected - got);
+      if (r > 0) got += static_cast<std::size_t>(r);
+      else if (r == 0) break;
+      else if (errno != EINTR) error = errno;
+    }
+    data.resize(got);
+    // Its end, or more than it held when it was opened.
+    char more = 0;
+    ssize_t r = 0;
+    if (error == 0 && got == expected && (whole || got < largest)) {
+      while ((r = ::read(fd, &more, 1)) < 0 && errno == EINTR) {
+      }
+      if (r < 0) error = errno;
+    }
+    if (r == 1) {
+      if (whole && data.size() + 1 > largest) error = -1;
+      else data.push_back(more);
+      if (error == 0) error = ReadOn(fd, data, largest, whole);
+    }
+  } else {
+    data.reserve(expected);
+    PrefaultForWriting(data.data(), data.capacity());
+    error = ReadOn(fd, data, largest, whole);
+  }
+  if (fd >= 0) ::close(fd);
+  if (error == -1) {
+    if (problem) *problem = TooLarge(path, largest);
+    return std::nullopt;
+  }
+  if (error != 0 || fd < 0) {
+    if (problem) *problem = DescribeFileProblem(path, error);
+    return std::nullopt;
+  }
   return data;
 }
 

@@ -362,7 +362,7 @@ std::vector<ScriptCommand> AtCommands() {
   const ParamSpec column = param::Text(35);
   // A copy's destination is refused rather than cut: a cut path names another series.
   const ParamSpec destination = param::Text(87, false);
-  return {
+  return CommandTable({
       {"@BINCALC", {column, column, param::Text(35), param::Text(35)}, true, BinCalc},
       {"@SHIFT", {column, column, param::Text(35)}, true, Shift},
       {"@NEGATE", {column, column}, true, Unary<'N'>},
@@ -389,7 +389,7 @@ std::vector<ScriptCommand> AtCommands() {
       {"@ARCFIN", {}, false, ArcFinish},
       {"@SERIESCOPY", {param::Text(87), destination}, true, SeriesCopy},
       {"@SERIESCOPYNE", {param::Text(87), destination}, false, SeriesCopyPassOver},
-  };
+  });
 }
 
 void RegisterAtCommands() { RegisterCommandFamily("@", &AtCommands); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,14 @@ struct ScriptCommand {
   // Runs before the parameters are read, whatever the reading gives.
   std::function<void()> BeforeRead = {};
 };
+
+// A family's table from a list written in place: each command is made once
+// and moved in, where a vector made from the list would copy every one.
+template <std::size_t N>
+std::vector<ScriptCommand> CommandTable(ScriptCommand (&&commands)[N]) {
+  return std::vector<ScriptCommand>(std::make_move_iterator(std::begin(commands)),
+                                    std::make_move_iterator(std::end(commands)));
+}
 
 struct CommandFamily {
   std::string Prefix;  // "WW", "GW", "DW" or "@"

@@ -193,7 +193,7 @@ bool DrawGraphWithOutcome() {
 }
 
 std::vector<ScriptCommand> DrawingCommands() {
-  return {
+  return CommandTable({
       {"DWFILEOPEN", {param::FileName(".GRL")}, true, FileOpen},
       {"DWFILESAVE", {param::FileName(".GRL")}, true, FileSave},
       {"DWPRINT", {}, false, Print},
@@ -216,7 +216,7 @@ std::vector<ScriptCommand> DrawingCommands() {
       {"DWMBRG", {param::GraphXY()}, false, BRelativeGraph},
       {"DWMARF", {param::Real(-10, 10), param::Real(-10, 10)}, false, ARelative},
       {"DWMBRF", {param::Real(-10, 10), param::Real(-10, 10)}, false, BRelative},
-  };
+  });
 }
 
 void RegisterDrawingCommands() { RegisterCommandFamily("DW", &DrawingCommands); }

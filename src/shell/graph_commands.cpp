@@ -164,7 +164,7 @@ bool DefineCurveCommand(int curve, int y, int x, long first, long last) {
 }
 
 std::vector<ScriptCommand> GraphCommands() {
-  return {
+  return CommandTable({
       {"GWCURVENEWDEF", {param::Column(), param::Column(), param::Integer(-32768, 32767), param::Integer(-32768, 32767)},
        false, NewCurve},
       {"GWCURVEOLDDEF",
@@ -177,7 +177,7 @@ std::vector<ScriptCommand> GraphCommands() {
       {"GWREMOVEDEF", {param::Integer(1, kMaxCurves)}, false, Remove},
       {"GWSETUPDRAWGRAPH", {}, false, SetupGraph},
       {"GWGODODRAWGRAPH", {}, false, GoDoDrawGraph},
-  };
+  });
 }
 
 void RegisterGraphCommands() { RegisterCommandFamily("GW", &GraphCommands); }

@@ -266,7 +266,7 @@ ParamSpec Whole() { return param::Text(87, false); }
 
 std::vector<ScriptCommand> WorksheetCommands() {
   using namespace param;
-  return {
+  return CommandTable({
       {"WWATTACH", {FileName(".DSF")}, true, &Attach},
       {"WWDETACH", {}, false, &Detach},
       {"WWCREATE", {FileName(".DSF")}, true, &Create},
@@ -291,7 +291,7 @@ std::vector<ScriptCommand> WorksheetCommands() {
        &NewDiffSpecDiff},
       {"WWNEWDIFFSPECEND", {Column(), Real(-kRealLimit, kRealLimit), Real(-kRealLimit, kRealLimit)}, false,
        &NewDiffSpecEnd},
-  };
+  });
 }
 
 void RegisterWorksheetCommands() { RegisterCommandFamily("WW", &WorksheetCommands); }

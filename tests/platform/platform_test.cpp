@@ -352,6 +352,17 @@ TEST_F(TempDir, ReadsSayWhyAndRefuseOversizedFilesBeforeReading) {
   EXPECT_EQ(ReadFileStart(p, 4, &problem), "0123");
   EXPECT_EQ(ReadFileStart(p, 40, &problem), "0123456789");
 
+  // A file holding more than its size says when it was opened (as one that
+  // grows while it is read, or one of /proc's) is read to its end, and held to
+  // the limit all the same.
+  const std::optional<std::string> line = ReadFileBytes("/proc/self/cmdline", 1 << 20, &problem);
+  ASSERT_TRUE(line.has_value()) << problem.Line();
+  EXPECT_NE(line->find("platform_tests"), std::string::npos) << *line;
+  EXPECT_FALSE(ReadFileBytes("/proc/self/cmdline", 5, &problem).has_value());
+  EXPECT_EQ(problem.Reason, "File too large (over 5 bytes)");
+  EXPECT_EQ(ReadFileStart("/proc/self/cmdline", 5, &problem), line->substr(0, 5));
+  EXPECT_EQ(ReadFileStart("/proc/self/cmdline", 1 << 20, &problem), line);
+
   // A sparse file far beyond the limit costs nothing to refuse.
   const fs::path huge = dir_ / "huge";
   std::ofstream(huge).close();
