@@ -22,7 +22,9 @@ std::int16_t RegressorCount = 0;
 bool WithConstant = true;
 bool RegressionDone = false;
 bool RegressionFailed = false;
-RegressionData Regression;
+// After the rest of the zero-filled data: a start never touches it, and in the
+// middle it would spread the variables a start does write over more pages.
+__attribute__((section(".lbss"))) RegressionData Regression;
 
 namespace {
 

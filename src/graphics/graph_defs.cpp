@@ -600,14 +600,16 @@ void ShowDefinitionsName(const std::filesystem::path& name) {
 
 namespace {
 
-// `path` is `name` as the file system has it.
-void LoadGRDFrom(const std::filesystem::path& name, const std::filesystem::path& path, bool atStartUp) {
+// `path` is `name` as the file system has it; `regular`: a regular file was
+// just found there.
+void LoadGRDFrom(const std::filesystem::path& name, const std::filesystem::path& path, bool atStartUp,
+                 bool regular = false) {
   // The whole file is read and checked before anything is changed, so a short or
   // damaged file never leaves half a definition behind.
   // Only as many bytes as the longest form needs: nothing after them is used, so a
   // large file of another kind is never read whole.
   FileProblem problem;
-  const std::optional<std::string> bytes = ReadFileStart(path, kCurrentFileSize, &problem);
+  const std::optional<std::string> bytes = ReadFileStart(path, kCurrentFileSize, &problem, regular);
   if (!bytes) {
     ErrorFlag = true;
     PaintCurveList();
@@ -679,7 +681,7 @@ void LoadStartupGRD() {
   // Named on a case-insensitive system: any case of "StartUp.GRD" will do.
   bool regular = false;
   const std::filesystem::path path = ResolveCaseInsensitive(folder / "StartUp.GRD", &regular);
-  if (regular) LoadGRDFrom(path, path, true);
+  if (regular) LoadGRDFrom(path, path, true, true);
 }
 
 }  // namespace zk

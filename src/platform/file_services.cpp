@@ -173,15 +173,18 @@ FileProblem TooLarge(const fs::path& path, std::uint64_t largest) {
 
 // Regular files only, known before the open: a pipe without a writer would
 // block it, and a device may act on being opened. The descriptor, or -1 with
-// the error number (0: no regular file).
-int OpenRegularForReading(const fs::path& path, struct stat& st, int& error) {
-  if (::stat(path.c_str(), &st) != 0) {
-    error = errno;
-    return -1;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    error = 0;
-    return -1;
+// the error number (0: no regular file). `lookedAt`: the caller has just found
+// a regular file there, so it is not looked at twice before the open.
+int OpenRegularForReading(const fs::path& path, struct stat& st, int& error, bool lookedAt = false) {
+  if (!lookedAt) {
+    if (::stat(path.c_str(), &st) != 0) {
+      error = errno;
+      return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      error = 0;
+      return -1;
+    }
   }
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
@@ -217,10 +220,11 @@ int OpenRegularForReading(const fs::path& path, struct stat& st, int& error) {
 
 // Reads a regular file: whole (refused when larger than `largest`) or only its
 // first `largest` bytes.
-std::optional<std::string> ReadRegular(const fs::path& path, std::uint64_t largest, bool whole, FileProblem* problem) {
+std::optional<std::string> ReadRegular(const fs::path& path, std::uint64_t largest, bool whole, FileProblem* problem,
+                                       bool knownRegular = false) {
   struct stat st{};
   int error = 0;
-  const int fd = OpenRegularForReading(path, st, error);
+  const int fd = OpenRegularForReading(path, st, error, knownRegular);
   if (fd >= 0 && whole && static_cast<std::uint64_t>(st.st_size) > largest) error = -1;
   std::string data;
   const auto expected = static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), largest));
@@ -285,13 +289,13 @@ std::optional<std::string> ReadFileBytes(const fs::path& path, std::uint64_t lar
   return ReadRegular(path, largest, true, problem);
 }
 
-std::optional<std::string> ReadFileStart(const fs::path& path, std::size_t n, FileProblem* problem) {
-  return ReadRegular(path, n, false, problem);
+std::optional<std::string> ReadFileStart(const fs::path& path, std::size_t n, FileProblem* problem, bool knownRegular) {
+  return ReadRegular(path, n, false, problem, knownRegular);
 }
 
 FileReader::~FileReader() { Close(); }
 
-bool FileReader::Open(const fs::path& path, std::uint64_t largest) {
+bool FileReader::Open(const fs::path& path, std::uint64_t largest, bool knownRegular) {
   Close();
   path_ = path;
   problem_ = {};
@@ -299,7 +303,7 @@ bool FileReader::Open(const fs::path& path, std::uint64_t largest) {
   read_ = 0;
   struct stat st{};
   int error = 0;
-  fd_ = OpenRegularForReading(path, st, error);
+  fd_ = OpenRegularForReading(path, st, error, knownRegular);
   if (fd_ < 0) {
     problem_ = DescribeFileProblem(path, error);
     return false;

@@ -67,9 +67,11 @@ constexpr std::uint64_t kAnyFileSize = UINT64_MAX;
 // larger than `largest` bytes is refused before anything is read.
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& path, std::uint64_t largest = kAnyFileSize,
                                          FileProblem* problem = nullptr);
-// The first n bytes of a regular file, fewer when it is shorter.
+// The first n bytes of a regular file, fewer when it is shorter. `knownRegular`:
+// the caller has just found a regular file there (PathFromName), so it is not
+// looked at again before the open, which is checked all the same.
 std::optional<std::string> ReadFileStart(const std::filesystem::path& path, std::size_t n,
-                                         FileProblem* problem = nullptr);
+                                         FileProblem* problem = nullptr, bool knownRegular = false);
 // A regular file read from its start in pieces of the caller's size, so that a
 // reader of a large file holds only its buffer of it.
 class FileReader {
@@ -80,8 +82,8 @@ class FileReader {
   FileReader& operator=(const FileReader&) = delete;
 
   // Regular files only, of at most `largest` bytes; false with the reason in
-  // Problem().
-  bool Open(const std::filesystem::path& path, std::uint64_t largest = kAnyFileSize);
+  // Problem(). `knownRegular` as for ReadFileStart.
+  bool Open(const std::filesystem::path& path, std::uint64_t largest = kAnyFileSize, bool knownRegular = false);
   // Up to n bytes; 0 at the end, -1 on an error or past `largest` bytes (the
   // reason in Problem()).
   long Read(void* buffer, std::size_t n);
