@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,6 +128,28 @@ TEST(Rounding, HalvesGoToTheEvenNeighbour) {
   EXPECT_EQ(Trunc(-2.7), -2);
   EXPECT_FALSE(RoundToInt(3e9).has_value());
   EXPECT_EQ(*RoundToInt(-3.5), -4);
+}
+
+// RoundHalfEven is worked out inline; it must be nearbyint's result bit for
+// bit, sign of zero included, over the whole range of doubles.
+TEST(Rounding, RoundHalfEvenIsNearbyintsResult) {
+  const double two52 = 4503599627370496.0;
+  std::vector<double> cases{0.0, -0.0, 0.5, -0.5, 0.3, -0.3, 1.5, -2.5, 0.49999999999999994, -0.49999999999999994,
+                            two52 - 0.5, -two52 + 0.5, two52 - 1.5, two52, -two52, two52 + 1, 2 * two52 + 2, 1e300,
+                            -1e300, 5e-324, -5e-324, std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity()};
+  std::uint64_t bits = 0x9E3779B97F4A7C15u;
+  for (int i = 0; i < 200000; ++i) {
+    bits ^= bits << 13, bits ^= bits >> 7, bits ^= bits << 17;
+    const double x = std::bit_cast<double>(bits);
+    if (!std::isnan(x)) cases.push_back(x);
+    cases.push_back(static_cast<double>(static_cast<std::int64_t>(bits >> 20) - (std::int64_t{1} << 43)) / 4);
+  }
+  for (double x : cases) {
+    volatile double in = x;  // the library's own rounding, not one the compiler works out
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(RoundHalfEven(x)), std::bit_cast<std::uint64_t>(std::nearbyint(in))) << x;
+  }
+  EXPECT_TRUE(std::isnan(RoundHalfEven(std::numeric_limits<double>::quiet_NaN())));
 }
 
 TEST(Rounding, TheInlineRoundingAgreesWithTheLibraryOne) {
