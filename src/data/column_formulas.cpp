@@ -14,7 +14,7 @@
 
 namespace zk {
 
-std::array<std::string, kColumnCount> ColumnFormulas;
+ColumnFormulaTable ColumnFormulas;
 std::string FormulaText;
 bool FormulaFailed = false;
 bool OperandOutOfRange = false;
@@ -638,14 +638,22 @@ class BlockEvaluator {
 
 }  // namespace
 
-void SetColumnFormula(int column, std::string_view text) {
-  if (column < 0 || column >= kColumnCount) return;
-  ColumnFormulas[static_cast<std::size_t>(column)] = std::string(text.substr(0, kFormulaCapacity));
+void ColumnFormulaTable::Set(std::size_t column, std::string text) {
+  if (!texts_) texts_ = std::make_unique<std::array<std::string, kColumnCount>>();
+  (*texts_)[column] = std::move(text);
 }
 
-void ClearColumnFormulas() {
-  for (std::string& f : ColumnFormulas) f.clear();
+void ColumnFormulaTable::Clear() {
+  if (texts_)
+    for (std::string& f : *texts_) f.clear();
 }
+
+void SetColumnFormula(int column, std::string_view text) {
+  if (column < 0 || column >= kColumnCount) return;
+  ColumnFormulas.Set(static_cast<std::size_t>(column), std::string(text.substr(0, kFormulaCapacity)));
+}
+
+void ClearColumnFormulas() { ColumnFormulas.Clear(); }
 
 FormulaOutcome CompileFormula(std::string_view text) {
   std::string s(text.substr(0, kFormulaTextCapacity));

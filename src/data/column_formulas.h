@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,8 +16,19 @@ namespace zk {
 inline constexpr std::size_t kFormulaCapacity = 87;
 inline constexpr int kMaxFormulaOps = 100;
 
-// One per column; empty = no formula.
-extern std::array<std::string, kColumnCount> ColumnFormulas;
+// One text per column; empty = no formula. The texts are made with the first
+// formula stored, so that a start, which has none, touches none of them.
+class ColumnFormulaTable {
+ public:
+  const std::string& operator[](std::size_t column) const { return texts_ ? (*texts_)[column] : kNone; }
+  void Set(std::size_t column, std::string text);
+  void Clear();
+
+ private:
+  static inline const std::string kNone;
+  std::unique_ptr<std::array<std::string, kColumnCount>> texts_;
+};
+extern ColumnFormulaTable ColumnFormulas;
 // Sets a column's formula, cut to 87 characters as the dialog's field cuts it.
 void SetColumnFormula(int column, std::string_view text);
 void ClearColumnFormulas();

@@ -22,11 +22,14 @@ std::int16_t RegressorCount = 0;
 bool WithConstant = true;
 bool RegressionDone = false;
 bool RegressionFailed = false;
-RegressionData Regression;
+// After the rest of the zero-filled data: a start never touches it, and in the
+// middle it would spread the variables a start does write over more pages.
+__attribute__((section(".lbss"))) RegressionData Regression;
 
 namespace {
 
 constexpr double M = static_cast<double>(MissingValue);
+bool RegressionCalculated = false;  // Regression holds a calculation's results
 
 bool ValidColumn(int c) { return c >= 0 && c < kColumnCount; }
 ColumnRecord& Column(int c) { return ColumnTable[static_cast<std::size_t>(c)]; }
@@ -180,7 +183,11 @@ void ResetRegressionModel() {
   WithConstant = true;
   RegressionDone = false;
   RegressionFailed = false;
-  Regression = RegressionData{};
+  // Only a calculation fills the results: a start leaves their pages untouched.
+  if (RegressionCalculated) {
+    Regression = RegressionData{};
+    RegressionCalculated = false;
+  }
 }
 
 void SetDependentVariable(int column) {
@@ -260,6 +267,7 @@ void ShowRegressionModel() {
 }
 
 bool CalculateRegression() {
+  RegressionCalculated = true;
   Regression = RegressionData{};
   RegressionDone = false;
   RegressionFailed = false;

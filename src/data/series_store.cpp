@@ -19,7 +19,11 @@
 
 namespace zk {
 
-std::array<ColumnRecord, kColumnCount> ColumnTable;
+// In the file's data, not in zero-filled memory: every start reads the whole
+// table, and its pages then come in from the file many at a time where zero
+// pages come one by one. After the rest of the data, so that the pages a start
+// writes there are not spread around it.
+__attribute__((section(".data1"))) std::array<ColumnRecord, kColumnCount> ColumnTable;
 ColumnRecord* UsedListHead = nullptr;
 ColumnRecord* UsedListTail = nullptr;
 ColumnRecord* UsedListCurrent = nullptr;
@@ -120,6 +124,12 @@ void ReleaseSeries(ColumnRecord& r) {
   r.Chunks.Clear();
 }
 
+// A record that holds nothing is left as it is: at start-up none is written,
+// so the table's pages are never copied for the process.
+bool IsEmptyRecord(const ColumnRecord& r) {
+  return !r.Next && !r.StoreLink && !r.Modified && !r.Header && !r.XSeries && r.Chunks.Empty();
+}
+
 void ClearXLinksTo(const ColumnRecord& target) {
   for (ColumnRecord* r = UsedListHead; r; r = r->Next)
     if (r->XSeries == &target) r->XSeries = nullptr;
@@ -145,7 +155,8 @@ void KeepSeriesMemory() {
 
 void InitWorksheetDeclarations() {
   KeepSeriesMemory();
-  for (auto& r : ColumnTable) r = ColumnRecord{};
+  for (auto& r : ColumnTable)
+    if (!IsEmptyRecord(r)) r = ColumnRecord{};
   UsedListHead = UsedListTail = UsedListCurrent = nullptr;
   LastColumnIndex = kColumnCount - 1;
 }
@@ -153,6 +164,7 @@ void InitWorksheetDeclarations() {
 void ResetSeriesStore() {
   KeepSeriesMemory();
   for (auto& r : ColumnTable) {
+    if (IsEmptyRecord(r)) continue;
     ReleaseSeries(r);
     r.Next = nullptr;
     r.XSeries = nullptr;

@@ -104,7 +104,7 @@ void TWkFrm::FormCreate() {
   leftCol_ = 2;
   InitWorksheetState();
   LastLeftCol = 2;
-  for (auto& rows : narrowRows_) rows.clear();
+  narrowRows_.clear();
   reportedOutOfGrid_.fill(0);
   CellTextAtEntry.clear();
   editText_.clear();
@@ -158,6 +158,7 @@ void TWkFrm::SetTopRowIndex(int index) {
 // ---- display model ----
 
 bool TWkFrm::IsNarrow(int column, int index) const {
+  if (static_cast<std::size_t>(column) >= narrowRows_.size()) return false;
   const auto& rows = narrowRows_[static_cast<std::size_t>(column)];
   return !rows.empty() && std::binary_search(rows.begin(), rows.end(), static_cast<std::int16_t>(index));
 }
@@ -210,6 +211,7 @@ std::string TWkFrm::CurrentCellText() const { return editTextSet_ ? editText_ : 
 
 void TWkFrm::ShowCell(int col, int row) {
   if (col < 0 || col >= kColumnCount) return;
+  if (narrowRows_.empty()) narrowRows_.resize(kColumnCount);
   auto& rows = narrowRows_[static_cast<std::size_t>(col)];
   const auto index = static_cast<std::int16_t>(row);
   auto it = std::lower_bound(rows.begin(), rows.end(), index);
@@ -234,7 +236,7 @@ void TWkFrm::ClearCell(int col, int row) {
 
 void TWkFrm::RefreshColumn(int col) {
   if (col < 0 || col >= kColumnCount) return;
-  narrowRows_[static_cast<std::size_t>(col)].clear();
+  if (static_cast<std::size_t>(col) < narrowRows_.size()) narrowRows_[static_cast<std::size_t>(col)].clear();
   const ColumnRecord& r = Column(col);
   if (r.StoreLink) {
     const SeriesBounds b = BoundsOf(r);
@@ -263,7 +265,7 @@ void TWkFrm::RefreshColumn(int col) {
 
 void TWkFrm::ClearColumnDisplay(int col) {
   if (col < 0 || col >= kColumnCount || !Column(col).StoreLink) return;
-  narrowRows_[static_cast<std::size_t>(col)].clear();
+  if (static_cast<std::size_t>(col) < narrowRows_.size()) narrowRows_[static_cast<std::size_t>(col)].clear();
   if (col == CurrentColumnIndex()) {
     const SeriesBounds b = BoundsOf(Column(col));
     if (CurrentRowIndex() >= b.First && CurrentRowIndex() <= b.Last) {

@@ -301,8 +301,8 @@ class TWkFrm : public Form {
   std::string editText_;
   bool editTextSet_ = false;
   // Per column, the rows (sorted) last written by ShowCell at width 12 rather
-  // than by RefreshColumn at width 13.
-  std::array<std::vector<std::int16_t>, kColumnCount> narrowRows_;
+  // than by RefreshColumn at width 13; made with the first such cell.
+  std::vector<std::vector<std::int16_t>> narrowRows_;
   // The bounds of the series whose out-of-grid values were last reported, per column.
   std::array<std::int32_t, kColumnCount> reportedOutOfGrid_{};
 };

@@ -395,7 +395,8 @@ CloseVote TWkFrm::CloseQueryVote() {
   // window open when it cannot be stored.
   if (!BatchStatementRunning && !CommitCurrentCell()) return CloseVote::Refuse();
   auto clearFlags = [] {
-    for (auto& r : ColumnTable) r.Modified = false;
+    for (auto& r : ColumnTable)
+      if (r.Modified) r.Modified = false;
   };
   const bool unsaved = std::any_of(ColumnTable.begin(), ColumnTable.end(),
                                    [](const ColumnRecord& r) { return r.StoreLink && r.Modified; });

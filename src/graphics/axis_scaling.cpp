@@ -10,18 +10,33 @@
 
 namespace zk {
 
-double Ln10;
-std::array<double, 10> LogSubdivisions9;
-std::array<double, 6> LogSubdivisions5;
+namespace {
+
+// The tables are needed by anything that plots, tests included. The compiler
+// works them out, rounded as the run-time logarithm rounds them, so that a start
+// neither calls nor faults in the math library for them.
+constexpr double kLn10 = std::log(10.0);
+
+constexpr std::array<double, 10> LogSubdivisions9AtLoad() {
+  std::array<double, 10> t{0, -1};
+  for (int k = 2; k <= 9; ++k) t[static_cast<std::size_t>(k)] = std::log(0.1 * k) / kLn10;
+  return t;
+}
+
+constexpr std::array<double, 6> LogSubdivisions5AtLoad() {
+  std::array<double, 6> t{0, -1};
+  for (int j = 2; j <= 5; ++j) t[static_cast<std::size_t>(j)] = std::log(0.1 * (2 * j - 2)) / kLn10;
+  return t;
+}
+
+}  // namespace
+
+constinit double Ln10 = kLn10;
+constinit std::array<double, 10> LogSubdivisions9 = LogSubdivisions9AtLoad();
+constinit std::array<double, 6> LogSubdivisions5 = LogSubdivisions5AtLoad();
 std::uint8_t PlotValueMissing;
 
 namespace {
-
-bool logTablesBuilt = false;
-
-// The tables are needed by anything that plots, tests included, so they are
-// built before main as well; InitLogTables keeps the start-up order's call.
-[[maybe_unused]] const bool kTablesAtLoad = (InitLogTables(), true);
 
 // User ends are compared with the subdivisions to this many decades, so that a
 // limit frozen as 10^t and read back lands on its own subdivision again.
@@ -216,18 +231,9 @@ bool LogTicks(std::uint8_t modeGiven, std::uint8_t& nine, double lo, double hi, 
 
 }  // namespace
 
-void InitLogTables() {
-  if (logTablesBuilt) return;
-  logTablesBuilt = true;
-  Ln10 = std::log(10.0);
-  LogSubdivisions9[0] = 0;
-  LogSubdivisions9[1] = -1;
-  for (int k = 2; k <= 9; ++k) LogSubdivisions9[static_cast<std::size_t>(k)] = std::log(0.1 * k) / Ln10;
-  LogSubdivisions5[0] = 0;
-  LogSubdivisions5[1] = -1;
-  for (int j = 2; j <= 5; ++j)
-    LogSubdivisions5[static_cast<std::size_t>(j)] = std::log(0.1 * (2 * j - 2)) / Ln10;
-}
+// The tables are made by the compiler (above); the start-up order's call has
+// nothing left to do.
+void InitLogTables() {}
 
 const double* LogSubdivisionTable(std::uint8_t nine) {
   return nine ? LogSubdivisions9.data() : LogSubdivisions5.data();

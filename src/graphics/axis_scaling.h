@@ -56,7 +56,7 @@ extern double Ln10;
 extern std::array<double, 10> LogSubdivisions9;  // entries 1..9
 extern std::array<double, 6> LogSubdivisions5;   // entries 1..5
 constexpr std::array<double, 3> NiceStepMantissas{0.1, 0.2, 0.5};
-// Builds the tables; later calls do nothing.
+// The tables are built when the program is loaded; kept for the start-up order.
 void InitLogTables();
 // The subdivision table of a mode (nine = 1 or five = 0) and its size K.
 const double* LogSubdivisionTable(std::uint8_t nine);

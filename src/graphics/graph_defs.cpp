@@ -598,14 +598,18 @@ void ShowDefinitionsName(const std::filesystem::path& name) {
 
 }  // namespace
 
-void LoadGRD(const std::filesystem::path& name, bool atStartUp) {
-  const std::filesystem::path path = ResolveCaseInsensitive(name);
+namespace {
+
+// `path` is `name` as the file system has it; `regular`: a regular file was
+// just found there.
+void LoadGRDFrom(const std::filesystem::path& name, const std::filesystem::path& path, bool atStartUp,
+                 bool regular = false) {
   // The whole file is read and checked before anything is changed, so a short or
   // damaged file never leaves half a definition behind.
   // Only as many bytes as the longest form needs: nothing after them is used, so a
   // large file of another kind is never read whole.
   FileProblem problem;
-  const std::optional<std::string> bytes = ReadFileStart(path, kCurrentFileSize, &problem);
+  const std::optional<std::string> bytes = ReadFileStart(path, kCurrentFileSize, &problem, regular);
   if (!bytes) {
     ErrorFlag = true;
     PaintCurveList();
@@ -649,6 +653,12 @@ void LoadGRD(const std::filesystem::path& name, bool atStartUp) {
   ErrorFlag = false;
 }
 
+}  // namespace
+
+void LoadGRD(const std::filesystem::path& name, bool atStartUp) {
+  LoadGRDFrom(name, ResolveCaseInsensitive(name), atStartUp);
+}
+
 void SaveGRD(const std::filesystem::path& name) {
   const std::filesystem::path path = ResolveCaseInsensitive(name);
   const std::string bytes = EncodeGrdFile(GraphDefs, PrintMode, PrintDpiX, PrintDpiY);
@@ -669,8 +679,9 @@ void LoadStartupGRD() {
   // The executable's folder is known from the start, whichever window asks first.
   std::filesystem::path folder = ExePath.empty() ? ExecutableFolder() : ExePath.parent_path();
   // Named on a case-insensitive system: any case of "StartUp.GRD" will do.
-  const std::filesystem::path path = ResolveCaseInsensitive(folder / "StartUp.GRD");
-  if (FileExists(path)) LoadGRD(path, true);
+  bool regular = false;
+  const std::filesystem::path path = ResolveCaseInsensitive(folder / "StartUp.GRD", &regular);
+  if (regular) LoadGRDFrom(path, path, true, true);
 }
 
 }  // namespace zk

@@ -1,5 +1,6 @@
 #include "platform/file_services.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -40,24 +41,51 @@ void RecordOp(FileOp op, const std::filesystem::path& path, std::uint64_t size =
 }  // namespace
 #endif
 
-fs::path ResolveCaseInsensitive(const fs::path& path) {
+namespace {
+// The first entry of a folder whose name is `want` but for ASCII case, or "".
+// The entries are read straight into a buffer here: no path is built for each
+// one and no buffer is allocated for the folder.
+std::string FindIgnoringCase(const char* folder, std::string_view want) {
+  const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return {};
+  alignas(dirent64) char buffer[4096];
+  std::string found;
+  while (found.empty()) {
+    const ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != ".." && EqualsIgnoreAsciiCase(name, want)) {
+        found = name;
+        break;
+      }
+    }
+  }
+  ::close(fd);
+  return found;
+}
+}  // namespace
+
+fs::path ResolveCaseInsensitive(const fs::path& path, bool* regular) {
+  if (regular) *regular = false;
+  if (path.empty()) return path;
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (regular) *regular = S_ISREG(st.st_mode);
+    return path;
+  }
   std::error_code ec;
-  if (path.empty() || fs::exists(path, ec)) return path;
   fs::path result = path.root_path();
   bool searching = true;
   for (const auto& part : path.relative_path()) {
     if (!searching) { result /= part; continue; }
     fs::path exact = result / part;
-    if (part == "." || part == ".." || fs::exists(exact, ec)) { result = exact; continue; }
-    const std::string want = part.string();
-    fs::path found;
-    const fs::path dir = result.empty() ? fs::path(".") : result;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-      if (EqualsIgnoreAsciiCase(it->path().filename().string(), want)) {
-        found = it->path().filename();
-        break;
-      }
-    }
+    // The whole path, as given, was looked at above.
+    const bool known = exact.native() == path.native();
+    if (part == "." || part == ".." || (!known && fs::exists(exact, ec))) { result = exact; continue; }
+    const std::string found = FindIgnoringCase(result.empty() ? "." : result.c_str(), part.native());
     if (found.empty()) {
       searching = false;  // the rest is new: keep it as given
       result = exact;
@@ -65,14 +93,16 @@ fs::path ResolveCaseInsensitive(const fs::path& path) {
       result /= found;
     }
   }
+  // A part not found names nothing; otherwise what was found is looked at.
+  if (regular && searching) *regular = FileExists(result);
   return result;
 }
 
-fs::path PathFromName(std::string_view name) {
+fs::path PathFromName(std::string_view name, bool* regular) {
   std::string s(name);
   for (char& c : s)
     if (c == '\\') c = '/';
-  return ResolveCaseInsensitive(fs::path(s));
+  return ResolveCaseInsensitive(fs::path(s), regular);
 }
 
 std::string PathBytes(const fs::path& path) { return path.native(); }
@@ -143,15 +173,18 @@ FileProblem TooLarge(const fs::path& path, std::uint64_t largest) {
 
 // Regular files only, known before the open: a pipe without a writer would
 // block it, and a device may act on being opened. The descriptor, or -1 with
-// the error number (0: no regular file).
-int OpenRegularForReading(const fs::path& path, struct stat& st, int& error) {
-  if (::stat(path.c_str(), &st) != 0) {
-    error = errno;
-    return -1;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    error = 0;
-    return -1;
+// the error number (0: no regular file). `lookedAt`: the caller has just found
+// a regular file there, so it is not looked at twice before the open.
+int OpenRegularForReading(const fs::path& path, struct stat& st, int& error, bool lookedAt = false) {
+  if (!lookedAt) {
+    if (::stat(path.c_str(), &st) != 0) {
+      error = errno;
+      return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      error = 0;
+      return -1;
+    }
   }
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
@@ -166,47 +199,77 @@ int OpenRegularForReading(const fs::path& path, struct stat& st, int& error) {
   return fd;
 }
 
-// Reads a regular file: whole (refused when larger than `largest`) or only its
-// first `largest` bytes.
-std::optional<std::string> ReadRegular(const fs::path& path, std::uint64_t largest, bool whole, FileProblem* problem) {
-  const auto fail = [&](int error) -> std::optional<std::string> {
-    if (problem) *problem = DescribeFileProblem(path, error);
-    return std::nullopt;
-  };
-  struct stat st{};
-  int error = 0;
-  const int fd = OpenRegularForReading(path, st, error);
-  if (fd < 0) return fail(error);
-  if (whole && static_cast<std::uint64_t>(st.st_size) > largest) {
-    ::close(fd);
-    if (problem) *problem = TooLarge(path, largest);
-    return std::nullopt;
-  }
-  std::string data;
-  data.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), largest)));
-  PrefaultForWriting(data.data(), data.capacity());
+// Reads on to the end of the file, or to `largest` bytes, through a buffer: a
+// large file, or a small one that has grown. 0, an error number, or -1 when a
+// whole file is larger than `largest`.
+[[gnu::noinline]] int ReadOn(int fd, std::string& data, std::uint64_t largest, bool whole) {
   char buffer[65536];
   for (;;) {
     // A file that grows while it is read is still held to the limit.
     const std::uint64_t room = largest - std::min<std::uint64_t>(largest, data.size());
     const std::size_t want = whole ? sizeof buffer : static_cast<std::size_t>(std::min<std::uint64_t>(room, sizeof buffer));
-    if (want == 0) break;
+    if (want == 0) return 0;
     const ssize_t r = ::read(fd, buffer, want);
     if (r < 0 && errno == EINTR) continue;
-    if (r < 0) {
-      const int error = errno;
-      ::close(fd);
-      return fail(error);
-    }
-    if (r == 0) break;
-    if (whole && static_cast<std::uint64_t>(r) > room) {
-      ::close(fd);
-      if (problem) *problem = TooLarge(path, largest);
-      return std::nullopt;
-    }
+    if (r < 0) return errno;
+    if (r == 0) return 0;
+    if (whole && static_cast<std::uint64_t>(r) > room) return -1;
     data.append(buffer, static_cast<std::size_t>(r));
   }
-  ::close(fd);
+}
+
+// Reads a regular file: whole (refused when larger than `largest`) or only its
+// first `largest` bytes.
+std::optional<std::string> ReadRegular(const fs::path& path, std::uint64_t largest, bool whole, FileProblem* problem,
+                                       bool knownRegular = false) {
+  struct stat st{};
+  int error = 0;
+  const int fd = OpenRegularForReading(path, st, error, knownRegular);
+  if (fd >= 0 && whole && static_cast<std::uint64_t>(st.st_size) > largest) error = -1;
+  std::string data;
+  const auto expected = static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), largest));
+  constexpr std::size_t kInPlace = 65536;
+  if (fd < 0 || error != 0) {
+    // nothing to read
+  } else if (expected <= kInPlace) {
+    // A small file is read in place, not through ReadOn's buffer, whose frame
+    // reaches pages down the stack that a start would touch for nothing.
+    data.resize(expected);
+    std::size_t got = 0;
+    while (got < expected && error == 0) {
+      const ssize_t r = ::read(fd, data.data() + got, expected - got);
+      if (r > 0) got += static_cast<std::size_t>(r);
+      else if (r == 0) break;
+      else if (errno != EINTR) error = errno;
+    }
+    data.resize(got);
+    // Its end, or more than it held when it was opened.
+    char more = 0;
+    ssize_t r = 0;
+    if (error == 0 && got == expected && (whole || got < largest)) {
+      while ((r = ::read(fd, &more, 1)) < 0 && errno == EINTR) {
+      }
+      if (r < 0) error = errno;
+    }
+    if (r == 1) {
+      if (whole && data.size() + 1 > largest) error = -1;
+      else data.push_back(more);
+      if (error == 0) error = ReadOn(fd, data, largest, whole);
+    }
+  } else {
+    data.reserve(expected);
+    PrefaultForWriting(data.data(), data.capacity());
+    error = ReadOn(fd, data, largest, whole);
+  }
+  if (fd >= 0) ::close(fd);
+  if (error == -1) {
+    if (problem) *problem = TooLarge(path, largest);
+    return std::nullopt;
+  }
+  if (error != 0 || fd < 0) {
+    if (problem) *problem = DescribeFileProblem(path, error);
+    return std::nullopt;
+  }
   return data;
 }
 
@@ -226,13 +289,13 @@ std::optional<std::string> ReadFileBytes(const fs::path& path, std::uint64_t lar
   return ReadRegular(path, largest, true, problem);
 }
 
-std::optional<std::string> ReadFileStart(const fs::path& path, std::size_t n, FileProblem* problem) {
-  return ReadRegular(path, n, false, problem);
+std::optional<std::string> ReadFileStart(const fs::path& path, std::size_t n, FileProblem* problem, bool knownRegular) {
+  return ReadRegular(path, n, false, problem, knownRegular);
 }
 
 FileReader::~FileReader() { Close(); }
 
-bool FileReader::Open(const fs::path& path, std::uint64_t largest) {
+bool FileReader::Open(const fs::path& path, std::uint64_t largest, bool knownRegular) {
   Close();
   path_ = path;
   problem_ = {};
@@ -240,7 +303,7 @@ bool FileReader::Open(const fs::path& path, std::uint64_t largest) {
   read_ = 0;
   struct stat st{};
   int error = 0;
-  fd_ = OpenRegularForReading(path, st, error);
+  fd_ = OpenRegularForReading(path, st, error, knownRegular);
   if (fd_ < 0) {
     problem_ = DescribeFileProblem(path, error);
     return false;

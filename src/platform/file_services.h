@@ -21,10 +21,12 @@ namespace zk {
 // A name ("\" or "/" as separator) turned into a path, byte for byte; when the
 // exact path does not exist, an existing one that differs only in case is taken,
 // component by component. A new file keeps the name as given.
-std::filesystem::path PathFromName(std::string_view name);
+// `regular`, when given, says whether the path names a regular file.
+std::filesystem::path PathFromName(std::string_view name, bool* regular = nullptr);
 
-// The exact path if it exists, else the case-insensitive match, else the input.
-std::filesystem::path ResolveCaseInsensitive(const std::filesystem::path& path);
+// The exact path if it exists, else the case-insensitive match, else the input;
+// `regular` as above (one look at the file where the name is exact).
+std::filesystem::path ResolveCaseInsensitive(const std::filesystem::path& path, bool* regular = nullptr);
 
 // The path as a name the program keeps and uses again: its bytes.
 std::string PathBytes(const std::filesystem::path& path);
@@ -65,9 +67,11 @@ constexpr std::uint64_t kAnyFileSize = UINT64_MAX;
 // larger than `largest` bytes is refused before anything is read.
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& path, std::uint64_t largest = kAnyFileSize,
                                          FileProblem* problem = nullptr);
-// The first n bytes of a regular file, fewer when it is shorter.
+// The first n bytes of a regular file, fewer when it is shorter. `knownRegular`:
+// the caller has just found a regular file there (PathFromName), so it is not
+// looked at again before the open, which is checked all the same.
 std::optional<std::string> ReadFileStart(const std::filesystem::path& path, std::size_t n,
-                                         FileProblem* problem = nullptr);
+                                         FileProblem* problem = nullptr, bool knownRegular = false);
 // A regular file read from its start in pieces of the caller's size, so that a
 // reader of a large file holds only its buffer of it.
 class FileReader {
@@ -78,8 +82,8 @@ class FileReader {
   FileReader& operator=(const FileReader&) = delete;
 
   // Regular files only, of at most `largest` bytes; false with the reason in
-  // Problem().
-  bool Open(const std::filesystem::path& path, std::uint64_t largest = kAnyFileSize);
+  // Problem(). `knownRegular` as for ReadFileStart.
+  bool Open(const std::filesystem::path& path, std::uint64_t largest = kAnyFileSize, bool knownRegular = false);
   // Up to n bytes; 0 at the end, -1 on an error or past `largest` bytes (the
   // reason in Problem()).
   long Read(void* buffer, std::size_t n);

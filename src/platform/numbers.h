@@ -170,7 +170,15 @@ inline bool ReadNumber(const char*& p, const char* end, double& value) {
 
 // Round: nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
 // Relies on the default floating-point rounding mode, which nothing changes.
-inline double RoundHalfEven(double x) { return std::nearbyint(x); }
+// nearbyint's result, inline: below 2^52 adding and taking away 2^52 leaves the
+// magnitude where the spacing of doubles is 1; from there on (and for infinities
+// and NaNs) x is its own result. The sign is x's, so -0.3 gives -0.
+inline double RoundHalfEven(double x) {
+  constexpr double kWhole = 4503599627370496.0;  // 2^52
+  const double magnitude = std::fabs(x);
+  if (!(magnitude < kWhole)) return x;
+  return std::copysign((magnitude + kWhole) - kWhole, x);
+}
 // The same rounding into an integer for |x| <= 2^51, inline: without SSE4.1
 // nearbyint is a library call, and the rasterisers round millions of times a
 // page. Adding and taking away 1.5 * 2^52 leaves x where the spacing of doubles

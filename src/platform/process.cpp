@@ -1,5 +1,8 @@
 #include "platform/process.h"
 
+#include <sys/auxv.h>
+
+#include <cstdlib>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -13,6 +16,18 @@ fs::path testExecutable;
 std::vector<std::string> arguments;
 
 fs::path ReadProcSelfExe() {
+  // The absolute name the program was started by, its links followed, is the
+  // file /proc/self/exe names, without a new process's first look into /proc,
+  // which costs it more than the rest of its file system calls together. A
+  // relative name would depend on the current folder, which may have changed.
+  const auto* started = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+  if (started && started[0] == '/') {
+    if (char* real = ::realpath(started, nullptr)) {
+      fs::path p(real);
+      std::free(real);
+      return p;
+    }
+  }
   std::error_code ec;
   fs::path p = fs::read_symlink("/proc/self/exe", ec);
   if (ec || p.empty()) return fs::absolute("zkvor", ec);

@@ -358,11 +358,11 @@ std::optional<long long> ScriptInteger(std::string_view text) {
   return value;
 }
 
-const std::vector<ScriptCommand>& AtCommands() {
+std::vector<ScriptCommand> AtCommands() {
   const ParamSpec column = param::Text(35);
   // A copy's destination is refused rather than cut: a cut path names another series.
   const ParamSpec destination = param::Text(87, false);
-  static const std::vector<ScriptCommand> commands = {
+  return CommandTable({
       {"@BINCALC", {column, column, param::Text(35), param::Text(35)}, true, BinCalc},
       {"@SHIFT", {column, column, param::Text(35)}, true, Shift},
       {"@NEGATE", {column, column}, true, Unary<'N'>},
@@ -389,10 +389,9 @@ const std::vector<ScriptCommand>& AtCommands() {
       {"@ARCFIN", {}, false, ArcFinish},
       {"@SERIESCOPY", {param::Text(87), destination}, true, SeriesCopy},
       {"@SERIESCOPYNE", {param::Text(87), destination}, false, SeriesCopyPassOver},
-  };
-  return commands;
+  });
 }
 
-void RegisterAtCommands() { RegisterCommandFamily({"@", AtCommands()}); }
+void RegisterAtCommands() { RegisterCommandFamily("@", &AtCommands); }
 
 }  // namespace zk

@@ -11,7 +11,7 @@
 
 namespace zk {
 
-const std::vector<ScriptCommand>& AtCommands();
+std::vector<ScriptCommand> AtCommands();
 void RegisterAtCommands();
 
 // A column operand of the @ commands: one or two letters of either case, with

@@ -26,10 +26,10 @@ ParamSpec Text(std::size_t capacity, bool cut) {
   p.Cut = cut;
   return p;
 }
-ParamSpec FileName(std::string extension) {
+ParamSpec FileName(const char* extension) {
   ParamSpec p;
   p.Kind = ParamKind::FileName;
-  p.Extension = std::move(extension);
+  p.Extension = extension;
   return p;
 }
 ParamSpec Column() {
@@ -81,6 +81,12 @@ std::map<std::string, CommandFamily, std::less<>>& Families() {
   return families;
 }
 
+// Families whose table is made when a statement first asks for one of them.
+std::map<std::string, CommandTableMaker, std::less<>>& PendingFamilies() {
+  static std::map<std::string, CommandTableMaker, std::less<>> pending;
+  return pending;
+}
+
 // A file name is the file system's bytes as they stand (UTF-8 letters
 // included); only control characters name no file a person means.
 bool HasControlCharacter(std::string_view text) {
@@ -118,7 +124,7 @@ ParamValue ReadOne(ScriptScanner& scan, const ParamSpec& spec, bool isLast) {
         scan.RefuseParameter(ShownText(shown) + " is not a file name: it holds a control character");
         break;
       }
-      if (!spec.Extension.empty()) value.Text = AppendExtension(value.Text, spec.Extension);
+      if (*spec.Extension) value.Text = AppendExtension(value.Text, spec.Extension);
       value.Path = PathFromName(value.Text);
       break;
     }
@@ -244,12 +250,18 @@ void SetStatementFailureHook(StatementFailureHook hook) { failureHook = std::mov
 
 void RegisterCommandFamily(CommandFamily family) {
   std::string prefix = family.Prefix;
+  UnregisterCommandFamily(prefix);
   Families()[prefix] = std::move(family);
 }
 
+void RegisterCommandFamily(std::string prefix, CommandTableMaker makeCommands) {
+  UnregisterCommandFamily(prefix);
+  PendingFamilies()[std::move(prefix)] = makeCommands;
+}
+
 void UnregisterCommandFamily(std::string_view prefix) {
-  auto it = Families().find(prefix);
-  if (it != Families().end()) Families().erase(it);
+  if (auto it = Families().find(prefix); it != Families().end()) Families().erase(it);
+  if (auto it = PendingFamilies().find(prefix); it != PendingFamilies().end()) PendingFamilies().erase(it);
 }
 
 const CommandFamily* FindCommandFamily(std::string_view word) {
@@ -257,7 +269,12 @@ const CommandFamily* FindCommandFamily(std::string_view word) {
   std::string_view prefix = word[0] == '@' ? word.substr(0, 1) : word.substr(0, std::min<std::size_t>(2, word.size()));
   if (prefix != "@" && prefix != "WW" && prefix != "GW" && prefix != "DW") return nullptr;
   auto it = Families().find(prefix);
-  return it == Families().end() ? nullptr : &it->second;
+  if (it != Families().end()) return &it->second;
+  auto pending = PendingFamilies().find(prefix);
+  if (pending == PendingFamilies().end()) return nullptr;
+  CommandFamily family{pending->first, pending->second()};
+  PendingFamilies().erase(pending);
+  return &(Families()[family.Prefix] = std::move(family));
 }
 
 ScriptPosition PositionOf(std::string_view text, std::int32_t offset, bool utf8) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,14 +30,14 @@ struct ParamSpec {
   ParamKind Kind = ParamKind::Text;
   std::size_t Capacity = 87;
   bool Cut = true;
-  std::string Extension;  // ".DSF", ...
+  const char* Extension = "";  // ".DSF", ...: a literal, so a table's specs are plain data
   double Lo = 0;
   double Hi = 0;
 };
 
 namespace param {
 ParamSpec Text(std::size_t capacity = 87, bool cut = true);
-ParamSpec FileName(std::string extension);
+ParamSpec FileName(const char* extension);
 ParamSpec Column();
 ParamSpec ColumnRange();
 ParamSpec Integer(std::int16_t lo, std::int16_t hi);
@@ -69,12 +70,24 @@ struct ScriptCommand {
   std::function<void()> BeforeRead = {};
 };
 
+// A family's table from a list written in place: each command is made once
+// and moved in, where a vector made from the list would copy every one.
+template <std::size_t N>
+std::vector<ScriptCommand> CommandTable(ScriptCommand (&&commands)[N]) {
+  return std::vector<ScriptCommand>(std::make_move_iterator(std::begin(commands)),
+                                    std::make_move_iterator(std::end(commands)));
+}
+
 struct CommandFamily {
   std::string Prefix;  // "WW", "GW", "DW" or "@"
   std::vector<ScriptCommand> Commands;  // compared in this order
 };
 
 void RegisterCommandFamily(CommandFamily family);
+// A family whose table is made when a statement first names one of its words,
+// so that a run builds only the tables it uses.
+using CommandTableMaker = std::vector<ScriptCommand> (*)();
+void RegisterCommandFamily(std::string prefix, CommandTableMaker makeCommands);
 void UnregisterCommandFamily(std::string_view prefix);
 const CommandFamily* FindCommandFamily(std::string_view word);
 

@@ -170,11 +170,19 @@ std::string CrLfLines(std::string_view text) {
   return lines;
 }
 
-std::string CommandLineScriptName(const std::string& argument) {
+std::string CommandLineScriptName(const std::string& argument, std::filesystem::path* path, bool* found) {
   std::string name = AppendExtension(argument, ".ZKS");
-  if (!FileExists(PathFromName(name)) && WithoutZksExtension(argument) != argument &&
-      FileExists(PathFromName(argument)))
-    name = argument;
+  bool regular = false;
+  std::filesystem::path chosen = PathFromName(name, &regular);
+  if (!regular && WithoutZksExtension(argument) != argument) {
+    std::filesystem::path given = PathFromName(argument, &regular);
+    if (regular) {
+      name = argument;
+      chosen = std::move(given);
+    }
+  }
+  if (path) *path = std::move(chosen);
+  if (found) *found = regular;
   return name;
 }
 
@@ -278,10 +286,10 @@ void TBatFrm::SetScriptName(const std::string& name) {
   Parameters[1] = WithoutZksExtension(name);
 }
 
-void TBatFrm::LoadScript(const std::filesystem::path& path, const std::string& name) {
+void TBatFrm::LoadScript(const std::filesystem::path& path, const std::string& name, bool knownRegular) {
   FileReader file;
   std::optional<ScriptFile> script;
-  if (file.Open(path, kLargestScriptSize)) script = ReadScript(file);
+  if (file.Open(path, kLargestScriptSize, knownRegular)) script = ReadScript(file);
   if (!script) ThrowFileProblem("Cannot read the script", file.Problem());
   Memo1Text = std::move(script->Text);
   ScriptUtf8 = script->Utf8;
@@ -547,8 +555,10 @@ ScriptOutcome TBatFrm::RunCommandLine() {
   const int count = ParamCount();
   if (Parameters.size() < static_cast<std::size_t>(count) + 1) Parameters.resize(static_cast<std::size_t>(count) + 1);
   for (int i = 1; i <= count; ++i) Parameters[static_cast<std::size_t>(i)] = ParamStr(i);
-  const std::string name = CommandLineScriptName(ParamStr(1));
-  LoadScript(PathFromName(name), name);
+  std::filesystem::path path;
+  bool found = false;
+  const std::string name = CommandLineScriptName(ParamStr(1), &path, &found);
+  LoadScript(path, name, found);
   ScriptFileName = name;
   SetCaption("Run --- " + ShownName(name));
   return RunLoaded();

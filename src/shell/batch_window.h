@@ -107,7 +107,8 @@ class TBatFrm : public Form {
   bool ConfirmReplaceScript();
   bool SaveTo(const std::string& name);
   // `name` is the script as the user named it, for what the load says.
-  void LoadScript(const std::filesystem::path& path, const std::string& name);
+  // `knownRegular`: a regular file was just found at `path`.
+  void LoadScript(const std::filesystem::path& path, const std::string& name, bool knownRegular = false);
   void SetScriptName(const std::string& name);
   ScriptOutcome RunLoaded();
   void ShowScanPosition();
@@ -148,6 +149,9 @@ std::string CrLfLines(std::string_view text);
 // The script file of the command line's first argument: the argument + ".ZKS";
 // when that names no file but the argument itself ends in ".ZKS" (in any case,
 // as tab completion gives it) and names one, the argument as it stands.
-std::string CommandLineScriptName(const std::string& argument);
+// `path` and `found`, when given: the script's path, and whether it names a
+// regular file.
+std::string CommandLineScriptName(const std::string& argument, std::filesystem::path* path = nullptr,
+                                  bool* found = nullptr);
 
 }  // namespace zk

@@ -192,8 +192,8 @@ bool DrawGraphWithOutcome() {
   return drawn;
 }
 
-const std::vector<ScriptCommand>& DrawingCommands() {
-  static const std::vector<ScriptCommand> commands = {
+std::vector<ScriptCommand> DrawingCommands() {
+  return CommandTable({
       {"DWFILEOPEN", {param::FileName(".GRL")}, true, FileOpen},
       {"DWFILESAVE", {param::FileName(".GRL")}, true, FileSave},
       {"DWPRINT", {}, false, Print},
@@ -216,10 +216,9 @@ const std::vector<ScriptCommand>& DrawingCommands() {
       {"DWMBRG", {param::GraphXY()}, false, BRelativeGraph},
       {"DWMARF", {param::Real(-10, 10), param::Real(-10, 10)}, false, ARelative},
       {"DWMBRF", {param::Real(-10, 10), param::Real(-10, 10)}, false, BRelative},
-  };
-  return commands;
+  });
 }
 
-void RegisterDrawingCommands() { RegisterCommandFamily({"DW", DrawingCommands()}); }
+void RegisterDrawingCommands() { RegisterCommandFamily("DW", &DrawingCommands); }
 
 }  // namespace zk

@@ -8,7 +8,7 @@
 
 namespace zk {
 
-const std::vector<ScriptCommand>& DrawingCommands();
+std::vector<ScriptCommand> DrawingCommands();
 void RegisterDrawingCommands();
 
 // The checked graph with its outcome: false when a curve's data are not ready

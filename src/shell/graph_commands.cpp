@@ -163,8 +163,8 @@ bool DefineCurveCommand(int curve, int y, int x, long first, long last) {
   return true;
 }
 
-const std::vector<ScriptCommand>& GraphCommands() {
-  static const std::vector<ScriptCommand> commands = {
+std::vector<ScriptCommand> GraphCommands() {
+  return CommandTable({
       {"GWCURVENEWDEF", {param::Column(), param::Column(), param::Integer(-32768, 32767), param::Integer(-32768, 32767)},
        false, NewCurve},
       {"GWCURVEOLDDEF",
@@ -177,10 +177,9 @@ const std::vector<ScriptCommand>& GraphCommands() {
       {"GWREMOVEDEF", {param::Integer(1, kMaxCurves)}, false, Remove},
       {"GWSETUPDRAWGRAPH", {}, false, SetupGraph},
       {"GWGODODRAWGRAPH", {}, false, GoDoDrawGraph},
-  };
-  return commands;
+  });
 }
 
-void RegisterGraphCommands() { RegisterCommandFamily({"GW", GraphCommands()}); }
+void RegisterGraphCommands() { RegisterCommandFamily("GW", &GraphCommands); }
 
 }  // namespace zk

@@ -8,7 +8,7 @@
 
 namespace zk {
 
-const std::vector<ScriptCommand>& GraphCommands();
+std::vector<ScriptCommand> GraphCommands();
 void RegisterGraphCommands();
 
 // Defines curve `curve` (0: a new one, or the one whose Y column is y) from

@@ -264,9 +264,9 @@ ParamSpec Whole() { return param::Text(87, false); }
 
 }  // namespace
 
-const std::vector<ScriptCommand>& WorksheetCommands() {
+std::vector<ScriptCommand> WorksheetCommands() {
   using namespace param;
-  static const std::vector<ScriptCommand> table = {
+  return CommandTable({
       {"WWATTACH", {FileName(".DSF")}, true, &Attach},
       {"WWDETACH", {}, false, &Detach},
       {"WWCREATE", {FileName(".DSF")}, true, &Create},
@@ -291,10 +291,9 @@ const std::vector<ScriptCommand>& WorksheetCommands() {
        &NewDiffSpecDiff},
       {"WWNEWDIFFSPECEND", {Column(), Real(-kRealLimit, kRealLimit), Real(-kRealLimit, kRealLimit)}, false,
        &NewDiffSpecEnd},
-  };
-  return table;
+  });
 }
 
-void RegisterWorksheetCommands() { RegisterCommandFamily({"WW", WorksheetCommands()}); }
+void RegisterWorksheetCommands() { RegisterCommandFamily("WW", &WorksheetCommands); }
 
 }  // namespace zk

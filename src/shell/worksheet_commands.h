@@ -13,7 +13,7 @@
 namespace zk {
 
 // The family's commands, in the order the words are compared.
-const std::vector<ScriptCommand>& WorksheetCommands();
+std::vector<ScriptCommand> WorksheetCommands();
 
 // Registers the family under the prefix "WW".
 void RegisterWorksheetCommands();

@@ -208,6 +208,24 @@ TEST(LogTicks, FrozenLimitsGiveTheSameAxisAgain) {
   }
 }
 
+// The tables are worked out by the compiler; they must be what the run-time
+// logarithm gives, bit for bit, or ticks would move against the values plotted.
+TEST(LogTables, AreTheRunTimeLogarithms) {
+  volatile double ten = 10.0, tenth = 0.1;  // kept from the compiler
+  const double ln10 = std::log(ten);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(Ln10), std::bit_cast<std::uint64_t>(ln10));
+  EXPECT_EQ(LogSubdivisions9[1], -1);
+  EXPECT_EQ(LogSubdivisions5[1], -1);
+  for (int k = 2; k <= 9; ++k)
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(LogSubdivisions9[static_cast<std::size_t>(k)]),
+              std::bit_cast<std::uint64_t>(std::log(tenth * k) / ln10))
+        << k;
+  for (int j = 2; j <= 5; ++j)
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(LogSubdivisions5[static_cast<std::size_t>(j)]),
+              std::bit_cast<std::uint64_t>(std::log(tenth * (2 * j - 2)) / ln10))
+        << j;
+}
+
 TEST(FindLogSubdivision, FindsDecadeAndIndex) {
   std::int16_t decade = 0, k = 0;
   ASSERT_TRUE(FindLogSubdivision(1, decade, k, std::log10(3000.0)));

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -179,6 +180,28 @@ TEST(Rounding, HalvesGoToTheEvenNeighbour) {
   EXPECT_EQ(*RoundToInt(-3.5), -4);
 }
 
+// RoundHalfEven is worked out inline; it must be nearbyint's result bit for
+// bit, sign of zero included, over the whole range of doubles.
+TEST(Rounding, RoundHalfEvenIsNearbyintsResult) {
+  const double two52 = 4503599627370496.0;
+  std::vector<double> cases{0.0, -0.0, 0.5, -0.5, 0.3, -0.3, 1.5, -2.5, 0.49999999999999994, -0.49999999999999994,
+                            two52 - 0.5, -two52 + 0.5, two52 - 1.5, two52, -two52, two52 + 1, 2 * two52 + 2, 1e300,
+                            -1e300, 5e-324, -5e-324, std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity()};
+  std::uint64_t bits = 0x9E3779B97F4A7C15u;
+  for (int i = 0; i < 200000; ++i) {
+    bits ^= bits << 13, bits ^= bits >> 7, bits ^= bits << 17;
+    const double x = std::bit_cast<double>(bits);
+    if (!std::isnan(x)) cases.push_back(x);
+    cases.push_back(static_cast<double>(static_cast<std::int64_t>(bits >> 20) - (std::int64_t{1} << 43)) / 4);
+  }
+  for (double x : cases) {
+    volatile double in = x;  // the library's own rounding, not one the compiler works out
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(RoundHalfEven(x)), std::bit_cast<std::uint64_t>(std::nearbyint(in))) << x;
+  }
+  EXPECT_TRUE(std::isnan(RoundHalfEven(std::numeric_limits<double>::quiet_NaN())));
+}
+
 TEST(Rounding, TheInlineRoundingAgreesWithTheLibraryOne) {
   const double big = 2251799813685248.0;  // 2^51, the end of its range
   for (double x : {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, 0.49999999999999994, -0.49999999999999994,
@@ -242,6 +265,30 @@ TEST_F(TempDir, NamesResolveCaseInsensitivelyWithBackslashes) {
   // A name that matches nothing keeps its own spelling.
   EXPECT_EQ(PathFromName(PathBytes(dir_) + "/DATA/New.GRD"), dir_ / "Data" / "New.GRD");
   EXPECT_EQ(PathFromName(PathBytes(dir_) + "/Nope/x"), dir_ / "Nope" / "x");
+}
+
+// What a resolved name names: a regular file, exact or found in another case,
+// and nothing for a folder or a name that matches nothing.
+TEST_F(TempDir, AResolvedNameSaysWhetherItIsARegularFile) {
+  const std::string base = PathBytes(dir_);
+  struct Case {
+    std::string name;
+    fs::path path;
+    bool regular;
+  };
+  const Case cases[] = {
+      {base + "/Data/Flow.DSF", dir_ / "Data" / "Flow.DSF", true},
+      {base + "\\data\\FLOW.dsf", dir_ / "Data" / "Flow.DSF", true},
+      {base + "/Data", dir_ / "Data", false},
+      {base + "/DATA", dir_ / "Data", false},
+      {base + "/Data/New.GRD", dir_ / "Data" / "New.GRD", false},
+      {base + "/Nope/x", dir_ / "Nope" / "x", false},
+  };
+  for (const auto& c : cases) {
+    bool regular = !c.regular;
+    EXPECT_EQ(PathFromName(c.name, &regular), c.path) << c.name;
+    EXPECT_EQ(regular, c.regular) << c.name;
+  }
 }
 
 // A file dialog opens in the proposed name's own folder with the bare name; a
@@ -377,6 +424,17 @@ TEST_F(TempDir, ReadsSayWhyAndRefuseOversizedFilesBeforeReading) {
   EXPECT_EQ(problem.Line(), "File too large (over 9 bytes): " + PathBytes(p));
   EXPECT_EQ(ReadFileStart(p, 4, &problem), "0123");
   EXPECT_EQ(ReadFileStart(p, 40, &problem), "0123456789");
+
+  // A file holding more than its size says when it was opened (as one that
+  // grows while it is read, or one of /proc's) is read to its end, and held to
+  // the limit all the same.
+  const std::optional<std::string> line = ReadFileBytes("/proc/self/cmdline", 1 << 20, &problem);
+  ASSERT_TRUE(line.has_value()) << problem.Line();
+  EXPECT_NE(line->find("platform_tests"), std::string::npos) << *line;
+  EXPECT_FALSE(ReadFileBytes("/proc/self/cmdline", 5, &problem).has_value());
+  EXPECT_EQ(problem.Reason, "File too large (over 5 bytes)");
+  EXPECT_EQ(ReadFileStart("/proc/self/cmdline", 5, &problem), line->substr(0, 5));
+  EXPECT_EQ(ReadFileStart("/proc/self/cmdline", 1 << 20, &problem), line);
 
   // A sparse file far beyond the limit costs nothing to refuse.
   const fs::path huge = dir_ / "huge";

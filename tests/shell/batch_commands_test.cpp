@@ -213,6 +213,33 @@ TEST_F(Executor, TheRunStopsWhenTheProgramIsEnded) {
   App().ResetForTests();
 }
 
+// A family given by its table maker is built at the first statement naming one
+// of its words, once; a table registered afterwards replaces the maker.
+int tablesMade = 0;
+std::vector<ScriptCommand> MadeDrawingTable() {
+  ++tablesMade;
+  return {{"DWMADE", {}, false, [](const std::vector<ParamValue>&) { return true; }}};
+}
+
+TEST_F(Executor, AFamilyIsBuiltWhenFirstNamed) {
+  tablesMade = 0;
+  RegisterCommandFamily("DW", &MadeDrawingTable);
+  EXPECT_EQ(Run("WWDETACH;"), 0);
+  EXPECT_EQ(tablesMade, 0);
+  EXPECT_EQ(Run("DWMADE;DWMADE;WWDETACH;DWMADE;"), 0);
+  EXPECT_EQ(tablesMade, 1);
+  EXPECT_EQ(Run("DWOTHER;"), 1);
+
+  RegisterCommandFamily("DW", &MadeDrawingTable);
+  CommandFamily dw{"DW", {{"DWOTHER", {}, false, [](const std::vector<ParamValue>&) { return true; }}}};
+  RegisterCommandFamily(std::move(dw));
+  ui.Clear();
+  EXPECT_EQ(Run("DWOTHER;"), 0);
+  EXPECT_EQ(Run("DWMADE;"), 1);
+  EXPECT_EQ(tablesMade, 1);
+  UnregisterCommandFamily("DW");
+}
+
 // Offsets count every line end as CR LF, whatever the text holds there.
 TEST(ScriptPosition, LinesEndWithCrLfCrOrLf) {
   const std::string text = "a\r\nb\nc\rd";  // a CR LF b CR LF c CR LF d, as read

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/file_services.h"
@@ -25,7 +26,7 @@ class HeadlessRun : public ::testing::Test {
 
   // Runs zkvor in the folder; returns the exit status, stderr in err.
   int Run(const std::string& args, const std::string& env = "env -u DISPLAY -u WAYLAND_DISPLAY") {
-    const std::string command = "cd '" + dir.string() + "' && " + env + " '" + ZK_ZKVOR + "' " + args +
+    const std::string command = "cd '" + dir.string() + "' && " + env + " '" + program + "' " + args +
                                 " </dev/null >/dev/null 2>'" + (dir / "stderr").string() + "'";
     const int raw = std::system(command.c_str());
     err = ReadFileBytes(dir / "stderr").value_or("");
@@ -35,7 +36,33 @@ class HeadlessRun : public ::testing::Test {
 
   fs::path dir;
   std::string err;
+  std::string program = ZK_ZKVOR;
 };
+
+// The program's folder is the real file's: started through a link in another
+// folder, by an absolute name or a relative one, it loads the StartUp.GRD
+// beside the file itself.
+TEST_F(HeadlessRun, StartedThroughALinkItFindsItsOwnFolder) {
+  fs::create_directories(dir / "real");
+  fs::create_directories(dir / "link");
+  fs::copy_file(ZK_ZKVOR, dir / "real" / "zkvor");
+  fs::create_symlink(dir / "real" / "zkvor", dir / "link" / "zkvor");
+  Script("real/make.zks", "WWUSELIMS(0,3);\r\nWWNEWDIFFSPECDIFF(A,1,1);\r\nGWCURVENEWDEF(A,A,0,3);\r\n"
+                          "GWFILESAVE(real/StartUp);\r\nEND\r\n");
+  ASSERT_EQ(Run("real/make"), 0) << err;
+  const std::optional<std::string> startUp = ReadFileBytes(dir / "real" / "STARTUP.GRD");
+  ASSERT_TRUE(startUp);
+  Script("save.zks", "GWFILESAVE(saved);\r\nEND\r\n");
+  ASSERT_EQ(Run("save"), 0) << err;
+  ASSERT_NE(ReadFileBytes(dir / "SAVED.GRD"), startUp);  // this build's own folder has none
+  for (const std::string& started : {(dir / "link" / "zkvor").string(), std::string("link/zkvor")}) {
+    SCOPED_TRACE(started);
+    fs::remove(dir / "SAVED.GRD");
+    program = started;
+    ASSERT_EQ(Run("save"), 0) << err;
+    EXPECT_EQ(ReadFileBytes(dir / "SAVED.GRD"), startUp);
+  }
+}
 
 TEST_F(HeadlessRun, ExitStatusesAndWhatTheySay) {
   Script("ok.zks", "{ nothing to do }\r\n(* but end *)\r\nEND\r\n");

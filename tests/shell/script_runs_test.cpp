@@ -160,8 +160,8 @@ TEST_F(ScriptRunsTest, FailingRunsStopBeforeAnythingIsWritten) {
 }
 
 // zkvor started by another program, without a display.
-int RunZkvor(const std::filesystem::path& dir, const std::string& args, std::string& err) {
-  const std::string command = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" + ZK_ZKVOR +
+int RunZkvor(const std::filesystem::path& dir, const std::string& args, std::string& err, const std::string& env = "") {
+  const std::string command = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " + env + " '" + ZK_ZKVOR +
                               "' " + args + " </dev/null >/dev/null 2>'" + (dir / "stderr").string() + "'";
   const int raw = std::system(command.c_str());
   err = ReadFileBytes(dir / "stderr").value_or("");
@@ -193,6 +193,39 @@ TEST_F(ScriptRunsTest, HeadlessExitStatuses) {
   EXPECT_EQ(RunZkvor(dir, "BAD", err), 1);
   EXPECT_EQ(err.rfind("Y variable not defined\nError...cannot continue:\nBAD.ZKS: line 1, column 1: GWCURVENEWDEF(", 0), 0u)
       << err;
+}
+
+// The started program loads its math library only when a run first computes,
+// and computes with it what this process, linked to the library, computes: the
+// same worksheet and page.
+TEST_F(ScriptRunsTest, TheStartedProgramComputesAsTheLibraryDoes) {
+  const std::string body =
+      "WWUSELIMS(1,400);\r\nWWNEWDIFFSPECDIFF(A,0.37,0.731);\r\n"
+      "WWFORMULA(B,'@SIN(A)*@COS(A)+@LN(A)^1.5+@EXP(A/40)');\r\nWWRECALCALL;\r\n"
+      "@LN(C,A);\r\n@EXP(D,C);\r\nGWCURVENEWDEF(A,B,1,400);\r\nGWCURVENEWDEF(A,D,1,400);\r\n"
+      "DWMAAF(1,1);\r\nDWMBAF(9,9);\r\nDWDRAWGRAPH;\r\nDWSETANGLE(33.3);\r\n@T('turned');\r\n"
+      "DWMAAF(5,5);\r\nDWMBAF(6.3,5.7);\r\n@DRAWCIRCLE;\r\nDWDRAWARROW;\r\n";
+  auto saves = [](const std::string& name) {
+    return "WWFILEWRITEWKS('" + name + "');\r\nDWFILESAVE('" + name + "');\r\n";
+  };
+  std::ofstream(dir / "MATH.ZKS", std::ios::binary) << body << saves("ZK") << "END\r\n";
+  std::string err;
+  ASSERT_EQ(RunZkvor(dir, "MATH", err), 0) << err;
+  Given(body + saves(File("LIB")));
+  for (const char* extension : {".WKS", ".GRL"}) {
+    const auto started = ReadFileBytes(dir / (std::string("ZK") + extension));
+    const auto here = ReadFileBytes(dir / (std::string("LIB") + extension));
+    ASSERT_TRUE(started && here) << extension;
+    EXPECT_TRUE(*started == *here) << extension;
+  }
+
+  // A run that computes nothing does not load the library.
+  std::ofstream(dir / "PLAIN.ZKS", std::ios::binary) << "WWUSELIMS(1,100);\r\nDWMAAF(1,1);\r\nDWMBAF(7.5,9.5);\r\nEND\r\n";
+  ASSERT_EQ(RunZkvor(dir, "PLAIN", err, "LD_DEBUG=files"), 0) << err;
+  ASSERT_NE(err.find("file=libc.so"), std::string::npos) << "the loader said nothing: " << err;
+  EXPECT_EQ(err.find("file=libm.so"), std::string::npos) << err;
+  ASSERT_EQ(RunZkvor(dir, "MATH", err, "LD_DEBUG=files"), 0) << err;
+  EXPECT_NE(err.find("file=libm.so"), std::string::npos) << err;
 }
 
 // The samples as the installer delivers them: run from their folder, as the
