@@ -50,7 +50,7 @@ void Statements(benchmark::State& state) {
   state.SetLabel(kLineEndNames[state.range(1)]);
 }
 BENCHMARK(Statements)
-    ->ArgsProduct({{100000, 200000}, {0, 1, 2}})
+    ->ArgsProduct({{200000, 1000000}, {0, 1, 2}})
     ->ArgNames({"statements", "ends"})
     ->Unit(benchmark::kMillisecond);
 
@@ -86,20 +86,36 @@ bool RunHeadless(const std::string& script, std::vector<std::string>& env) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// A script file loaded and run by zkvor: 200,000 statements, or (second
-// argument 1) END and then 4 MB of lines that are only loaded.
+// A script file loaded and run by zkvor: its statements, each on its own line.
 void ScriptFile(benchmark::State& state) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zk_bench_script_file";
   std::filesystem::create_directories(dir);
   const std::string end = LineEnd(state);
   std::string text;
-  if (state.range(0) == 0) {
-    for (int i = 0; i < 200000; ++i) text += "WWUSELIMS(1,10);" + end;
-    text += "END" + end;
-  } else {
-    text = "END" + end;
-    while (text.size() < 4000000) text += "WWUSELIMS(1,10);" + end;
-  }
+  for (std::int64_t i = 0; i < state.range(0); ++i) text += "WWUSELIMS(1,10);" + end;
+  text += "END" + end;
+  std::ofstream(dir / "lines.zks", std::ios::binary) << text;
+  const std::string script = (dir / "lines").string();
+  std::vector<std::string> env = HeadlessEnvironment();
+  for (auto _ : state)
+    if (!RunHeadless(script, env)) state.SkipWithError("zkvor failed");
+  std::filesystem::remove_all(dir);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetLabel(kLineEndNames[state.range(1)]);
+}
+BENCHMARK(ScriptFile)
+    ->ArgsProduct({{200000, 1000000}, {0, 1, 2}})
+    ->ArgNames({"statements", "ends"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// END and then 4 MB of lines that zkvor only loads.
+void ScriptFileOnlyLoaded(benchmark::State& state) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zk_bench_script_file";
+  std::filesystem::create_directories(dir);
+  const std::string end = kLineEnds[state.range(0)];
+  std::string text = "END" + end;
+  while (text.size() < 4000000) text += "WWUSELIMS(1,10);" + end;
   std::ofstream(dir / "lines.zks", std::ios::binary) << text;
   const std::string script = (dir / "lines").string();
   std::vector<std::string> env = HeadlessEnvironment();
@@ -107,13 +123,9 @@ void ScriptFile(benchmark::State& state) {
     if (!RunHeadless(script, env)) state.SkipWithError("zkvor failed");
   std::filesystem::remove_all(dir);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
-  state.SetLabel(kLineEndNames[state.range(1)]);
+  state.SetLabel(kLineEndNames[state.range(0)]);
 }
-BENCHMARK(ScriptFile)
-    ->ArgsProduct({{0, 1}, {0, 1, 2}})
-    ->ArgNames({"only_loaded", "ends"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(ScriptFileOnlyLoaded)->DenseRange(0, 2)->ArgName("ends")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // zkvor without a display, running a three-statement script.
 void WholeHeadlessRun(benchmark::State& state) {
