@@ -195,37 +195,48 @@ TEST_F(ScriptRunsTest, HeadlessExitStatuses) {
       << err;
 }
 
-// The started program loads its math library only when a run first computes,
-// and computes with it what this process, linked to the library, computes: the
-// same worksheet and page.
-TEST_F(ScriptRunsTest, TheStartedProgramComputesAsTheLibraryDoes) {
-  const std::string body =
-      "WWUSELIMS(1,400);\r\nWWNEWDIFFSPECDIFF(A,0.37,0.731);\r\n"
-      "WWFORMULA(B,'@SIN(A)*@COS(A)+@LN(A)^1.5+@EXP(A/40)');\r\nWWRECALCALL;\r\n"
-      "@LN(C,A);\r\n@EXP(D,C);\r\nGWCURVENEWDEF(A,B,1,400);\r\nGWCURVENEWDEF(A,D,1,400);\r\n"
-      "DWMAAF(1,1);\r\nDWMBAF(9,9);\r\nDWDRAWGRAPH;\r\nDWSETANGLE(33.3);\r\n@T('turned');\r\n"
-      "DWMAAF(5,5);\r\nDWMBAF(6.3,5.7);\r\n@DRAWCIRCLE;\r\nDWDRAWARROW;\r\n";
+// A script that computes: the math functions the started program loads on
+// demand compute what this process, linked to the library, computes: the same
+// worksheet and page.
+std::string MathScript() {
+  return "WWUSELIMS(1,400);\r\nWWNEWDIFFSPECDIFF(A,0.37,0.731);\r\n"
+         "WWFORMULA(B,'@SIN(A)*@COS(A)+@LN(A)^1.5+@EXP(A/40)');\r\nWWRECALCALL;\r\n"
+         "@LN(C,A);\r\n@EXP(D,C);\r\nGWCURVENEWDEF(A,B,1,400);\r\nGWCURVENEWDEF(A,D,1,400);\r\n"
+         "DWMAAF(1,1);\r\nDWMBAF(9,9);\r\nDWDRAWGRAPH;\r\nDWSETANGLE(33.3);\r\n@T('turned');\r\n"
+         "DWMAAF(5,5);\r\nDWMBAF(6.3,5.7);\r\n@DRAWCIRCLE;\r\nDWDRAWARROW;\r\n";
+}
+
+TEST_F(ScriptRunsTest, TheStartedProgramComputesAsThisProcessDoes) {
   auto saves = [](const std::string& name) {
     return "WWFILEWRITEWKS('" + name + "');\r\nDWFILESAVE('" + name + "');\r\n";
   };
-  std::ofstream(dir / "MATH.ZKS", std::ios::binary) << body << saves("ZK") << "END\r\n";
+  std::ofstream(dir / "MATH.ZKS", std::ios::binary) << MathScript() << saves("ZK") << "END\r\n";
   std::string err;
   ASSERT_EQ(RunZkvor(dir, "MATH", err), 0) << err;
-  Given(body + saves(File("LIB")));
+  Given(MathScript() + saves(File("LIB")));
   for (const char* extension : {".WKS", ".GRL"}) {
     const auto started = ReadFileBytes(dir / (std::string("ZK") + extension));
     const auto here = ReadFileBytes(dir / (std::string("LIB") + extension));
     ASSERT_TRUE(started && here) << extension;
     EXPECT_TRUE(*started == *here) << extension;
   }
+}
 
-  // A run that computes nothing does not load the library.
+// The math library is loaded when a run first computes; a run that computes
+// nothing does not load it.
+TEST_F(ScriptRunsTest, TheStartedProgramLoadsItsMathLibraryOnlyToCompute) {
+#ifndef ZK_MATH_ON_DEMAND
+  GTEST_SKIP() << "the sanitizer and fuzzing builds link the math library as usual";
+#else
+  std::string err;
   std::ofstream(dir / "PLAIN.ZKS", std::ios::binary) << "WWUSELIMS(1,100);\r\nDWMAAF(1,1);\r\nDWMBAF(7.5,9.5);\r\nEND\r\n";
   ASSERT_EQ(RunZkvor(dir, "PLAIN", err, "LD_DEBUG=files"), 0) << err;
   ASSERT_NE(err.find("file=libc.so"), std::string::npos) << "the loader said nothing: " << err;
   EXPECT_EQ(err.find("file=libm.so"), std::string::npos) << err;
+  std::ofstream(dir / "MATH.ZKS", std::ios::binary) << MathScript() << "END\r\n";
   ASSERT_EQ(RunZkvor(dir, "MATH", err, "LD_DEBUG=files"), 0) << err;
   EXPECT_NE(err.find("file=libm.so"), std::string::npos) << err;
+#endif
 }
 
 // The samples as the installer delivers them: run from their folder, as the
