@@ -16,14 +16,19 @@ namespace zk::bench {
 
 constexpr int kPlotPoints = 12401;
 
-// mixedSizes gives the curves line sizes 0..4 in turn, else all size 2.
-inline void SetUpPlotGraph(int curves, std::uint8_t type, bool landscape, bool mixedSizes = false) {
+// An empty worksheet, graph definitions and page, the page landscape or not.
+inline void FreshDrawing(bool landscape) {
   ResetDrawingStateForTests();
   InitWorksheetDeclarations();
   ResetSeriesStore();
   InitGraphDefs();
   CreateDrawingDocument();
   if (landscape) SetLandscape();
+}
+
+// mixedSizes gives the curves line sizes 0..4 in turn, else all size 2.
+inline void SetUpPlotGraph(int curves, std::uint8_t type, bool landscape, bool mixedSizes = false) {
+  FreshDrawing(landscape);
   ColumnRecord& x = ColumnTable[0];
   NewSeries(x, {});
   for (int i = 0; i < kPlotPoints; ++i) PUTVAL(x, static_cast<std::int16_t>(i), i * 0.01);
@@ -50,12 +55,7 @@ inline void SetUpPlotGraph(int curves, std::uint8_t type, bool landscape, bool m
 // The steep graph: the two curves of the peer comparison's steep table, with
 // line sizes size1 and size2.
 inline void SetUpSteepGraph(std::uint8_t type, bool landscape, std::int8_t size1 = 2, std::int8_t size2 = 2) {
-  ResetDrawingStateForTests();
-  InitWorksheetDeclarations();
-  ResetSeriesStore();
-  InitGraphDefs();
-  CreateDrawingDocument();
-  if (landscape) SetLandscape();
+  FreshDrawing(landscape);
   for (int c = 0; c < 3; ++c) NewSeries(ColumnTable[static_cast<std::size_t>(c)], {});
   for (int i = 0; i < kPlotPoints; ++i) {
     const double t = i * 0.01;

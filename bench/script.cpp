@@ -86,20 +86,28 @@ bool RunHeadless(const std::string& script, std::vector<std::string>& env) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// A script file loaded and run by zkvor: its statements, each on its own line.
-void ScriptFile(benchmark::State& state) {
+// zkvor run on a script file holding the text, once for each iteration.
+void TimeScriptFile(benchmark::State& state, const std::string& text) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zk_bench_script_file";
   std::filesystem::create_directories(dir);
-  const std::string end = LineEnd(state);
-  std::string text;
-  for (std::int64_t i = 0; i < state.range(0); ++i) text += "WWUSELIMS(1,10);" + end;
-  text += "END" + end;
   std::ofstream(dir / "lines.zks", std::ios::binary) << text;
   const std::string script = (dir / "lines").string();
   std::vector<std::string> env = HeadlessEnvironment();
   for (auto _ : state)
-    if (!RunHeadless(script, env)) state.SkipWithError("zkvor failed");
+    if (!RunHeadless(script, env)) {
+      state.SkipWithError("zkvor failed");
+      break;
+    }
   std::filesystem::remove_all(dir);
+}
+
+// A script file loaded and run by zkvor: its statements, each on its own line.
+void ScriptFile(benchmark::State& state) {
+  const std::string end = LineEnd(state);
+  std::string text;
+  for (std::int64_t i = 0; i < state.range(0); ++i) text += "WWUSELIMS(1,10);" + end;
+  text += "END" + end;
+  TimeScriptFile(state, text);
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.SetLabel(kLineEndNames[state.range(1)]);
 }
@@ -111,17 +119,10 @@ BENCHMARK(ScriptFile)
 
 // END and then 4 MB of lines that zkvor only loads.
 void ScriptFileOnlyLoaded(benchmark::State& state) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zk_bench_script_file";
-  std::filesystem::create_directories(dir);
   const std::string end = kLineEnds[state.range(0)];
   std::string text = "END" + end;
   while (text.size() < 4000000) text += "WWUSELIMS(1,10);" + end;
-  std::ofstream(dir / "lines.zks", std::ios::binary) << text;
-  const std::string script = (dir / "lines").string();
-  std::vector<std::string> env = HeadlessEnvironment();
-  for (auto _ : state)
-    if (!RunHeadless(script, env)) state.SkipWithError("zkvor failed");
-  std::filesystem::remove_all(dir);
+  TimeScriptFile(state, text);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
   state.SetLabel(kLineEndNames[state.range(0)]);
 }

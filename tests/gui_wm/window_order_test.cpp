@@ -390,27 +390,6 @@ TEST_F(WindowOrder, AFailedCurveDefinitionReturnsToTheGraphDefinitions) {
   ExpectInFront("GrFrm");
 }
 
-// "Blank drawing and draw new graph" shows the Drawing window with the graph.
-TEST_F(WindowOrder, DrawingTheGraphPutsTheDrawingWindowInFront) {
-  for (int c = 0; c < 2; ++c) {
-    ColumnRecord& r = ColumnTable[static_cast<std::size_t>(c)];
-    NewSeries(r, "");
-    for (int i = 0; i <= 20; ++i) PUTVAL(r, static_cast<std::int16_t>(i), c == 0 ? i : i * i);
-  }
-  ColumnTable[1].XSeries = &ColumnTable[0];
-  GraphDefs.CurveCount = 1;
-  CurveDef& curve = GraphDefs.Curve(1);
-  curve.XColumn = 0;
-  curve.YColumn = 1;
-  curve.FirstIndex = 0;
-  curve.LastIndex = 20;
-  SwitchToGraphDefinitions();
-  ExpectInFront("GrFrm");
-  ChooseFromMenu("alt+d", "b");  // Drawing prep etc, Blank drawing and draw new graph
-  ASSERT_TRUE(WaitFor([] { return PageRows.Allocated() && PageRows.CountBlack() > 1000u; }));
-  ExpectInFront("DrFrm");
-}
-
 // Columns A and B hold y = x * x over rows 0..20, and curve 1 draws them.
 void DefineACurve() {
   for (int c = 0; c < 2; ++c) {
@@ -425,6 +404,16 @@ void DefineACurve() {
   curve.YColumn = 1;
   curve.FirstIndex = 0;
   curve.LastIndex = 20;
+}
+
+// "Blank drawing and draw new graph" shows the Drawing window with the graph.
+TEST_F(WindowOrder, DrawingTheGraphPutsTheDrawingWindowInFront) {
+  DefineACurve();
+  SwitchToGraphDefinitions();
+  ExpectInFront("GrFrm");
+  ChooseFromMenu("alt+d", "b");  // Drawing prep etc, Blank drawing and draw new graph
+  ASSERT_TRUE(WaitFor([] { return PageRows.Allocated() && PageRows.CountBlack() > 1000u; }));
+  ExpectInFront("DrFrm");
 }
 
 // The batch window's script, run as its Run button runs it.
